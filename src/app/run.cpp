@@ -1,0 +1,80 @@
+#include "app/run.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "content/scenes.h"
+#include "platform/engine.h"
+
+namespace app {
+
+namespace {
+
+volatile std::sig_atomic_t g_stop_signal = 0;
+
+void OnStopSignal(int sig) { g_stop_signal = sig; }
+
+}  // namespace
+
+bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
+  const std::string profile = options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
+  engine.prefs().Open(std::filesystem::path(profile) / "prefs.sqlite3");
+  engine.app().isDevelopmentBuild = options.dev_build;
+  engine.screen().SetSize(options.width, options.height);
+  engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
+  content::RegisterScenes(engine);
+  if (engine.sceneCount() == 0) {
+    if (error) *error = "no scenes are registered";
+    return false;
+  }
+  if (!options.start_scene.empty() && engine.SceneIndex(options.start_scene) < 0) {
+    if (error) {
+      *error = "unknown scene '" + options.start_scene + "'; scenes:";
+      for (int i = 0; i < engine.sceneCount(); ++i) *error += " " + engine.SceneName(i);
+    }
+    return false;
+  }
+  return true;
+}
+
+int Run(const Options& options) {
+  engine::Engine engine;
+  engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
+  if (!options.log_file.empty()) {
+    auto sink = engine::FileLogSink::Open(options.log_file);
+    if (!sink) {
+      std::fprintf(stderr, "digsite: cannot write the log file '%s'\n", options.log_file.c_str());
+      return 2;
+    }
+    engine.log().AddSink(sink);
+  }
+  std::string error;
+  if (!Prepare(engine, options, &error)) {
+    std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
+    return 2;
+  }
+  if (!options.headless)
+    engine.log().Warning("This build has no window yet; running headless");
+
+  std::signal(SIGINT, OnStopSignal);
+  std::signal(SIGTERM, OnStopSignal);
+
+  if (options.start_scene.empty())
+    engine.LoadScene(0);
+  else
+    engine.LoadScene(options.start_scene);
+
+  // Headless: frames of 1/60 s as fast as the machine allows.
+  const double step = 1.0 / 60.0;
+  while (!g_stop_signal && !engine.app().quitRequested()) {
+    if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
+    engine.Step(step);
+    // Flushes at most once a second of frame time: real time in a window, simulated time here.
+    engine.prefs().Tick(engine.time().unscaledTime());
+  }
+  engine.prefs().Flush();
+  return 0;
+}
+
+}  // namespace app

@@ -1,0 +1,20 @@
+// Runs the game: sets up the engine from the command line, loads the first scene and drives
+// frames until the time is up, the game quits or a signal asks it to stop.
+#pragma once
+
+#include "app/options.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+// Returns the process exit code.
+int Run(const Options& options);
+
+// Sets the engine up as Run does (log sinks aside): store, services, scenes. Used by tests
+// and benchmarks that drive frames themselves. Returns false with a message on failure.
+bool Prepare(engine::Engine& engine, const Options& options, std::string* error);
+
+}  // namespace app

@@ -1,0 +1,50 @@
+#include "platform/app_services.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cctype>
+#include <thread>
+
+extern char** environ;
+
+namespace engine {
+
+bool AppServices::IsOpenableUrl(std::string_view url) {
+  auto starts = [&](std::string_view p) {
+    if (url.size() <= p.size()) return false;
+    for (size_t i = 0; i < p.size(); ++i)
+      if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
+    return true;
+  };
+  if (!starts("http://") && !starts("https://")) return false;
+  // No control characters or spaces: the address goes to a browser as one argument.
+  for (char ch : url) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c <= 0x20 || c == 0x7f) return false;
+  }
+  return true;
+}
+
+bool AppServices::OpenURL(std::string_view url) {
+  const std::string u(url);
+  if (!IsOpenableUrl(u)) {
+    log_.Warning("Refused to open '" + u + "': only http and https addresses are opened");
+    return false;
+  }
+  opened_.push_back(u);
+  if (opener_) return opener_(u);
+  // Started with an argument vector, never through a shell.
+  const char* argv[] = {"xdg-open", u.c_str(), nullptr};
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
+  if (rc != 0) {
+    log_.Warning("Could not open '" + u + "': no browser opener (xdg-open) found");
+    return false;
+  }
+  // Reap it in the background without waiting for the browser.
+  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
+  return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,143 @@
+// Components: the game's code lives in classes derived from Component, attached to scene
+// objects. Start here when writing a new game class:
+//
+//   class Truck : public engine::Component {
+//     ENGINE_COMPONENT(Truck)
+//    public:
+//     void Start() override { Invoke("CheckNewIndexAdded", 2.0f); }
+//     std::span<const engine::Operation> Operations() const override {
+//       static const engine::Operation ops[] = {
+//           engine::Op<&Truck::CheckNewIndexAdded>("CheckNewIndexAdded")};
+//       return ops;
+//     }
+//     void CheckNewIndexAdded();
+//   };
+//
+// Lifecycle: Awake (creation step, the first time the object is active), Start (before the
+// object's first frame; in a loading scene after every object has been awoken), Update (every
+// frame while active), trigger enter/exit, and OnEnable/OnDisable around active periods.
+// Delayed calls and routines run in game time and end with the component.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/routine.h"
+
+namespace engine {
+
+class Collider;
+class Engine;
+class GameObject;
+class Transform;
+class Component;
+
+// A named operation of a component, callable by delayed calls, buttons and animation events.
+struct Operation {
+  std::string_view name;
+  void (*call)(Component&);
+};
+
+namespace detail {
+template <class T>
+struct MemberOf;
+template <class C>
+struct MemberOf<void (C::*)()> {
+  using type = C;
+};
+}  // namespace detail
+
+// Builds an Operation entry from a member function taking no arguments.
+template <auto Fn>
+constexpr Operation Op(std::string_view name) {
+  using C = typename detail::MemberOf<decltype(Fn)>::type;
+  return {name, [](Component& c) { (static_cast<C&>(c).*Fn)(); }};
+}
+
+class Component {
+ public:
+  virtual ~Component();
+
+  GameObject& gameObject() const { return *object_; }
+  Transform& transform() const;
+  Engine& engine() const;
+
+  // A disabled component gets no Update and its OnDisable runs; routines and delayed calls go on.
+  bool enabled() const { return enabled_; }
+  void set_enabled(bool enabled);
+  // Enabled and on an object that is active in the hierarchy.
+  bool isActiveAndEnabled() const;
+
+  virtual std::string_view ClassName() const = 0;
+  virtual std::span<const Operation> Operations() const { return {}; }
+  const Operation* FindOperation(std::string_view name) const;
+  // Runs the named operation. An unknown name logs an error naming class and operation.
+  bool Call(std::string_view name);
+
+  // Delayed calls by operation name, in game seconds.
+  void Invoke(std::string_view op, float delay);
+  void InvokeRepeating(std::string_view op, float delay, float interval);
+  void CancelInvoke(std::string_view op);
+  void CancelInvoke();
+  bool IsInvoking(std::string_view op) const;
+
+  // Starts a routine; it runs at once up to its first wait.
+  void StartCoroutine(Routine routine);
+  void StopAllCoroutines();
+  int routineCount() const { return static_cast<int>(routines_.size()); }
+
+  virtual void Awake() {}
+  virtual void Start() {}
+  virtual void Update() {}
+  virtual void OnEnable() {}
+  virtual void OnDisable() {}
+  virtual void OnTriggerEnter(Collider& /*other*/) {}
+  virtual void OnTriggerExit(Collider& /*other*/) {}
+
+  // Copy used when a template object is instantiated (ENGINE_COMPONENT provides it).
+  virtual std::unique_ptr<Component> Clone() const = 0;
+  virtual bool HasUpdate() const = 0;
+
+ protected:
+  Component() = default;
+  // A copy belongs to no object yet and has run no lifecycle step.
+  Component(const Component& other) : enabled_(other.enabled_) {}
+  Component& operator=(const Component&) = delete;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+  friend struct RoutineAccess;
+
+  void ResumeRoutine(std::coroutine_handle<> h);
+  void ForgetRoutine(std::coroutine_handle<> h);
+
+  GameObject* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool live_ = false;        // OnEnable has run and OnDisable has not
+  bool start_queued_ = false;
+  int update_slot_ = -1;     // index in the engine's per-frame list, or -1
+  std::vector<std::coroutine_handle<>> routines_;
+};
+
+}  // namespace engine
+
+// Declares the boilerplate every concrete component needs: its class name, its copy for
+// templates, and whether it has a per-frame step (so that components without one cost nothing).
+#define ENGINE_COMPONENT(Name)                                                              \
+ public:                                                                                    \
+  std::string_view ClassName() const override { return #Name; }                             \
+  std::unique_ptr<engine::Component> Clone() const override {                               \
+    return std::make_unique<Name>(*this);                                                   \
+  }                                                                                         \
+  bool HasUpdate() const override {                                                         \
+    return !std::is_same_v<decltype(&Name::Update), void (engine::Component::*)()>;         \
+  }                                                                                         \
+                                                                                            \
+ private:

@@ -1,0 +1,32 @@
+#include "platform/instance.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace engine {
+
+namespace {
+// Every manager field of the program; a handful, so clearing them is a short scan.
+std::vector<InstanceRefBase*>& Registry() {
+  static std::vector<InstanceRefBase*> refs;
+  return refs;
+}
+}  // namespace
+
+InstanceRefBase::InstanceRefBase(const char* name) : name_(name) { Registry().push_back(this); }
+
+InstanceRefBase::~InstanceRefBase() {
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+void InstanceRefBase::Missing() const {
+  throw ScriptFault(std::string(name_) + " is missing in this scene");
+}
+
+void InstanceRefBase::Forget(const Component* c) {
+  for (InstanceRefBase* r : Registry())
+    if (r->target_ == c) r->target_ = nullptr;
+}
+
+}  // namespace engine

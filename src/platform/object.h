@@ -1,0 +1,146 @@
+// Scene objects and their transforms. A GameObject has an active flag, a name, a tag, one
+// Transform and any number of components. Objects are owned by the engine's current scene (or
+// by the survivors kept across scene loads) and are made with Engine::CreateObject.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace engine {
+
+class Engine;
+class GameObject;
+
+// Position, rotation and scale relative to the parent; world values are derived on request.
+class Transform {
+ public:
+  explicit Transform(GameObject& owner) : object_(&owner) {}
+  Transform(const Transform&) = delete;
+  Transform& operator=(const Transform&) = delete;
+
+  GameObject& gameObject() const { return *object_; }
+  const std::string& name() const;
+
+  Transform* parent() const { return parent_; }
+  // keep_world: the object keeps its world position, rotation and (approximately) scale.
+  void SetParent(Transform* parent, bool keep_world = true);
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Transform* GetChild(int index) const;  // null when out of range
+  const std::vector<Transform*>& children() const { return children_; }
+  Transform* Find(std::string_view child_name) const;  // direct child by name
+
+  Vec3 localPosition() const { return local_position_; }
+  void set_localPosition(const Vec3& p) { local_position_ = p; }
+  Quat localRotation() const { return local_rotation_; }
+  void set_localRotation(const Quat& q) { local_rotation_ = q.Normalized(); }
+  Vec3 localEulerAngles() const { return local_rotation_.ToEuler(); }
+  void set_localEulerAngles(const Vec3& e) { local_rotation_ = Quat::FromEuler(e); }
+  Vec3 localScale() const { return local_scale_; }
+  void set_localScale(const Vec3& s) { local_scale_ = s; }
+
+  Vec3 position() const;
+  void set_position(const Vec3& p);
+  Quat rotation() const;
+  void set_rotation(const Quat& q);
+  Vec3 eulerAngles() const { return rotation().ToEuler(); }
+  void set_eulerAngles(const Vec3& e) { set_rotation(Quat::FromEuler(e)); }
+  Vec3 lossyScale() const;
+
+  // Turns by Euler angles about the object's own axes.
+  void Rotate(const Vec3& euler_degrees);
+  Vec3 TransformPoint(const Vec3& local) const;
+
+ private:
+  friend class Engine;
+  friend class GameObject;
+
+  GameObject* object_;
+  Transform* parent_ = nullptr;
+  std::vector<Transform*> children_;
+  Vec3 local_position_{};
+  Quat local_rotation_{};
+  Vec3 local_scale_{1, 1, 1};
+};
+
+class GameObject {
+ public:
+  GameObject(Engine& engine, std::string name);
+  ~GameObject();
+  GameObject(const GameObject&) = delete;
+  GameObject& operator=(const GameObject&) = delete;
+
+  Engine& engine() const { return *engine_; }
+  uint64_t id() const { return id_; }
+  const std::string& name() const { return name_; }
+  void set_name(std::string name) { name_ = std::move(name); }
+  const std::string& tag() const { return tag_; }
+  void set_tag(std::string tag) { tag_ = std::move(tag); }
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+
+  Transform& transform() { return transform_; }
+  const Transform& transform() const { return transform_; }
+
+  bool activeSelf() const { return active_self_; }
+  bool activeInHierarchy() const;
+  void SetActive(bool active);
+  bool destroyed() const { return destroyed_; }
+  bool survivesLoads() const { return survives_; }
+
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T& ref = *c;
+    Attach(std::move(c));
+    return ref;
+  }
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  // This object first, then the nearest ancestor that has one.
+  template <class T>
+  T* GetComponentInParent() const {
+    for (const Transform* t = &transform_; t; t = t->parent())
+      if (auto* c = t->gameObject().GetComponent<T>()) return c;
+    return nullptr;
+  }
+  template <class T>
+  T* GetComponentInChildren() const {
+    if (auto* c = GetComponent<T>()) return c;
+    for (Transform* child : transform_.children())
+      if (auto* c = child->gameObject().GetComponentInChildren<T>()) return c;
+    return nullptr;
+  }
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+  // Calls the named operation on every component that has it (animation events use this).
+  // Logs an error when no component has it.
+  void SendMessage(std::string_view operation);
+
+ private:
+  friend class Engine;
+  friend class Transform;
+
+  void Attach(std::unique_ptr<Component> c);
+
+  Engine* engine_;
+  uint64_t id_;
+  std::string name_;
+  std::string tag_ = "Untagged";
+  Transform transform_;
+  std::vector<std::unique_ptr<Component>> components_;
+  bool active_self_ = true;
+  bool destroyed_ = false;
+  bool survives_ = false;
+  bool awake_pending_ = true;  // components wait for their creation step
+};
+
+}  // namespace engine

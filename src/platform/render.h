@@ -1,0 +1,115 @@
+// Render and sound data. Nothing here draws or plays: the frontend reads these components, and
+// tests read what was asked of them (texture offsets, particle and sound plays).
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace engine {
+
+// A material is shared by every renderer that holds it; give a renderer its own copy when it
+// must change alone (a track's scrolling texture).
+struct Material {
+  std::string name;
+  Color color{1, 1, 1, 1};
+  std::string mainTexture;  // name of a texture the frontend knows, empty for plain colour
+  Vec2 textureScale{1, 1};
+  std::map<std::string, Vec2, std::less<>> textureOffsets;
+  float emission = 0;  // 0..1, how much it glows (lamps at night)
+
+  void SetTextureOffset(std::string_view property, Vec2 offset);
+  Vec2 GetTextureOffset(std::string_view property) const;
+  static std::shared_ptr<Material> Make(std::string name, Color color, std::string texture = {});
+};
+
+enum class Mesh { kBox, kCylinder, kSphere, kPlane, kCone, kWedge };
+
+class MeshRenderer : public Component {
+  ENGINE_COMPONENT(MeshRenderer)
+ public:
+  Mesh mesh = Mesh::kBox;
+  std::shared_ptr<Material> material;
+  bool castShadows = true;
+};
+
+// A burst effect; Play() starts one burst of `burstCount` particles.
+class ParticleSystem : public Component {
+  ENGINE_COMPONENT(ParticleSystem)
+ public:
+  void Play();
+  int playCount() const { return play_count_; }
+  double lastPlayTime() const { return last_play_time_; }  // game seconds, -1 before the first
+  int burstCount = 12;
+  float lifetime = 0.6f;
+  float speed = 2.0f;
+  float size = 0.15f;
+
+ private:
+  int play_count_ = 0;
+  double last_play_time_ = -1;
+};
+
+class ParticleRenderer : public Component {
+  ENGINE_COMPONENT(ParticleRenderer)
+ public:
+  std::shared_ptr<Material> material;
+};
+
+class Light : public Component {
+  ENGINE_COMPONENT(Light)
+ public:
+  enum class Type { kDirectional, kPoint };
+  Type type = Type::kDirectional;
+  Color color{1, 1, 1, 1};
+  float intensity = 1.0f;
+};
+
+// A camera rig's eye; the frontend draws from the active, enabled one.
+class Camera : public Component {
+  ENGINE_COMPONENT(Camera)
+ public:
+  float fieldOfView = 50;  // vertical, degrees
+  float nearClip = 0.3f;
+  float farClip = 400;
+};
+
+// A sound clip; the frontend synthesises clips by name.
+struct AudioClip {
+  std::string name;
+  float length = 0.2f;
+  static std::shared_ptr<AudioClip> Make(std::string name, float length = 0.2f);
+};
+
+class AudioSource : public Component {
+  ENGINE_COMPONENT(AudioSource)
+ public:
+  struct Play {
+    std::shared_ptr<AudioClip> clip;
+    float volume;
+    double time;  // unscaled seconds
+  };
+  // Plays the clip once, layered over whatever is still playing.
+  void PlayOneShot(const std::shared_ptr<AudioClip>& clip, float volume = 1.0f);
+  int playCount() const { return play_count_; }
+  // Plays since the frontend last took them; the frontend drains this each frame.
+  std::vector<Play>& newPlays() { return new_plays_; }
+  float volume = 1.0f;
+  bool mute = false;
+
+ private:
+  int play_count_ = 0;
+  std::vector<Play> new_plays_;
+};
+
+// The scene's lighting environment.
+struct Environment {
+  std::shared_ptr<Material> skyMaterial;
+  Color ambientColor{0.5f, 0.5f, 0.5f, 1};
+};
+
+}  // namespace engine

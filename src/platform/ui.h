@@ -1,0 +1,105 @@
+// The UI model: canvases, rectangles with anchors, texts, images and buttons. Nothing here draws;
+// the frontend reads these components each frame. Buttons can be pressed by code (tests, bot).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/math.h"
+
+namespace engine {
+
+// Root of a UI tree, laid out at a reference resolution and scaled to the screen.
+class Canvas : public Component {
+  ENGINE_COMPONENT(Canvas)
+ public:
+  Vec2 referenceResolution{1080, 1920};
+  float matchWidthOrHeight = 0.5f;  // 0: scale by width, 1: by height
+  int sortingOrder = 0;
+};
+
+// Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets
+// of the lower-left and upper-right corners from their anchors, in reference pixels.
+class RectTransform : public Component {
+  ENGINE_COMPONENT(RectTransform)
+ public:
+  Vec2 anchorMin{0.5f, 0.5f};
+  Vec2 anchorMax{0.5f, 0.5f};
+  Vec2 pivot{0.5f, 0.5f};
+  Vec2 offsetMin{-50, -50};
+  Vec2 offsetMax{50, 50};
+
+  Vec2 sizeDelta() const { return {offsetMax.x - offsetMin.x, offsetMax.y - offsetMin.y}; }
+  // Sets a fixed size around the anchor point (anchorMin == anchorMax).
+  void SetAnchored(Vec2 anchor, Vec2 position, Vec2 size);
+  // Stretches over the parent with insets.
+  void SetStretch(float left, float bottom, float right, float top);
+  // The rectangle in the parent's space given the parent's rectangle.
+  Rect Resolve(const Rect& parent) const;
+};
+
+enum class TextAlign { kLeft, kCenter, kRight };
+
+class Text : public Component {
+  ENGINE_COMPONENT(Text)
+ public:
+  std::string text;
+  float fontSize = 40;
+  Color color{1, 1, 1, 1};
+  TextAlign align = TextAlign::kCenter;
+  bool bold = false;
+};
+
+class Image : public Component {
+  ENGINE_COMPONENT(Image)
+ public:
+  Color color{1, 1, 1, 1};
+  std::string sprite;       // name of a sprite the frontend knows, empty for a plain rectangle
+  float fillAmount = 1.0f;  // 0..1, horizontal fill from the left
+  bool filled = false;      // whether fillAmount applies
+  float cornerRadius = 0;   // in reference pixels; rounded panels and buttons
+};
+
+class Button : public Component {
+  ENGINE_COMPONENT(Button)
+ public:
+  struct Binding {
+    Component* target = nullptr;
+    std::string operation;
+  };
+
+  // Binds a named operation of a component, as a scene's button wiring does.
+  void Bind(Component& target, std::string operation);
+  // Extra code-side listener (the frontend's click sound, tests).
+  void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+
+  bool interactable = true;
+  // Presses the button as a player would: ignored while it is not interactable or not active.
+  // Returns whether the press was taken.
+  bool Press();
+  const std::vector<Binding>& bindings() const { return bindings_; }
+  int pressCount() const { return press_count_; }
+  double lastPressTime = -1;  // unscaled seconds, for the frontend's press feedback
+
+ private:
+  std::vector<Binding> bindings_;
+  std::vector<std::function<void()>> listeners_;
+  int press_count_ = 0;
+};
+
+// The screen: its size in pixels and the safe area not covered by notches or rounded corners.
+struct Screen {
+  int width = 1080;
+  int height = 1920;
+  Rect safeArea{0, 0, 1080, 1920};
+  float dpi = 160;
+  void SetSize(int w, int h) {
+    width = w;
+    height = h;
+    safeArea = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+  }
+};
+
+}  // namespace engine
