@@ -10,7 +10,8 @@ const char* Usage() {
   return "usage: digsite [--profile DIR] [--start-scene NAME] [--headless] [--seconds S]\n"
          "               [--bot none|claim|double|greedy] [--log FILE]\n"
          "               [--screenshot FILE --at S] [--size WxH] [--dev-build]\n"
-         "               [--ad-ready all|none|PLACEMENT,...] [--ad-result finished|skipped|failed]\n";
+         "               [--ad-ready all|none|PLACEMENT,...] [--ad-result "
+         "finished|skipped|failed]\n";
 }
 
 std::string DefaultProfileDir() {

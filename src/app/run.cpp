@@ -13,12 +13,15 @@ namespace {
 
 volatile std::sig_atomic_t g_stop_signal = 0;
 
-void OnStopSignal(int sig) { g_stop_signal = sig; }
+void OnStopSignal(int sig) {
+  g_stop_signal = sig;
+}
 
 }  // namespace
 
 bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
-  const std::string profile = options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
+  const std::string profile =
+      options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
   engine.prefs().Open(std::filesystem::path(profile) / "prefs.sqlite3");
   engine.app().isDevelopmentBuild = options.dev_build;
   engine.screen().SetSize(options.width, options.height);
@@ -54,8 +57,7 @@ int Run(const Options& options) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
     return 2;
   }
-  if (!options.headless)
-    engine.log().Warning("This build has no window yet; running headless");
+  if (!options.headless) engine.log().Warning("This build has no window yet; running headless");
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);

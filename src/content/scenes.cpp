@@ -22,6 +22,8 @@ void BuildPlaceholder(engine::Engine& e) {
 
 }  // namespace
 
-void RegisterScenes(engine::Engine& engine) { engine.RegisterScene("Placeholder", BuildPlaceholder); }
+void RegisterScenes(engine::Engine& engine) {
+  engine.RegisterScene("Placeholder", BuildPlaceholder);
+}
 
 }  // namespace content

@@ -37,7 +37,8 @@ bool AppServices::OpenURL(std::string_view url) {
   // Started with an argument vector, never through a shell.
   const char* argv[] = {"xdg-open", u.c_str(), nullptr};
   pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
+  const int rc =
+      posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
   if (rc != 0) {
     log_.Warning("Could not open '" + u + "': no browser opener (xdg-open) found");
     return false;

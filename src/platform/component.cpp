@@ -11,8 +11,12 @@ Component::~Component() {
   InstanceRefBase::Forget(this);
 }
 
-Transform& Component::transform() const { return object_->transform(); }
-Engine& Component::engine() const { return object_->engine(); }
+Transform& Component::transform() const {
+  return object_->transform();
+}
+Engine& Component::engine() const {
+  return object_->engine();
+}
 
 void Component::set_enabled(bool enabled) {
   if (enabled_ == enabled) return;
@@ -40,7 +44,9 @@ bool Component::Call(std::string_view name) {
   return engine().Guarded(this, op->name, [&] { op->call(*this); });
 }
 
-void Component::Invoke(std::string_view op, float delay) { InvokeRepeating(op, delay, 0); }
+void Component::Invoke(std::string_view op, float delay) {
+  InvokeRepeating(op, delay, 0);
+}
 
 void Component::InvokeRepeating(std::string_view op, float delay, float interval) {
   const Operation* found = FindOperation(op);
@@ -56,8 +62,12 @@ void Component::InvokeRepeating(std::string_view op, float delay, float interval
   e.scheduler().AddCall(this, found, due, every, e.time().frameCount());
 }
 
-void Component::CancelInvoke(std::string_view op) { engine().scheduler().Cancel(this, op); }
-void Component::CancelInvoke() { engine().scheduler().Cancel(this, {}); }
+void Component::CancelInvoke(std::string_view op) {
+  engine().scheduler().Cancel(this, op);
+}
+void Component::CancelInvoke() {
+  engine().scheduler().Cancel(this, {});
+}
 bool Component::IsInvoking(std::string_view op) const {
   return object_ && engine().scheduler().IsPending(this, op);
 }

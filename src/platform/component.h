@@ -120,9 +120,9 @@ class Component {
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
-  bool live_ = false;        // OnEnable has run and OnDisable has not
+  bool live_ = false;  // OnEnable has run and OnDisable has not
   bool start_queued_ = false;
-  int update_slot_ = -1;     // index in the engine's per-frame list, or -1
+  int update_slot_ = -1;  // index in the engine's per-frame list, or -1
   std::vector<std::coroutine_handle<>> routines_;
 };
 
@@ -130,14 +130,16 @@ class Component {
 
 // Declares the boilerplate every concrete component needs: its class name, its copy for
 // templates, and whether it has a per-frame step (so that components without one cost nothing).
-#define ENGINE_COMPONENT(Name)                                                              \
- public:                                                                                    \
-  std::string_view ClassName() const override { return #Name; }                             \
-  std::unique_ptr<engine::Component> Clone() const override {                               \
-    return std::make_unique<Name>(*this);                                                   \
-  }                                                                                         \
-  bool HasUpdate() const override {                                                         \
-    return !std::is_same_v<decltype(&Name::Update), void (engine::Component::*)()>;         \
-  }                                                                                         \
-                                                                                            \
+#define ENGINE_COMPONENT(Name)                                                      \
+ public:                                                                            \
+  std::string_view ClassName() const override {                                     \
+    return #Name;                                                                   \
+  }                                                                                 \
+  std::unique_ptr<engine::Component> Clone() const override {                       \
+    return std::make_unique<Name>(*this);                                           \
+  }                                                                                 \
+  bool HasUpdate() const override {                                                 \
+    return !std::is_same_v<decltype(&Name::Update), void (engine::Component::*)()>; \
+  }                                                                                 \
+                                                                                    \
  private:

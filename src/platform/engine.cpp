@@ -6,7 +6,8 @@
 namespace engine {
 
 Engine::Engine() : prefs_(log_), app_(log_) {
-  tweens_.set_fault_reporter([this](const char* what) { ReportFault(nullptr, "tween callback", what); });
+  tweens_.set_fault_reporter(
+      [this](const char* what) { ReportFault(nullptr, "tween callback", what); });
 }
 
 Engine::~Engine() {
@@ -218,9 +219,8 @@ void Engine::FlushDestroyed() {
       sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
     }
   }
-  std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) {
-    return going.count(o.get()) != 0;
-  });
+  std::erase_if(objects_,
+                [&](const std::unique_ptr<GameObject>& o) { return going.count(o.get()) != 0; });
 }
 
 void Engine::DontDestroyOnLoad(GameObject& object) {
@@ -327,11 +327,14 @@ void Engine::RunUpdates() {
 
 // --- frames ---
 
-void Engine::Step() { Step(fixed_step_); }
+void Engine::Step() {
+  Step(fixed_step_);
+}
 
 void Engine::Step(double real_seconds) {
   in_frame_ = true;
   time_.Advance(real_seconds);
+  tweens_.BeginFrame(time_.frameCount());
   RunStarts();
   RunUpdates();
   scheduler_.RunDue(time_.timeExact(), time_.frameCount(), [&](Scheduler::Entry& e) {
@@ -383,9 +386,9 @@ bool Engine::Guard(const Component* c, std::string_view operation,
 }
 
 void Engine::ReportFault(const Component* c, std::string_view operation, const char* what) {
-  std::string where = c ? std::string(c->ClassName()) + "." + std::string(operation)
-                        : std::string(operation);
-  log_.Error(std::string(what) + " (" + where + " stopped)");
+  std::string where =
+      c ? std::string(c->ClassName()) + "." + std::string(operation) : std::string(operation);
+  log_.Error(std::string(what) + " (" + where + ")");
 }
 
 }  // namespace engine

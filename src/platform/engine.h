@@ -109,7 +109,7 @@ class Engine {
   // --- frames ---
   void set_fixed_step(double seconds) { fixed_step_ = seconds; }
   double fixed_step() const { return fixed_step_; }
-  void Step();                   // one frame of the fixed step
+  void Step();                     // one frame of the fixed step
   void Step(double real_seconds);  // one frame of the given real length
   // Steps fixed frames until `seconds` of real time have passed.
   void RunFor(double seconds);

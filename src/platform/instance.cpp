@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/engine.h"
+
 namespace engine {
 
 namespace {
@@ -13,7 +15,9 @@ std::vector<InstanceRefBase*>& Registry() {
 }
 }  // namespace
 
-InstanceRefBase::InstanceRefBase(const char* name) : name_(name) { Registry().push_back(this); }
+InstanceRefBase::InstanceRefBase(const char* name) : name_(name) {
+  Registry().push_back(this);
+}
 
 InstanceRefBase::~InstanceRefBase() {
   auto& r = Registry();
@@ -22,6 +26,13 @@ InstanceRefBase::~InstanceRefBase() {
 
 void InstanceRefBase::Missing() const {
   throw ScriptFault(std::string(name_) + " is missing in this scene");
+}
+
+bool InstanceRefBase::Check(const Component& caller, const char* operation) const {
+  if (target_) return true;
+  caller.engine().ReportFault(&caller, operation,
+                              (std::string(name_) + " is missing in this scene").c_str());
+  return false;
 }
 
 void InstanceRefBase::Forget(const Component* c) {

@@ -3,8 +3,9 @@
 //
 // Reaching through a missing manager (`BuildManager::instance->AddTarget(b)`) is a script
 // fault: the engine logs an error naming the manager and the operation that was running, and
-// that operation stops there, as a game engine does with a null reference. Code that may run
-// without the manager checks `if (auto* m = instance.get())` instead.
+// that operation stops there, as a game engine does with a null reference. Code that goes on
+// without the manager asks `if (instance.Check(*this, "Dig"))` (logs the same error) or, where
+// a missing manager is normal, `if (auto* m = instance.get())`.
 #pragma once
 
 #include <stdexcept>
@@ -30,6 +31,9 @@ class InstanceRefBase {
 
   const char* name() const { return name_; }
   [[noreturn]] void Missing() const;
+  // For code that goes on without the manager: true when it is there; otherwise logs the same
+  // error a fault would ("<name> is missing in this scene (<Class>.<operation> ...)").
+  bool Check(const Component& caller, const char* operation) const;
   // Called when a component is destroyed: every field that points at it is cleared.
   static void Forget(const Component* c);
 

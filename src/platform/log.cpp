@@ -25,8 +25,8 @@ void MemoryLogSink::Write(LogLevel level, std::string_view text) {
 }
 
 int MemoryLogSink::Count(std::string_view text) const {
-  return static_cast<int>(
-      std::count_if(lines_.begin(), lines_.end(), [&](const LogLine& l) { return l.text == text; }));
+  return static_cast<int>(std::count_if(lines_.begin(), lines_.end(),
+                                        [&](const LogLine& l) { return l.text == text; }));
 }
 
 int MemoryLogSink::Count(LogLevel level, std::string_view text) const {

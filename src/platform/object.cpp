@@ -8,7 +8,9 @@ namespace engine {
 
 // --- Transform ---
 
-const std::string& Transform::name() const { return object_->name(); }
+const std::string& Transform::name() const {
+  return object_->name();
+}
 
 Transform* Transform::GetChild(int index) const {
   if (index < 0 || index >= childCount()) return nullptr;

@@ -62,6 +62,8 @@ Scheduler::Entry Scheduler::Pop() {
   return e;
 }
 
-void Scheduler::Heapify() { std::make_heap(heap_.begin(), heap_.end(), Later); }
+void Scheduler::Heapify() {
+  std::make_heap(heap_.begin(), heap_.end(), Later);
+}
 
 }  // namespace engine

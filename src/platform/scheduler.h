@@ -16,12 +16,12 @@ class Scheduler {
  public:
   struct Entry {
     double due;
-    uint64_t seq;         // creation order breaks ties, so runs are deterministic
-    long frame;           // frame it was scheduled in; it never runs in that same frame
+    uint64_t seq;  // creation order breaks ties, so runs are deterministic
+    long frame;    // frame it was scheduled in; it never runs in that same frame
     Component* owner;
     const Operation* op;  // delayed call, or null for a routine resumption
     std::coroutine_handle<> routine;
-    double interval;      // > 0 for repeating delayed calls
+    double interval;  // > 0 for repeating delayed calls
     bool cancelled;
   };
 

@@ -59,6 +59,7 @@ Tweens::Tween Tweens::Make(Kind kind, GameObject* object, Transform* transform, 
 
 TweenHandle Tweens::Add(Tween t) {
   t.id = next_id_++;
+  t.frame = frame_;
   if (t.duration <= 0) Apply(t, 1.0f);  // a zero-length tween shows its end value at once
   pending_.push_back(std::move(t));
   return TweenHandle(this, pending_.back().id);
@@ -81,13 +82,13 @@ TweenHandle Tweens::Scale(Transform& t, const Vec3& to, float duration) {
 }
 
 TweenHandle Tweens::ScaleY(Transform& t, float to, float duration) {
-  return Add(Make(Kind::kScaleY, &t.gameObject(), &t, nullptr, {t.localScale().y, 0, 0},
-              {to, 0, 0}, duration));
+  return Add(Make(Kind::kScaleY, &t.gameObject(), &t, nullptr, {t.localScale().y, 0, 0}, {to, 0, 0},
+                  duration));
 }
 
 TweenHandle Tweens::MoveY(Transform& t, float to, float duration) {
   return Add(Make(Kind::kWorldY, &t.gameObject(), &t, nullptr, {t.position().y, 0, 0}, {to, 0, 0},
-              duration));
+                  duration));
 }
 
 void Tweens::MoveTo(Transform& t, const Transform& target, float duration,
@@ -99,12 +100,12 @@ void Tweens::MoveTo(Transform& t, const Transform& target, float duration,
 
 TweenHandle Tweens::Fill(Image& image, float to, float duration) {
   return Add(Make(Kind::kFill, &image.gameObject(), nullptr, &image, {image.fillAmount, 0, 0},
-              {to, 0, 0}, duration));
+                  {to, 0, 0}, duration));
 }
 
 TweenHandle Tweens::Fade(Image& image, float to, float duration) {
   return Add(Make(Kind::kAlpha, &image.gameObject(), nullptr, &image, {image.color.a, 0, 0},
-              {to, 0, 0}, duration));
+                  {to, 0, 0}, duration));
 }
 
 void Tweens::Apply(Tween& t, float k) {
@@ -143,6 +144,16 @@ void Tweens::Apply(Tween& t, float k) {
 void Tweens::Update(float scaled_dt, float unscaled_dt) {
   updating_ = true;
   done_.clear();
+  // Tweens made before this frame began join in creation order.
+  size_t keep = 0;
+  for (size_t i = 0; i < pending_.size(); ++i) {
+    if (pending_[i].dead) continue;
+    if (pending_[i].frame < frame_)
+      active_.push_back(std::move(pending_[i]));
+    else
+      pending_[keep++] = std::move(pending_[i]);
+  }
+  pending_.resize(keep);
   size_t w = 0;
   for (size_t i = 0; i < active_.size(); ++i) {
     Tween& t = active_[i];
@@ -170,9 +181,6 @@ void Tweens::Update(float scaled_dt, float unscaled_dt) {
     }
   }
   done_.clear();
-  for (auto& t : pending_)
-    if (!t.dead) active_.push_back(std::move(t));
-  pending_.clear();
   updating_ = false;
 }
 

@@ -49,6 +49,8 @@ class Tweens {
   TweenHandle Fill(Image& image, float fill_amount, float duration);
   TweenHandle Fade(Image& image, float alpha, float duration);
 
+  // Marks the start of a frame: tweens made before it start moving in it.
+  void BeginFrame(long frame) { frame_ = frame; }
   // Advances every running tween; scaled and unscaled steps of this frame.
   void Update(float scaled_dt, float unscaled_dt);
   // Ends the object's tweens silently.
@@ -79,6 +81,7 @@ class Tweens {
     Ease ease = Ease::kOutQuad;
     bool unscaled = false;
     bool dead = false;
+    long frame = 0;  // frame it was made in; it moves from the next frame on
     std::function<void()> on_complete;
   };
   static Tween Make(Kind kind, GameObject* object, Transform* transform, Image* image, Vec3 from,
@@ -89,6 +92,7 @@ class Tweens {
 
   std::vector<Tween> active_;
   std::vector<Tween> pending_;  // made this frame; they start moving next frame
+  long frame_ = 0;
   std::vector<Tween> done_;
   uint64_t next_id_ = 1;
   bool updating_ = false;

@@ -1,0 +1,112 @@
+// Navigation: a walkable surface built with Recast from the scene's ground pieces and
+// obstacles, and agents moved over it by DetourCrowd.
+//
+// Mark ground with NavGround (a flat box: the object's world position is its centre, its
+// local scale x/z its size) and obstacles with NavObstacle (a box footprint the same way).
+// The surface is built on the first frame that has agents after a scene load, or at once with
+// NavigationSystem::Rebuild.
+//
+// Agents never push each other apart: several agents sent to one point all reach it. An
+// agent that reaches its destination stops within its stopping distance, and its remaining
+// distance then reads below it.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/engine.h"
+#include "platform/math.h"
+
+namespace engine {
+
+class NavGround : public Component {
+  ENGINE_COMPONENT(NavGround)
+ public:
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class NavObstacle : public Component {
+  ENGINE_COMPONENT(NavObstacle)
+ public:
+  float height = 2.0f;
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+class NavMeshAgent : public Component {
+  ENGINE_COMPONENT(NavMeshAgent)
+ public:
+  // Settings (change at any time; speed takes effect at once, also mid-walk).
+  float speed = 3.5f;           // metres per second; 0 stands still at once
+  float acceleration = 8.0f;    // metres per second squared
+  float angularSpeed = 360.0f;  // degrees per second the object turns to face its motion
+  float stoppingDistance = 0.0f;
+  float radius = 0.3f;      // for the surface query only; agents do not push each other
+  float baseOffset = 0.0f;  // height of the object's origin above the surface
+
+  // Projects the point onto the surface and plans a path to it on the next navigation step.
+  bool SetDestination(const Vec3& target);
+  Vec3 destination() const { return destination_; }
+  // Distance left along the path; while a path is pending, the straight-line distance.
+  float remainingDistance() const;
+  bool pathPending() const { return path_pending_; }
+  bool hasPath() const { return has_path_; }
+  Vec3 velocity() const { return velocity_; }
+  // Places the agent at a point on the surface without walking, and clears its path.
+  void Warp(const Vec3& position);
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class NavigationSystem;
+  Vec3 destination_{};
+  Vec3 velocity_{};
+  bool path_pending_ = false;
+  bool has_path_ = false;
+  float remaining_ = 0;
+  int crowd_index_ = -1;  // index in the crowd, -1 when not in it
+  bool placed_ = false;
+};
+
+class NavigationSystem : public FrameSystem {
+ public:
+  NavigationSystem();
+  ~NavigationSystem() override;
+
+  void Step(Engine& engine, float scaled_dt) override;
+  void OnSceneUnload(Engine& engine) override;
+
+  // Builds the surface from the active NavGround and NavObstacle objects now.
+  bool Rebuild(Engine& engine);
+  bool built() const;
+  // Nearest point on the surface (the point itself when there is no surface).
+  Vec3 Project(const Vec3& p) const;
+
+  void AddGround(NavGround* g);
+  void RemoveGround(NavGround* g);
+  void AddObstacle(NavObstacle* o);
+  void RemoveObstacle(NavObstacle* o);
+  void AddAgent(NavMeshAgent* a);
+  void RemoveAgent(NavMeshAgent* a);
+  size_t agentCount() const;
+
+  // Recast settings, in metres.
+  struct Settings {
+    float cellSize = 0.2f;
+    float cellHeight = 0.1f;
+    float agentHeight = 1.8f;
+    float agentRadius = 0.3f;
+    float agentClimb = 0.4f;
+    float maxSlopeDegrees = 45.0f;
+  };
+  Settings settings;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine

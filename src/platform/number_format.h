@@ -1,0 +1,29 @@
+// Number to text, as the HUD shows it. Two families:
+//   - the device's current number format (FormatFixed, FormatInt): the process-wide decimal
+//     separator, "." unless the app sets another one from the locale;
+//   - the invariant format (FormatScaled, FormatGeneral): always ".", for short amounts.
+// Every rounding is half away from zero on the exact value of the float, at the last digit shown.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace engine {
+
+// The current decimal separator; "." by default.
+const std::string& DecimalSeparator();
+void SetDecimalSeparator(std::string_view separator);
+
+// Fixed point with exactly `decimals` decimals, current separator: 12.5 with 2 gives "12.50".
+std::string FormatFixed(float value, int decimals);
+// A plain integer: "-42".
+std::string FormatInt(int value);
+
+// value / 10^divide_pow10 with at most `max_decimals` decimals; trailing zero decimals and a
+// bare point are dropped, at least one integer digit stays: (1250, 3, 1) gives "1.3".
+std::string FormatScaled(float value, int divide_pow10, int max_decimals);
+// At most `significant` significant digits, trailing zeros dropped; exponent form ("1E-05",
+// "1.234568E+07") only when the exponent is below -4 or not below `significant`.
+std::string FormatGeneral(float value, int significant = 7);
+
+}  // namespace engine

@@ -1,0 +1,92 @@
+// Saved-progress keys: the one list of every name the game keeps in the preference store, with
+// the default each reader passes. Every reader and writer uses these constants, so a key is
+// spelt in one place only. Keys are case-sensitive and keep their leading underscores.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace keys {
+
+// --- dig site ---
+// Index of the dig area being dug (21 once the last area is finished).
+inline constexpr std::string_view kCurrentDigArea = "currentDigArea";
+inline constexpr int kCurrentDigAreaDefault = 0;
+// Index, within the current area, of the next dig target.
+inline constexpr std::string_view kCurrentDigTargets = "currentDigTargets";
+inline constexpr int kCurrentDigTargetsDefault = 0;
+// Number of digger upgrades bought; keeps growing past the last digger man.
+inline constexpr std::string_view kDiggerManCount = "diggerManCount";
+inline constexpr int kDiggerManCountDefault = 0;
+// Walking and animation speed factor of the digger men.
+inline constexpr std::string_view kDiggerManSpeed = "diggerManSpeed";
+inline constexpr float kDiggerManSpeedDefault = 1.0f;
+// Read at start-up but never written; nothing depends on them.
+inline constexpr std::string_view kBulldozerCount = "bulldozerCount";
+inline constexpr int kBulldozerCountDefault = -1;
+inline constexpr std::string_view kBulldozerSpeed = "bulldozerSpeed";
+inline constexpr float kBulldozerSpeedDefault = 1.0f;
+
+// --- economy ---
+// Always written and read as one group, in this order. The read defaults differ from the values
+// of the economy's one-time initialisation; they only show for a key missing after it has run.
+inline constexpr std::string_view kLevelNo = "_levelNo";
+inline constexpr int kLevelNoDefault = 1;
+inline constexpr std::string_view kCoinsTotal = "_coinsTotal";
+inline constexpr float kCoinsTotalDefault = 0.0f;
+inline constexpr std::string_view kDiamondsTotal = "_diamondsTotal";
+inline constexpr int kDiamondsTotalDefault = 0;
+inline constexpr std::string_view kSpeedCoins = "_speedCoins";
+inline constexpr float kSpeedCoinsDefault = 1.0f;
+inline constexpr std::string_view kDiggerWorkerCoins = "_diggerWorkerCoins";
+inline constexpr float kDiggerWorkerCoinsDefault = 2.0f;
+inline constexpr std::string_view kEarningCoins = "_earningCoins";
+inline constexpr float kEarningCoinsDefault = 3.0f;
+inline constexpr std::string_view kRateOfCurrentWorkDoing = "_rateOfCurrentWorkDoing";
+inline constexpr float kRateOfCurrentWorkDoingDefault = 0.01f;
+inline constexpr std::string_view kSpeedLvl = "_speedLvl";
+inline constexpr int kSpeedLvlDefault = 1;
+inline constexpr std::string_view kDiggerLvl = "_diggerLvl";
+inline constexpr int kDiggerLvlDefault = 1;
+inline constexpr std::string_view kEarningLvl = "_earningLvl";
+inline constexpr int kEarningLvlDefault = 1;
+inline constexpr std::string_view kTimeToCompleteLevel = "_timeToCompleteLevel";
+inline constexpr float kTimeToCompleteLevelDefault = 40.0f;
+// 1 once the economy's one-time initialisation has run.
+inline constexpr std::string_view kOncePrefs = "_oncePrefs";
+inline constexpr int kOncePrefsDefault = 0;
+
+// --- construction ---
+// Index of the building under construction; buildings up to it are shown.
+inline constexpr std::string_view kCurrentBuilding = "_currentBuilding";
+inline constexpr int kCurrentBuildingDefault = 0;
+// Parts already placed on one building: this prefix immediately followed by the building
+// object's name. Renaming a building object loses its saved progress.
+inline constexpr std::string_view kTotalPartsHaveBuildPrefix = "totalPartsHaveBuild";
+inline constexpr int kTotalPartsHaveBuildDefault = 0;
+inline std::string TotalPartsHaveBuild(std::string_view building_name) {
+  std::string key(kTotalPartsHaveBuildPrefix);
+  key += building_name;
+  return key;
+}
+
+// --- advertising ---
+// 1 switches every advert off; any other value shows them.
+inline constexpr std::string_view kRemoveAds = "removeAds";
+inline constexpr int kRemoveAdsDefault = 0;
+
+// --- start-up and menus ---
+// 1 once the player has accepted the privacy policy.
+inline constexpr std::string_view kPrivacy = "_privacy";
+inline constexpr int kPrivacyDefault = 0;
+// The menus' settings object, loaded and saved as one group in this order.
+inline constexpr std::string_view kSound = "_sound";
+inline constexpr int kSoundDefault = 0;
+inline constexpr std::string_view kLevel = "_Level";  // the selected level, counted from 1
+inline constexpr int kLevelDefault = 0;
+inline constexpr std::string_view kLevelUnlock = "_LevelUnlock";  // highest unlocked button
+inline constexpr int kLevelUnlockDefault = 0;
+inline constexpr std::string_view kScore = "_score";
+inline constexpr int kScoreDefault = 0;
+
+}  // namespace keys
