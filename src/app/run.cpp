@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "app/bot.h"
+#include "app/windowed.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
 
@@ -57,7 +59,6 @@ int Run(const Options& options) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
     return 2;
   }
-  if (!options.headless) engine.log().Warning("This build has no window yet; running headless");
 
   std::signal(SIGINT, OnStopSignal);
   std::signal(SIGTERM, OnStopSignal);
@@ -67,11 +68,19 @@ int Run(const Options& options) {
   else
     engine.LoadScene(options.start_scene);
 
+  Bot bot(options.bot);
+  if (!options.headless) {
+    const int code = RunWindowed(engine, options, bot, g_stop_signal);
+    engine.prefs().Flush();
+    return code;
+  }
+
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
   while (!g_stop_signal && !engine.app().quitRequested()) {
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     engine.Step(step);
+    bot.Tick(engine);
     // Flushes at most once a second of frame time: real time in a window, simulated time here.
     engine.prefs().Tick(engine.time().unscaledTime());
   }

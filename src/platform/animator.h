@@ -83,14 +83,28 @@ class Animator : public Component {
   void OnDisable() override;
 
  private:
+  struct Plan;  // the controller checked and indexed for playback
+
   void EnterState(int index);
   bool TryTransition(bool at_end);
+  void Bind();  // takes up `controller`: parameters false, default state
+  void Play(double dt);
+  bool FireDue(double until, bool pass_end, unsigned epoch);
+  void Warn(const std::string& text) const;
 
   std::vector<bool> values_;
   int state_ = -1;
   double time_ = 0;
   long events_fired_ = 0;
-  int slot_ = -1;  // index in the animation system's list while enabled
+  int slot_ = -1;                              // index in the animation system's list while enabled
+  std::shared_ptr<AnimatorController> bound_;  // the controller the plan was made from
+  std::shared_ptr<const Plan> plan_;
+  unsigned next_event_ = 0;  // next event of the current pass, in time order
+  unsigned epoch_ = 0;       // bumped when disabled or rebound: stops a frame in progress
+  bool finished_ = false;    // at the end of a clip that does not loop, or a still state
+  bool advancing_ = false;
+  bool warned_no_controller_ = false;
+  bool warned_speed_ = false;
   friend class AnimationSystem;
 };
 
@@ -104,6 +118,7 @@ class AnimationSystem : public FrameSystem {
 
  private:
   std::vector<Animator*> active_;
+  std::vector<Animator*> frame_;  // this frame's copy: handlers may enable or disable animators
 };
 
 }  // namespace engine

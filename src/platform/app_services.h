@@ -30,6 +30,8 @@ class AppServices {
   static constexpr int kNeverSleep = -1;
   int sleepTimeout = 0;  // 0: the system's setting; kNeverSleep keeps the screen on
   bool isDevelopmentBuild = false;
+  // Set by the ad sandboxes while a full-screen advert covers the game.
+  bool advertOnScreen = false;
 
  private:
   Log& log_;

@@ -47,6 +47,8 @@ class NavMeshAgent : public Component {
   float baseOffset = 0.0f;  // height of the object's origin above the surface
 
   // Projects the point onto the surface and plans a path to it on the next navigation step.
+  // The first request of a scene builds the surface if it is not built yet. Returns false only
+  // when there is no surface at all; the request is then kept and planned once there is one.
   bool SetDestination(const Vec3& target);
   Vec3 destination() const { return destination_; }
   // Distance left along the path; while a path is pending, the straight-line distance.
@@ -69,6 +71,10 @@ class NavMeshAgent : public Component {
   float remaining_ = 0;
   int crowd_index_ = -1;  // index in the crowd, -1 when not in it
   bool placed_ = false;
+  bool arrived_ = false;             // reached the end of its path and stopped there
+  bool remaining_complete_ = false;  // remaining_ covers the whole path (else a lower bound)
+  Vec3 position_{};                  // the agent's point on the surface
+  Vec3 written_{};                   // what the last step wrote into the object's position
 };
 
 class NavigationSystem : public FrameSystem {
@@ -93,9 +99,10 @@ class NavigationSystem : public FrameSystem {
   void RemoveAgent(NavMeshAgent* a);
   size_t agentCount() const;
 
-  // Recast settings, in metres.
+  // Recast settings, in metres. A 0.3 m cell (the agent radius) builds a 60 x 100 ground with
+  // a few dozen obstacles in about 20 ms; 0.2 m takes about 50 ms.
   struct Settings {
-    float cellSize = 0.2f;
+    float cellSize = 0.3f;
     float cellHeight = 0.1f;
     float agentHeight = 1.8f;
     float agentRadius = 0.3f;
@@ -105,6 +112,7 @@ class NavigationSystem : public FrameSystem {
   Settings settings;
 
  private:
+  friend class NavMeshAgent;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

@@ -4,8 +4,7 @@
 // (agents walking through) are tested every frame.
 #pragma once
 
-#include <set>
-#include <utility>
+#include <cstdint>
 #include <vector>
 
 #include "platform/component.h"
@@ -48,8 +47,23 @@ class TriggerSystem : public FrameSystem {
   size_t colliderCount() const { return colliders_.size(); }
 
  private:
-  std::vector<Collider*> colliders_;
-  std::set<std::pair<Collider*, Collider*>> touching_;  // (trigger, other)
+  struct Entry {
+    Collider* collider;
+    uint64_t serial;  // tells a re-enabled collider from its earlier self
+  };
+  struct Touch {
+    Collider* a;  // a trigger
+    Collider* b;
+    uint64_t serial_a, serial_b;
+    bool seen;  // still overlapping in this frame's test
+  };
+  bool Live(const Collider* c, uint64_t serial) const;
+  void Report(Engine& engine, const Touch& pair, bool enter);
+
+  std::vector<Entry> colliders_;       // enabled colliders, in the order they were enabled
+  std::vector<Touch> touching_;        // overlapping pairs, in the order they began
+  std::vector<Touch> exits_, enters_;  // this frame's changes (kept to reuse their storage)
+  uint64_t next_serial_ = 0;
 };
 
 // Whether two colliders overlap now, in world space.

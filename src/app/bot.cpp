@@ -1,0 +1,67 @@
+#include "app/bot.h"
+
+#include "platform/engine.h"
+#include "progress/economy.h"
+
+namespace app {
+
+void Bot::FindButtons(engine::Engine& engine) {
+  claim_ = claim_double_ = speed_ = digger_ = earning_ = nullptr;
+  // Buttons are found once per scene by the operation they are bound to.
+  for (auto& o : engine.objects()) {
+    auto* b = o->GetComponent<engine::Button>();
+    if (!b) continue;
+    for (const auto& binding : b->bindings()) {
+      if (binding.operation == "ClaimReward") claim_ = b;
+      if (binding.operation == "ClaimRewardDubleUp") claim_double_ = b;
+      if (binding.operation == "AddSpeed") speed_ = b;
+      if (binding.operation == "AddDiggerWorker") digger_ = b;
+      if (binding.operation == "AddBuilderWorker") earning_ = b;
+    }
+  }
+}
+
+bool Bot::Press(engine::Button* b) {
+  if (!b || !b->Press()) return false;
+  ++presses_;
+  return true;
+}
+
+void Bot::Tick(engine::Engine& engine) {
+  if (mode_ == BotMode::kNone) return;
+  Economy* econ = Economy::Instance.get();
+  if (!econ) {
+    economy_ = nullptr;
+    return;
+  }
+  if (econ != economy_) {
+    economy_ = econ;
+    FindButtons(engine);
+  }
+  const double now = engine.time().timeExact();
+  const bool panel = econ->pnLevelComplete && econ->pnLevelComplete->activeInHierarchy();
+  if (panel) {
+    if (mode_ == BotMode::kDouble) {
+      if (now >= next_double_ && !engine.app().advertOnScreen) {
+        next_double_ = now + 1.0;
+        Press(claim_double_);
+      }
+    } else {
+      Press(claim_);
+    }
+  }
+  if (mode_ != BotMode::kGreedy || now < next_buy_) return;
+  next_buy_ = now + 1.0;
+  struct Offer {
+    engine::Button* button;
+    float price;
+  } offers[] = {{speed_, econ->speedCoins},
+                {digger_, econ->diggerWorkerCoins},
+                {earning_, econ->earningCoins}};
+  const Offer* best = nullptr;
+  for (const Offer& o : offers)
+    if (o.button && o.price <= econ->coinsTotal && (!best || o.price < best->price)) best = &o;
+  if (best) Press(best->button);
+}
+
+}  // namespace app

@@ -1,0 +1,42 @@
+// The bot: a player that presses the HUD's own buttons, for balance runs and whole-game tests.
+//   claim  — the plain claim whenever the level-complete panel shows;
+//   double — the double claim whenever the panel shows, at most once a second, and only while
+//            no advert is on screen;
+//   greedy — claims plainly, and once a second of game time buys the cheapest upgrade that
+//            the balance covers.
+#pragma once
+
+#include "app/options.h"
+
+namespace engine {
+class Button;
+class Engine;
+}  // namespace engine
+class Economy;
+
+namespace app {
+
+class Bot {
+ public:
+  explicit Bot(BotMode mode) : mode_(mode) {}
+  // Called after every frame.
+  void Tick(engine::Engine& engine);
+  int presses() const { return presses_; }
+
+ private:
+  void FindButtons(engine::Engine& engine);
+  bool Press(engine::Button* b);
+
+  BotMode mode_;
+  const Economy* economy_ = nullptr;  // the scene the buttons below belong to
+  engine::Button* claim_ = nullptr;
+  engine::Button* claim_double_ = nullptr;
+  engine::Button* speed_ = nullptr;
+  engine::Button* digger_ = nullptr;
+  engine::Button* earning_ = nullptr;
+  double next_buy_ = 0;
+  double next_double_ = 0;
+  int presses_ = 0;
+};
+
+}  // namespace app

@@ -1,0 +1,62 @@
+// The windowed run loop.
+#include "app/windowed.h"
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "app/bot.h"
+#include "frontend/frontend.h"
+#include "platform/engine.h"
+
+namespace app {
+
+int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
+                const volatile std::sig_atomic_t& stop_signal) {
+  const bool screenshot = !options.screenshot_file.empty() && options.screenshot_at;
+  frontend::Frontend window;
+  frontend::WindowOptions wo;
+  wo.width = options.width;
+  wo.height = options.height;
+  // A screenshot run goes as fast as it can, silently, in fixed frames so it shows the same
+  // moment every time.
+  wo.vsync = !screenshot;
+  wo.audio = !screenshot;
+  std::string message;
+  if (const int code = window.Open(engine, wo, &message); code != 0) {
+    std::fprintf(stderr, "digsite: %s\n", message.c_str());
+    return code;
+  }
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  bool first = true;
+  while (!stop_signal && !engine.app().quitRequested()) {
+    if (!window.PollEvents(engine)) break;
+    if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
+    const auto now = Clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (first || screenshot) dt = 1.0 / 60.0;
+    first = false;
+    // The engine cuts a long gap (a hitch, a sleep while hidden) to its largest step.
+    engine.Step(dt);
+    bot.Tick(engine);
+    // Flushes at most once a second of frame time.
+    engine.prefs().Tick(engine.time().unscaledTime());
+    window.Render(engine);
+    if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
+      if (!window.SaveScreenshot(options.screenshot_file)) {
+        std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
+                     options.screenshot_file.c_str());
+        return 1;
+      }
+      return 0;
+    }
+    window.Present();
+    window.Pace(engine);
+  }
+  return 0;
+}
+
+}  // namespace app

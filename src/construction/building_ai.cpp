@@ -1,0 +1,252 @@
+// The building's restore at start, the delivery and stacking of cubes, the feeding of the
+// working spot, the strokes that squash cubes and grow parts, the flights and landings of parts
+// (with the saved count) and the reference cubes.
+#include "construction/building_ai.h"
+
+#include <algorithm>
+
+#include "construction/build_manager.h"
+#include "construction/worker_ai.h"
+#include "digging/dig_manager.h"
+#include "digging/scene_ref.h"
+#include "platform/engine.h"
+#include "platform/render.h"
+#include "progress/keys.h"
+
+engine::InstanceRef<BuildingAI> BuildingAI::Instance{"BuildingAI.Instance"};
+
+namespace {
+
+constexpr float kFirstPlaceSeconds = 0.2f;
+constexpr float kRiseSeconds = 0.1f;
+constexpr float kSlideSeconds = 0.5f;
+constexpr float kDropSeconds = 0.1f;
+constexpr float kSquashSeconds = 0.1f;
+constexpr float kGrowSeconds = 0.1f;
+constexpr float kFlightSeconds = 1.0f;
+constexpr float kReferenceSlideSeconds = 0.5f;
+
+}  // namespace
+
+void BuildingAI::Awake() {
+  Instance = this;
+}
+
+std::span<const engine::Operation> BuildingAI::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&BuildingAI::AddCubesInList>("AddCubesInList"),
+      engine::Op<&BuildingAI::CompressCube>("CompressCube"),
+      engine::Op<&BuildingAI::MakeAnItem>("MakeAnItem"),
+      engine::Op<&BuildingAI::MoveCubes>("MoveCubes"),
+      engine::Op<&BuildingAI::SetCubesPos>("SetCubesPos"),
+  };
+  return ops;
+}
+
+int BuildingAI::ReferenceCubes() const {
+  return std::min<int>(static_cast<int>(cubes.size()), kReferenceCubes);
+}
+
+WorkerAI& BuildingAI::Worker() const {
+  engine::Transform& w = digging::Need(worker, "building worker");
+  return digging::Need(w.gameObject().GetComponent<WorkerAI>(), "worker behaviour");
+}
+
+// --- restore ---
+
+void BuildingAI::Start() {
+  // A negative stored count is no progress at all.
+  totalPartsHaveBuild =
+      std::max(0, engine().prefs().GetInt(keys::TotalPartsHaveBuild(gameObject().name()),
+                                          keys::kTotalPartsHaveBuildDefault));
+  AlreadyBuildParts();
+  ChangeCubesColor();
+  GetCubesTransforms();
+}
+
+void BuildingAI::AlreadyBuildParts() {
+  // A complete building's leftover cubes vanish with their parent.
+  if (totalPartsHaveBuild >= PartCount())
+    digging::Need(cubesParent, "cubes parent").gameObject().SetActive(false);
+  const int shown = std::min(totalPartsHaveBuild, PartCount());
+  for (int i = 0; i < shown; ++i) {
+    engine::Transform& part = digging::Need(partPos[static_cast<size_t>(i)], "fixed part");
+    digging::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
+        .set_enabled(true);
+  }
+}
+
+void BuildingAI::ChangeCubesColor() {
+  if (!DigManager::instance.Check(*this, "ChangeCubesColor")) return;
+  for (engine::Transform* cube : cubes)
+    if (auto* mesh =
+            digging::Need(cube, "reference cube").gameObject().GetComponent<engine::MeshRenderer>())
+      mesh->material = DigManager::instance->DiggingAreaMaterial();
+}
+
+void BuildingAI::GetCubesTransforms() {
+  for (int i = 0; i < ReferenceCubes(); ++i) {
+    engine::Transform& cube = digging::Need(cubes[static_cast<size_t>(i)], "reference cube");
+    cubesPos[static_cast<size_t>(i)] = cube.position();
+    cubesRot[static_cast<size_t>(i)] = cube.eulerAngles();
+    cubesSc[static_cast<size_t>(i)] = cube.localScale();
+    cube.gameObject().SetActive(false);
+  }
+}
+
+// --- delivery and stacking ---
+
+void BuildingAI::AddCubesInList() {
+  const engine::GameObject& original = digging::Need(gbCube, "cube template");
+  const bool coloured = DigManager::instance.Check(*this, "AddCubesInList");
+  for (int i = 0; i < kCubesPerDelivery; ++i) {
+    engine::GameObject& copy = engine().Instantiate(original);
+    // Asked for every copy: the colour follows the dig site at the moment of delivery.
+    if (coloured)
+      if (auto* mesh = copy.GetComponent<engine::MeshRenderer>())
+        mesh->material = DigManager::instance->DiggingAreaMaterial();
+    copy.transform().SetParent(cubesParent, true);
+    cubesList.push_back(&copy.transform());
+  }
+  SetPositions(0);
+}
+
+void BuildingAI::SetPositions(int n) {
+  if (n >= kCubesPerDelivery) {
+    // The first delivery since the scene was loaded starts the work; later ones only pile up.
+    if (!isCubesAvailable) {
+      isCubesAvailable = true;
+      MoveCubesList();
+      Worker().isHammeringAllow = true;
+    }
+    return;
+  }
+  if (currentCube >= QueuedCubes()) return;
+  engine::Tweens& tweens = engine().tweens();
+  engine::Transform& cube = *cubesList[static_cast<size_t>(currentCube)];
+  if (currentCube == 0) {
+    tweens.MoveTo(cube, digging::Need(defaultCubePosOnTable, "stack bottom"), kFirstPlaceSeconds,
+                  [this, n] {
+                    ++currentCube;
+                    SetPositions(n + 1);
+                  });
+    return;
+  }
+  // On top of the cube stacked before it, whether that one still waits or has been used.
+  engine::Transform& below = *cubesList[static_cast<size_t>(currentCube - 1)];
+  tweens.MoveTo(cube, below, kFirstPlaceSeconds, [this, n, &cube, &below] {
+    engine()
+        .tweens()
+        .MoveY(cube, below.position().y + kStackStep, kRiseSeconds)
+        .OnComplete([this, n] {
+          ++currentCube;
+          SetPositions(n + 1);
+        });
+  });
+}
+
+// --- feeding the working spot ---
+
+void BuildingAI::MoveCubesList() {
+  if (_currentCubeNo >= QueuedCubes()) return;
+  engine::Transform& cube = *cubesList[static_cast<size_t>(_currentCubeNo)];
+  engine()
+      .tweens()
+      .Move(cube, digging::Need(posOnTable, "working spot").position(), kSlideSeconds)
+      .OnComplete([this] { MoveCoubesDown(_currentCubeNo + 1); });
+}
+
+void BuildingAI::MoveCoubesDown(int n) {
+  if (n >= QueuedCubes()) return;
+  engine::Transform& cube = *cubesList[static_cast<size_t>(n)];
+  engine().tweens().MoveY(cube, cube.position().y - kStackStep, kDropSeconds).OnComplete([this, n] {
+    MoveCoubesDown(n + 1);
+  });
+}
+
+// --- strokes and parts ---
+
+void BuildingAI::CompressCube() {
+  if (_currentCubeNo >= QueuedCubes()) return;
+  engine::Tweens& tweens = engine().tweens();
+  engine::Transform& cube = *cubesList[static_cast<size_t>(_currentCubeNo)];
+  // Squashed to the reference height less a bit: later strokes leave it at that height.
+  if (cubeNo >= 0 && cubeNo < static_cast<int>(cubes.size())) {
+    const float reference =
+        digging::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube").localScale().y;
+    tweens.ScaleY(cube, reference - kSquash, kSquashSeconds);
+  }
+  if (totalPartsHaveBuild < PartCount() &&
+      totalPartsHaveBuild < static_cast<int>(partToBePlaced.size())) {
+    engine::Transform& part =
+        digging::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
+    part.gameObject().SetActive(true);
+    const float g = kPartGrowth;
+    tweens.Scale(part, part.localScale() + engine::Vec3{g, g, g}, kGrowSeconds);
+  }
+}
+
+void BuildingAI::MakeAnItem() {
+  if (totalPartsHaveBuild >= PartCount()) return;
+  if (_currentCubeNo >= QueuedCubes()) return;
+  const size_t p = static_cast<size_t>(totalPartsHaveBuild);
+  if (p >= partToBePlaced.size()) throw engine::ScriptFault("flying part is missing");
+  engine::Transform& flying = digging::Need(partToBePlaced[p], "flying part");
+  engine::Transform& fixed = digging::Need(partPos[p], "fixed part");
+  cubesList[static_cast<size_t>(_currentCubeNo)]->gameObject().SetActive(false);
+  engine().tweens().MoveTo(flying, fixed, kFlightSeconds, [this] { PartLanded(); });
+}
+
+void BuildingAI::PartLanded() {
+  // A second flight of the part that completed the building counts nothing more.
+  if (totalPartsHaveBuild >= PartCount()) return;
+  if (_currentCubeNo < QueuedCubes()) {
+    ++_currentCubeNo;
+    ++totalPartsHaveBuild;
+    MoveCubesList();
+    IncreaseBuildingIndex();
+    engine().prefs().SetInt(keys::TotalPartsHaveBuild(gameObject().name()), totalPartsHaveBuild);
+  } else {
+    isCubesAvailable = false;
+  }
+}
+
+void BuildingAI::IncreaseBuildingIndex() {
+  if (totalPartsHaveBuild < PartCount()) return;
+  if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
+    BuildManager::instance->NextBuilding();
+  engine().log().Info("Building Complete");
+}
+
+// --- reference cubes ---
+
+void BuildingAI::MoveCubes() {
+  const int count = ReferenceCubes();
+  if (cubeNo >= count) {
+    isCubesAvailable = false;
+    cubeNo = 0;
+    Worker().isHammeringAllow = false;
+  }
+  if (!isCubesAvailable) return;
+  engine::Tweens& tweens = engine().tweens();
+  tweens.Move(digging::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube"),
+              digging::Need(posOnTable, "working spot").position(), kReferenceSlideSeconds);
+  for (int i = cubeNo + 1; i < count; ++i) {
+    engine::Transform& before = digging::Need(cubes[static_cast<size_t>(i - 1)], "reference cube");
+    tweens.MoveY(digging::Need(cubes[static_cast<size_t>(i)], "reference cube"),
+                 before.position().y, kReferenceSlideSeconds);
+  }
+}
+
+void BuildingAI::SetCubesPos() {
+  for (int i = 0; i < ReferenceCubes(); ++i) {
+    engine::Transform& cube = digging::Need(cubes[static_cast<size_t>(i)], "reference cube");
+    cube.set_position(cubesPos[static_cast<size_t>(i)]);
+    cube.set_eulerAngles(cubesRot[static_cast<size_t>(i)]);
+    cube.set_localScale(cubesSc[static_cast<size_t>(i)]);
+    cube.gameObject().SetActive(true);
+  }
+  isCubesAvailable = true;
+  MoveCubes();
+  Worker().isHammeringAllow = true;
+}

@@ -1,0 +1,38 @@
+// The street of buildings: twelve designs from a small hut to a six-storey block, each as the
+// ordered list of its parts (floors, walls, door, windows, roof), bottom up, in build order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/math.h"
+#include "platform/render.h"
+
+namespace content {
+
+enum class PartKind { kSlab, kWall, kDoor, kWindow, kRoof, kChimney };
+
+struct PartSpec {
+  std::string name;
+  PartKind kind;
+  engine::Mesh mesh;
+  engine::Vec3 position;  // relative to the building's origin (ground centre)
+  engine::Vec3 euler;
+  engine::Vec3 scale;
+};
+
+inline constexpr int kBuildingCount = 12;
+
+struct BuildingDesign {
+  std::string name;  // unique: the saved part count is kept under it
+  int floors;
+  float width;  // x
+  float depth;  // z
+  std::vector<PartSpec> parts;
+  engine::Color wall;
+  engine::Color roof;
+};
+
+BuildingDesign Design(int index);
+
+}  // namespace content

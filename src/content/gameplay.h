@@ -1,0 +1,35 @@
+// The play scene "GamePlay": the dig site, the economy and its HUD, and (as the game grows) the
+// build site. Each piece is built by its own function so the layout stays readable.
+#pragma once
+
+#include <vector>
+
+#include "platform/engine.h"
+
+class DigManager;
+class Economy;
+
+namespace content {
+
+// Where things stand, in metres. The dig pit lies in front of the camera, the street of
+// buildings behind it, the truck's road between them.
+namespace layout {
+inline constexpr float kPitCentreX = 0;
+inline constexpr float kPitCentreZ = 6;
+inline constexpr float kPitWidth = 14;  // x
+inline constexpr float kPitDepth = 10;  // z
+inline constexpr int kAreaCount = 21;
+inline constexpr int kTargetsPerArea = 61;
+inline constexpr int kDiggerMen = 10;
+inline constexpr int kDugBlocks = 10;
+}  // namespace layout
+
+void BuildGamePlay(engine::Engine& e);
+
+// Pieces of the play scene.
+void BuildWorld(engine::Engine& e);
+DigManager& BuildDigSite(engine::Engine& e);
+Economy& BuildHud(engine::Engine& e);
+void BuildSite(engine::Engine& e, DigManager& dm);
+
+}  // namespace content

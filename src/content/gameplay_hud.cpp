@@ -1,0 +1,79 @@
+// The play scene's HUD and its economy: balance and level at the top, the level bar under them,
+// the three upgrade buttons where a thumb reaches them, and the level-complete panel.
+#include "content/gameplay.h"
+#include "content/kit.h"
+#include "progress/economy.h"
+
+namespace content {
+
+namespace {
+
+// One upgrade button: title, price and level, bound to the economy's purchase.
+void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
+                   const std::string& title, Economy& econ, const std::string& op,
+                   engine::Text*& price, engine::Text*& level) {
+  auto& b = UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ,
+                     op);
+  auto* t = &b.transform();
+  UiText(e, "Title", t, At({0.5f, 1}, {0, -40}, {300, 60}), title, 40, palette::kText,
+         engine::TextAlign::kCenter, true);
+  price = &UiText(e, "Price", t, At({0.5f, 0.5f}, {0, -5}, {300, 80}), "$ 1", 56, palette::kGold,
+                  engine::TextAlign::kCenter, true);
+  level = &UiText(e, "Level", t, At({0.5f, 0}, {0, 40}, {300, 50}), "", 32);
+}
+
+}  // namespace
+
+Economy& BuildHud(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "HUD");
+  auto* root = &canvas.transform();
+  auto& econ = e.CreateObject("Economy").AddComponent<Economy>();
+
+  // Top bar: level, balance, diamonds.
+  auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -210}, {0, 0}}, palette::kPanel);
+  auto* tt = &top.transform();
+  econ.levelTxt = &UiText(e, "LevelText", tt, At({0, 0.5f}, {190, 0}, {340, 70}), "Level No. 1",
+                          40, palette::kText, engine::TextAlign::kLeft, true);
+  econ.coinsTxt = &UiText(e, "CoinsText", tt, At({0.5f, 0.5f}, {40, 0}, {420, 100}), "$ 0.00", 68,
+                          palette::kGold, engine::TextAlign::kCenter, true);
+  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0.5f}, {-180, 0}, {320, 70}),
+                            "Diamonds 0", 36, {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight);
+
+  // Level bar under it.
+  auto& bar_bg =
+      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -290}, {-60, -240}}, {0, 0, 0, 0.45f}, 25);
+  auto& fill = UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6),
+                       palette::kButtonGreen, 20);
+  fill.filled = true;
+  fill.fillAmount = 0;
+  econ.levelFillBar = &fill;
+
+  // The three upgrades along the bottom edge.
+  UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", econ.speedTxt,
+                econ.speedLvlTxt);
+  UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
+                econ.diggerWorkerTxt, econ.diggerLvlTxt);
+  UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
+                econ.earningTxt, econ.earningLvlTxt);
+  UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}), palette::kOrange,
+           "AD", econ, "ShowInterstitial", 48);
+
+  // Level complete: a dimmed screen with the reward and the two claims.
+  auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
+  auto& box = UiImage(e, "Window", &panel.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 760}),
+                      palette::kPanelSolid, 40);
+  auto* bt = &box.transform();
+  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "LEVEL COMPLETE!", 80,
+         palette::kGold, engine::TextAlign::kCenter, true);
+  econ.rewardForLevelCompletionTxt = &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}),
+                                             "", 52, palette::kText, engine::TextAlign::kCenter);
+  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
+           "CLAIM", econ, "ClaimReward", 52);
+  UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen,
+           "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+  panel.gameObject().SetActive(false);
+  econ.pnLevelComplete = &panel.gameObject();
+  return econ;
+}
+
+}  // namespace content

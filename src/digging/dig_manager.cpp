@@ -1,0 +1,249 @@
+// The dig site manager's start-up, target and area progression, the dug-block cycle with its
+// payments, and the digger upgrades.
+#include "digging/dig_manager.h"
+
+#include <algorithm>
+
+#include "construction/build_manager.h"
+#include "digging/scene_ref.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+#include "platform/navigation.h"
+#include "platform/number_format.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+
+engine::InstanceRef<DigManager> DigManager::instance{"DigManager.instance"};
+
+namespace {
+
+constexpr float kStrokeHeight = 0.25f;
+constexpr float kFullHeight = 2.0f;
+constexpr float kGrowSeconds = 0.5f;
+constexpr float kCompressSeconds = 2.0f;
+constexpr float kPaymentDelay = 0.3f;
+constexpr float kSpeedStep = 0.025f;
+
+engine::MeshRenderer& AreaMesh(const digArea& area) {
+  return digging::Need(
+      digging::Need(area.diggingArea, "dig area ground").GetComponent<engine::MeshRenderer>(),
+      "dig area ground mesh");
+}
+
+}  // namespace
+
+void DigManager::Awake() {
+  instance = this;
+}
+
+std::span<const engine::Operation> DigManager::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&DigManager::LateParticleOfDiggedBlock>("LateParticleOfDiggedBlock"),
+      engine::Op<&DigManager::ReachedOnTarget>("ReachedOnTarget"),
+      engine::Op<&DigManager::Dig>("Dig"),
+      engine::Op<&DigManager::AddWorker>("AddWorker"),
+      engine::Op<&DigManager::IncreaseDiggersSpeed>("IncreaseDiggersSpeed"),
+      engine::Op<&DigManager::ActiveNextDigArea>("ActiveNextDigArea"),
+  };
+  return ops;
+}
+
+void DigManager::Start() {
+  auto& prefs = engine().prefs();
+  currentDigArea = prefs.GetInt(keys::kCurrentDigArea, keys::kCurrentDigAreaDefault);
+  currentDigTargets = prefs.GetInt(keys::kCurrentDigTargets, keys::kCurrentDigTargetsDefault);
+  diggerManCount = prefs.GetInt(keys::kDiggerManCount, keys::kDiggerManCountDefault);
+  bulldozerCount = prefs.GetInt(keys::kBulldozerCount, keys::kBulldozerCountDefault);
+  diggerManSpeed = prefs.GetFloat(keys::kDiggerManSpeed, keys::kDiggerManSpeedDefault);
+  bulldozerSpeed = prefs.GetFloat(keys::kBulldozerSpeed, keys::kBulldozerSpeedDefault);
+  LogSpeed();
+  ActiveCurrentDigArea(currentDigArea);
+  StartCoroutine(ActiveDiggerMen());
+  ChangeDiggedBlockMaterial();
+  SetIncreasedSpeed();
+}
+
+void DigManager::LogSpeed() {
+  engine().log().Info("Digger Man Speed : " + engine::FormatGeneral(diggerManSpeed, 7));
+}
+
+int DigManager::AreaRecords() const {
+  const int count = std::min<int>(static_cast<int>(digAreas.size()), kAreaCount);
+  if (count == 0) throw engine::ScriptFault("DigManager has no dig areas");
+  return count;
+}
+
+int DigManager::AreaSlot(int area) const {
+  return digging::Wrap(area, AreaRecords());
+}
+
+engine::Transform* DigManager::GetTarget() {
+  const auto& targets = digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].digTargets;
+  if (targets.empty()) return nullptr;
+  return targets[static_cast<size_t>(
+      digging::Wrap(currentDigTargets, static_cast<long long>(targets.size())))];
+}
+
+void DigManager::ActiveCurrentDigArea(int n) {
+  // The fixed walk over the scene's areas; exactly one of them stays visible.
+  const int shown = AreaSlot(n);
+  const int count = AreaRecords();
+  for (int i = 0; i < count; ++i) {
+    engine::GameObject& ground =
+        digging::Need(digAreas[static_cast<size_t>(i)].diggingArea, "dig area ground");
+    if (i == shown) {
+      ground.SetActive(true);
+      RemoveMeshRendrer(n);
+    } else {
+      ground.SetActive(false);
+    }
+  }
+}
+
+void DigManager::RemoveMeshRendrer(int n) {
+  // Target markers are for laying out the scene; they stay hidden while the game runs.
+  for (engine::Transform* t : digAreas[static_cast<size_t>(AreaSlot(n))].digTargets)
+    if (auto* mesh =
+            digging::Need(t, "dig target").gameObject().GetComponent<engine::MeshRenderer>())
+      mesh->set_enabled(false);
+}
+
+engine::Routine DigManager::ActiveDiggerMen() {
+  // Men come in one by one, each a second later than the gap before; the count is read after
+  // every wait so that purchases made meanwhile count.
+  for (size_t i = 0; i < diggerMan.size(); ++i) {
+    co_await engine::Wait(static_cast<float>(i) + 5.0f);
+    if (static_cast<long long>(i) <= diggerManCount) ActivateMan(static_cast<int>(i));
+  }
+}
+
+void DigManager::ActivateMan(int index) {
+  if (index < 0 || index >= static_cast<int>(diggerMan.size())) return;
+  digging::Need(diggerMan[static_cast<size_t>(index)], "digger man").SetActive(true);
+}
+
+void DigManager::ChangeDiggedBlockMaterial() {
+  const std::shared_ptr<engine::Material> ground =
+      AreaMesh(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))]).material;
+  const int count = std::min<int>(static_cast<int>(diggedBlock.size()), kColouredBlocks);
+  for (int i = 0; i < count; ++i) {
+    engine::Transform& block = digging::Need(diggedBlock[static_cast<size_t>(i)], "dug block");
+    engine::GameObject& mesh = digging::Need(block.GetChild(0), "dug block mesh").gameObject();
+    engine::GameObject& effect = digging::Need(block.GetChild(1), "dug block effect").gameObject();
+    digging::Need(mesh.GetComponent<engine::MeshRenderer>(), "dug block mesh renderer").material =
+        ground;
+    digging::Need(effect.GetComponent<engine::ParticleRenderer>(), "dug block particle renderer")
+        .material = ground;
+  }
+}
+
+void DigManager::SetIncreasedSpeed() {
+  for (engine::GameObject* man : diggerMan) {
+    engine::GameObject& m = digging::Need(man, "digger man");
+    digging::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
+    digging::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed =
+        diggerManSpeed;
+  }
+}
+
+void DigManager::IncreaseDiggersSpeed() {
+  diggerManSpeed += kSpeedStep;
+  engine().prefs().SetFloat(keys::kDiggerManSpeed, diggerManSpeed);
+  LogSpeed();
+  SetIncreasedSpeed();
+}
+
+void DigManager::AddWorker() {
+  diggerManCount = digging::Next(diggerManCount);
+  engine().prefs().SetInt(keys::kDiggerManCount, diggerManCount);
+  if (diggerManCount > kMaxExtraDiggers) {
+    engine().log().Info("Active Bulldozer here or do something else - digger 10 Completed");
+    return;
+  }
+  ActivateMan(diggerManCount);
+}
+
+void DigManager::ReachedOnTarget() {
+  auto& prefs = engine().prefs();
+  if (currentDigTargets >= kLastTarget) {
+    currentDigArea = digging::Next(currentDigArea);
+    prefs.SetInt(keys::kCurrentDigArea, currentDigArea);
+    ActiveCurrentDigArea(currentDigArea);
+    currentDigTargets = 0;
+    prefs.SetInt(keys::kCurrentDigTargets, 0);
+    ChangeDiggedBlockMaterial();
+  } else {
+    currentDigTargets = digging::Next(currentDigTargets);
+    prefs.SetInt(keys::kCurrentDigTargets, currentDigTargets);
+  }
+}
+
+std::shared_ptr<engine::Material> DigManager::DiggingAreaMaterial() {
+  const int next =
+      digging::Wrap(static_cast<long long>(AreaSlot(currentDigArea)) + 1, AreaRecords());
+  return AreaMesh(digAreas[static_cast<size_t>(next)]).material;
+}
+
+int DigManager::GetActiveDigArea() {
+  return currentDigArea;
+}
+
+void DigManager::ActiveNextDigArea() {
+  digging::Need(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].diggingArea,
+                "dig area ground")
+      .SetActive(false);
+  currentDigArea = digging::Next(currentDigArea);
+  engine().prefs().SetInt(keys::kCurrentDigArea, currentDigArea);
+}
+
+engine::Transform* DigManager::CurrentBlock() const {
+  if (currentDiggedBlock < 0 || currentDiggedBlock >= static_cast<int>(diggedBlock.size()))
+    return nullptr;
+  return diggedBlock[static_cast<size_t>(currentDiggedBlock)];
+}
+
+void DigManager::Dig() {
+  engine::Tweens& tweens = engine().tweens();
+  blockScaleY += kStrokeHeight;
+  if (blockScaleY <= kFullHeight) {
+    if (engine::Transform* block = CurrentBlock()) tweens.ScaleY(*block, blockScaleY, kGrowSeconds);
+  } else {
+    // Full: the build site queues it for the truck before the cycle moves on.
+    if (engine::Transform* full = CurrentBlock())
+      if (BuildManager::instance.Check(*this, "Dig")) BuildManager::instance->AddTarget(full);
+    blockScaleY = 0;
+    const int last = static_cast<int>(diggedBlock.size()) - 1;
+    if (currentDiggedBlock >= 0 && currentDiggedBlock < last) {
+      ++currentDiggedBlock;
+    } else {
+      currentDiggedBlock = 0;
+      ChangeDiggedBlockMaterial();
+    }
+    if (engine::Transform* next = CurrentBlock()) {
+      next->gameObject().SetActive(true);
+      tweens.ScaleY(*next, 0, kGrowSeconds);
+    }
+  }
+  Invoke("LateParticleOfDiggedBlock", kPaymentDelay);
+}
+
+void DigManager::LateParticleOfDiggedBlock() {
+  // The effect plays on the block that is current now (after a hand-off, the new one).
+  if (engine::Transform* block = CurrentBlock()) {
+    engine::Transform& effect = digging::Need(block->GetChild(1), "dug block effect");
+    digging::Need(effect.gameObject().GetComponent<engine::ParticleSystem>(), "dug block particles")
+        .Play();
+  }
+  Economy::Instance->AddCoins();
+}
+
+void DigManager::CompressDiggedBlock(const std::string& name) {
+  for (engine::Transform* block : diggedBlock) {
+    if (!block || block->name() != name) continue;
+    engine::GameObject* object = &block->gameObject();
+    engine().tweens().ScaleY(*block, 0, kCompressSeconds).OnComplete([object] {
+      object->SetActive(false);
+    });
+    return;
+  }
+}

@@ -1,0 +1,93 @@
+// The digger man's work cycle: first walk, arrival test, next target, the walk-and-stop
+// rhythm and the dig stroke.
+#include "digging/digger_man_ai.h"
+
+#include "digging/dig_manager.h"
+#include "digging/scene_ref.h"
+#include "platform/animator.h"
+#include "platform/engine.h"
+
+namespace {
+
+constexpr float kStartDelay = 0.5f;
+constexpr float kArrivalCheckEvery = 0.8f;
+constexpr float kArrivedWithin = 0.1f;
+constexpr float kNextTargetDelay = 0.5f;
+constexpr float kWalkSeconds = 0.8f;
+constexpr float kStandSeconds = 2.833f;
+constexpr const char* kDigParameter = "Dig";
+
+}  // namespace
+
+std::span<const engine::Operation> DiggerManAI::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&DiggerManAI::LateStart>("LateStart"),
+      engine::Op<&DiggerManAI::CheckRemainingDistance>("CheckRemainingDistance"),
+      engine::Op<&DiggerManAI::CheckEvent>("CheckEvent"),
+  };
+  return ops;
+}
+
+void DiggerManAI::Start() {
+  audioSource = gameObject().GetComponent<engine::AudioSource>();
+  Invoke("LateStart", kStartDelay);
+}
+
+void DiggerManAI::LateStart() {
+  DigManager& site = *DigManager::instance;
+  target = site.GetTarget();
+  agent = gameObject().GetComponent<engine::NavMeshAgent>();
+  engine::NavMeshAgent& walker = digging::Need(agent, "digger man agent");
+  walker.SetDestination(digging::Need(target, "dig target").position());
+  walker.speed = site.diggerManSpeed;
+  digging::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
+  InvokeRepeating("CheckRemainingDistance", kArrivalCheckEvery, kArrivalCheckEvery);
+}
+
+void DiggerManAI::CheckRemainingDistance() {
+  const float left = digging::Need(agent, "digger man agent").remainingDistance();
+  if (left >= 0 && left < kArrivedWithin && !once && isDigging) {
+    once = true;
+    DigManager::instance->ReachedOnTarget();
+    StartCoroutine(Wait4NextTarget());
+  }
+}
+
+engine::Routine DiggerManAI::Wait4NextTarget() {
+  co_await engine::Wait(kNextTargetDelay);
+  // Whatever is current now, after this man's report and any other man's.
+  target = DigManager::instance->GetTarget();
+  digging::Need(agent, "digger man agent")
+      .SetDestination(digging::Need(target, "dig target").position());
+  once = false;
+  if (!onceDig) {
+    onceDig = true;
+    digging::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
+        .SetBool(kDigParameter, true);
+    StartCoroutine(WalkStop());
+  }
+}
+
+engine::Routine DiggerManAI::WalkStop() {
+  digging::Need(agent, "digger man agent").speed = DigManager::instance->diggerManSpeed;
+  co_await engine::Wait(kWalkSeconds);
+  digging::Need(agent, "digger man agent").speed = 0;
+  co_await engine::Wait(kStandSeconds);
+  StartCoroutine(WalkStop());
+}
+
+void DiggerManAI::CheckEvent() {
+  digging::Need(diggingEffect, "dig effect").Play();
+  digging::Need(audioSource, "digger man audio source").PlayOneShot(diggingSound);
+  DigManager::instance->Dig();
+}
+
+void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
+  isDigging = false;
+  target = t;
+  digging::Need(agent, "digger man agent")
+      .SetDestination(digging::Need(t, "destination").position());
+  digging::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
+      .SetBool(kDigParameter, false);
+  agent->speed = DigManager::instance->diggerManSpeed;
+}

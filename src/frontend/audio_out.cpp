@@ -1,0 +1,59 @@
+// SDL audio output.
+#include "frontend/audio_out.h"
+
+#include <SDL.h>
+
+#include <string>
+
+namespace frontend {
+
+namespace {
+
+void Callback(void* user, Uint8* stream, int len) {
+  static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
+                                 len / static_cast<int>(sizeof(float)));
+}
+
+}  // namespace
+
+AudioOut::~AudioOut() {
+  if (device_) SDL_CloseAudioDevice(device_);
+}
+
+void AudioOut::Open(engine::Log& log) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    log.Warning(std::string("no audio device, the game runs silent: ") + SDL_GetError());
+    return;
+  }
+  SDL_AudioSpec want{};
+  want.freq = kSampleRate;
+  want.format = AUDIO_F32SYS;
+  want.channels = 1;
+  want.samples = 512;
+  want.callback = Callback;
+  want.userdata = &mixer_;
+  SDL_AudioSpec have{};
+  // No changes allowed: SDL converts to whatever the device plays.
+  device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (!device_) {
+    log.Warning(std::string("no audio device, the game runs silent: ") + SDL_GetError());
+    return;
+  }
+  SDL_PauseAudioDevice(device_, 0);
+}
+
+void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now) {
+  for (engine::AudioSource* s : sources) {
+    auto& plays = s->newPlays();
+    if (plays.empty()) continue;
+    if (device_ && !s->mute)
+      for (const auto& p : plays) {
+        // A play queued long ago (while its object was hidden) is stale by now.
+        if (!p.clip || now - p.time > 0.25) continue;
+        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume);
+      }
+    plays.clear();
+  }
+}
+
+}  // namespace frontend

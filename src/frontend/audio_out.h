@@ -1,0 +1,32 @@
+// The sound output: an SDL audio device fed by the mixer, and the drain of every active sound
+// source's new plays each frame. Without a device the game runs silent.
+#pragma once
+
+#include <vector>
+
+#include "frontend/synth.h"
+#include "platform/engine.h"
+
+namespace frontend {
+
+class AudioOut {
+ public:
+  AudioOut() = default;
+  ~AudioOut();
+  AudioOut(const AudioOut&) = delete;
+  AudioOut& operator=(const AudioOut&) = delete;
+
+  // Opens the default device; logs one warning and stays silent when there is none.
+  void Open(engine::Log& log);
+  bool open() const { return device_ != 0; }
+  // Takes the sources' new plays: mixes the recent, audible ones, drops the rest.
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now);
+  Mixer& mixer() { return mixer_; }
+
+ private:
+  Mixer mixer_;
+  ClipBank bank_;
+  unsigned device_ = 0;
+};
+
+}  // namespace frontend

@@ -1,0 +1,267 @@
+// Font loading, glyph distance fields and text layout.
+#include "frontend/font.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#define STB_TRUETYPE_IMPLEMENTATION
+#include <stb/stb_truetype.h>
+
+namespace frontend {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> DefaultFontDirs() {
+  std::vector<std::string> dirs = {"/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype",
+                                   "/usr/share/fonts/TTF", "/usr/share/fonts",
+                                   "/usr/local/share/fonts"};
+  if (const char* home = std::getenv("HOME"); home && *home) {
+    dirs.push_back(std::string(home) + "/.local/share/fonts");
+    dirs.push_back(std::string(home) + "/.fonts");
+  }
+  return dirs;
+}
+
+std::optional<std::string> FindFontFile(bool bold, const std::vector<std::string>& dirs) {
+  static const char* const kRegular[] = {"DejaVuSans.ttf", "LiberationSans-Regular.ttf",
+                                         "FreeSans.ttf", "NotoSans-Regular.ttf"};
+  static const char* const kBold[] = {"DejaVuSans-Bold.ttf", "LiberationSans-Bold.ttf",
+                                      "FreeSansBold.ttf", "NotoSans-Bold.ttf"};
+  std::error_code ec;
+  for (const char* name : bold ? kBold : kRegular) {
+    for (const std::string& dir : dirs) {
+      const fs::path direct = fs::path(dir) / name;
+      if (fs::is_regular_file(direct, ec)) return direct.string();
+      // One folder down: fonts are usually grouped by family.
+      for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec)) continue;
+        const fs::path p = it->path() / name;
+        if (fs::is_regular_file(p, ec)) return p.string();
+      }
+      ec.clear();
+    }
+  }
+  return std::nullopt;
+}
+
+// --- atlas ---
+
+bool GlyphAtlas::Place(int w, int h, int& x, int& y) {
+  if (w + 2 > kSize || h + 2 > kSize) return false;
+  if (shelf_x_ + w + 1 > kSize) {  // next shelf
+    shelf_y_ += shelf_h_ + 1;
+    shelf_x_ = 1;
+    shelf_h_ = 0;
+  }
+  if (shelf_y_ + h + 1 > kSize) return false;
+  x = shelf_x_;
+  y = shelf_y_;
+  shelf_x_ += w + 1;
+  if (h > shelf_h_) shelf_h_ = h;
+  return true;
+}
+
+void GlyphAtlas::Blit(int x, int y, int w, int h, const unsigned char* src) {
+  for (int r = 0; r < h; ++r)
+    std::copy(src + r * w, src + (r + 1) * w, pixels_.begin() + (y + r) * kSize + x);
+  if (dirty_min >= dirty_max) {
+    dirty_min = y;
+    dirty_max = y + h;
+  } else {
+    dirty_min = std::min(dirty_min, y);
+    dirty_max = std::max(dirty_max, y + h);
+  }
+}
+
+void GlyphAtlas::Reset() {
+  std::fill(pixels_.begin(), pixels_.end(), 0);
+  shelf_x_ = shelf_y_ = 1;
+  shelf_h_ = 0;
+  dirty_min = 0;
+  dirty_max = kSize;
+  ++generation;
+}
+
+// --- font ---
+
+struct Font::Impl {
+  std::vector<unsigned char> data;
+  stbtt_fontinfo info{};
+};
+
+Font::~Font() = default;
+
+std::unique_ptr<Font> Font::Load(const std::string& path, GlyphAtlas& atlas) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (impl->data.empty()) return nullptr;
+  const int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) return nullptr;
+  std::unique_ptr<Font> f(new Font());
+  f->scale_ = stbtt_ScaleForMappingEmToPixels(&impl->info, kBakeEm);
+  int asc = 0, desc = 0, gap = 0;
+  stbtt_GetFontVMetrics(&impl->info, &asc, &desc, &gap);
+  f->ascent_ = static_cast<float>(asc) * f->scale_;
+  f->descent_ = static_cast<float>(desc) * f->scale_;
+  f->line_gap_ = static_cast<float>(gap) * f->scale_;
+  f->impl_ = std::move(impl);
+  f->atlas_ = &atlas;
+  f->generation_ = atlas.generation;
+  return f;
+}
+
+const Glyph& Font::Get(uint32_t cp) {
+  if (generation_ != atlas_->generation) {
+    glyphs_.clear();
+    generation_ = atlas_->generation;
+  }
+  if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+  const stbtt_fontinfo* info = &impl_->info;
+  int gi = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
+  if (gi == 0 && cp != '?') gi = stbtt_FindGlyphIndex(info, '?');
+  int adv = 0, lsb = 0;
+  stbtt_GetGlyphHMetrics(info, gi, &adv, &lsb);
+  Glyph g{};
+  g.advance = static_cast<float>(adv) * scale_;
+  g.empty = true;
+  int w = 0, h = 0, xoff = 0, yoff = 0;
+  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale_, gi, kSdfPadding, 128,
+                                         128.0f / kSdfPadding, &w, &h, &xoff, &yoff);
+  if (sdf && w > 0 && h > 0) {
+    int x = 0, y = 0;
+    if (!atlas_->Place(w, h, x, y)) {
+      // Full: start over; glyphs already handed out this frame are redrawn next frame.
+      atlas_->Reset();
+      glyphs_.clear();
+      generation_ = atlas_->generation;
+      atlas_->Place(w, h, x, y);
+    }
+    atlas_->Blit(x, y, w, h, sdf);
+    const float inv = 1.0f / GlyphAtlas::kSize;
+    g.u0 = static_cast<float>(x) * inv;
+    g.v0 = static_cast<float>(y) * inv;
+    g.u1 = static_cast<float>(x + w) * inv;
+    g.v1 = static_cast<float>(y + h) * inv;
+    // stb's offsets are y down from the baseline; ours go up.
+    g.x0 = static_cast<float>(xoff);
+    g.x1 = static_cast<float>(xoff + w);
+    g.y1 = static_cast<float>(-yoff);
+    g.y0 = static_cast<float>(-yoff - h);
+    g.empty = false;
+  }
+  if (sdf) stbtt_FreeSDF(sdf, nullptr);
+  return glyphs_.emplace(cp, g).first->second;
+}
+
+float Font::Kern(uint32_t a, uint32_t b) const {
+  return static_cast<float>(
+             stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+         scale_;
+}
+
+// --- layout ---
+
+namespace {
+
+// Decodes UTF-8; a malformed byte reads as U+FFFD.
+std::vector<uint32_t> Decode(std::string_view s) {
+  std::vector<uint32_t> out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t cp = c;
+    if (c >= 0x80) {
+      if ((c >> 5) == 6) {
+        n = 1, cp = c & 0x1F;
+      } else if ((c >> 4) == 14) {
+        n = 2, cp = c & 0x0F;
+      } else if ((c >> 3) == 30) {
+        n = 3, cp = c & 0x07;
+      } else {
+        out.push_back(0xFFFD);
+        ++i;
+        continue;
+      }
+    }
+    bool ok = i + n < s.size();
+    for (size_t k = 1; ok && k <= n; ++k) {
+      const auto cc = static_cast<unsigned char>(s[i + k]);
+      ok = (cc >> 6) == 2;
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    out.push_back(cp);
+    i += n + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+void LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
+                engine::TextAlign align, std::vector<GlyphQuad>& out) {
+  if (em <= 0) return;
+  const float k = em / Font::kBakeEm;
+  const std::vector<uint32_t> cps = Decode(text);
+  auto advance = [&](size_t i) {
+    float a = font.Get(cps[i]).advance;
+    if (i + 1 < cps.size() && cps[i + 1] != '\n') a += font.Kern(cps[i], cps[i + 1]);
+    return a * k;
+  };
+  // Break into lines: hard breaks, then wraps at the last space that fits.
+  struct Line {
+    size_t begin, end;
+    float width;
+  };
+  std::vector<Line> lines;
+  size_t start = 0;
+  while (start <= cps.size()) {
+    size_t i = start, last_space = std::string::npos;
+    float w = 0, w_at_space = 0;
+    bool wrapped = false;
+    for (; i < cps.size() && cps[i] != '\n'; ++i) {
+      const float a = advance(i);
+      if (cps[i] == ' ') {
+        last_space = i;
+        w_at_space = w;
+      } else if (w + a > rect.width + 0.5f && last_space != std::string::npos) {
+        lines.push_back({start, last_space, w_at_space});
+        start = last_space + 1;
+        wrapped = true;
+        break;
+      }
+      w += a;
+    }
+    if (wrapped) continue;
+    lines.push_back({start, i, w});
+    start = i + 1;
+  }
+  const float line_h = (font.ascent() - font.descent() + font.lineGap()) * k;
+  const float block_h = line_h * static_cast<float>(lines.size()) - font.lineGap() * k;
+  // The first baseline: the block centred in the rectangle.
+  float baseline = rect.y + rect.height / 2 + block_h / 2 - font.ascent() * k;
+  for (const Line& line : lines) {
+    float x = rect.x;
+    if (align == engine::TextAlign::kCenter) x = rect.x + (rect.width - line.width) / 2;
+    if (align == engine::TextAlign::kRight) x = rect.x + rect.width - line.width;
+    for (size_t i = line.begin; i < line.end; ++i) {
+      const Glyph& g = font.Get(cps[i]);
+      if (!g.empty)
+        out.push_back({x + g.x0 * k, baseline + g.y0 * k, x + g.x1 * k, baseline + g.y1 * k, g.u0,
+                       g.v1, g.u1, g.v0});
+      x += advance(i);
+    }
+    baseline -= line_h;
+  }
+}
+
+}  // namespace frontend

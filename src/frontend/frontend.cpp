@@ -1,0 +1,287 @@
+// The window, its events and the frame.
+#include "frontend/frontend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "frontend/audio_out.h"
+#include "frontend/particles.h"
+#include "frontend/renderer.h"
+#include "frontend/scene_walk.h"
+#include "frontend/ui_layout.h"
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+namespace frontend {
+
+struct Frontend::Impl {
+  SDL_Window* window = nullptr;
+  SDL_GLContext gl = nullptr;
+  bool sdl_video = false;
+  bool vsync = true;
+  int dw = 0, dh = 0;  // drawable size in pixels
+  bool hidden = false;
+  bool background = false;  // the system sent the app to the background
+  Fonts fonts;
+  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+  AudioOut audio;
+  BurstTracker bursts;
+  ParticleField particles;
+  FrameScene scene;
+  std::vector<UiItem> ui;
+  FrameStats stats;
+  Uint64 frame_start = 0;
+  // Keys held, for the engine's input.
+  bool space = false, w = false, s = false, up = false, down = false, escape = false;
+
+  void SyncSize(engine::Engine& engine);
+  void ApplyKeys(engine::Engine& engine);
+  void PressAtWindow(float x, float y, engine::Engine& engine);
+};
+
+Frontend::Frontend() : impl_(std::make_unique<Impl>()) {}
+
+Frontend::~Frontend() {
+  Impl& m = *impl_;
+  if (m.gl) {
+    m.renderer.reset();  // GL objects go while their context is still current
+    SDL_GL_DeleteContext(m.gl);
+  }
+  if (m.window) SDL_DestroyWindow(m.window);
+  if (m.sdl_video) SDL_Quit();
+}
+
+int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::string* message) {
+  Impl& m = *impl_;
+  auto fail = [&](std::string text) {
+    if (message) *message = std::move(text);
+    return kExitCannotRun;
+  };
+
+  // Fonts first: without one there is no UI to show.
+  const std::vector<std::string> dirs = DefaultFontDirs();
+  const auto regular = FindFontFile(false, dirs);
+  if (!regular)
+    return fail(std::string("no TrueType font found (looked for DejaVu Sans in "
+                            "/usr/share/fonts and the usual folders); install the Debian "
+                            "package ") +
+                kFontPackage);
+  m.fonts.regular = Font::Load(*regular, m.fonts.atlas);
+  if (!m.fonts.regular)
+    return fail("cannot read the font " + *regular + "; reinstall the Debian package " +
+                kFontPackage);
+  if (const auto bold = FindFontFile(true, dirs)) m.fonts.bold = Font::Load(*bold, m.fonts.atlas);
+
+  SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+    return fail(std::string("cannot open a window: ") + SDL_GetError() +
+                "\nNo display here? Run with --headless to play without a window.");
+  m.sdl_video = true;
+
+  const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  bool gles = false;
+  // Desktop GL 3.3 core with 4x multisampling, then without it, then GLES 3.0.
+  struct Attempt {
+    int profile, major, minor, samples;
+  };
+  const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4},
+                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0},
+                              {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}};
+  std::string why;
+  for (const Attempt& a : attempts) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, a.profile);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, a.major);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, a.minor);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, a.samples ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, a.samples);
+    m.window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
+                                SDL_WINDOWPOS_CENTERED, options.width, options.height, flags);
+    if (!m.window) {
+      why = SDL_GetError();
+      continue;
+    }
+    m.gl = SDL_GL_CreateContext(m.window);
+    if (m.gl) {
+      gles = a.profile == SDL_GL_CONTEXT_PROFILE_ES;
+      break;
+    }
+    why = SDL_GetError();
+    SDL_DestroyWindow(m.window);
+    m.window = nullptr;
+  }
+  if (!m.gl)
+    return fail("cannot open a window with OpenGL 3.3 or GLES 3.0: " + why +
+                "\nNo display here? Run with --headless to play without a window.");
+  m.vsync = options.vsync;
+  SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  std::string error;
+  if (!m.renderer->Init(gles, &error)) return fail("cannot draw: " + error);
+  m.SyncSize(engine);
+  if (options.audio) m.audio.Open(engine.log());
+  m.frame_start = SDL_GetPerformanceCounter();
+  return 0;
+}
+
+void Frontend::Impl::SyncSize(engine::Engine& engine) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window, &w, &h);
+  if (w <= 0 || h <= 0) return;
+  if (w == dw && h == dh) return;
+  dw = w;
+  dh = h;
+  engine.screen().SetSize(w, h);
+  float ddpi = 0;
+  if (SDL_GetDisplayDPI(SDL_GetWindowDisplayIndex(window), &ddpi, nullptr, nullptr) == 0 &&
+      ddpi > 0)
+    engine.screen().dpi = ddpi;
+}
+
+void Frontend::Impl::ApplyKeys(engine::Engine& engine) {
+  engine::Input& in = engine.input();
+  in.SetKey(engine::Key::kSpace, space);
+  in.SetKey(engine::Key::kW, w);
+  in.SetKey(engine::Key::kS, s);
+  in.SetKey(engine::Key::kUp, up);
+  in.SetKey(engine::Key::kDown, down);
+  in.SetKey(engine::Key::kEscape, escape);
+  const bool fwd = w || up, back = s || down;
+  in.SetAxis("Vertical", fwd == back ? 0.0f : (fwd ? 1.0f : -1.0f));
+}
+
+void Frontend::Impl::PressAtWindow(float x, float y, engine::Engine& engine) {
+  // Window points to drawable pixels, y up as the UI lays out.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  if (ww <= 0 || wh <= 0) return;
+  const float px = x * static_cast<float>(dw) / static_cast<float>(ww);
+  const float py = static_cast<float>(dh) - y * static_cast<float>(dh) / static_cast<float>(wh);
+  // Lay out again so the press meets the UI as it stands now, not as last drawn.
+  LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
+  PressAt(ui, px, py);
+}
+
+bool Frontend::PollEvents(engine::Engine& engine) {
+  Impl& m = *impl_;
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND: m.background = true; break;
+      case SDL_APP_DIDENTERFOREGROUND: m.background = false; break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_FOCUS_LOST: engine.prefs().Flush(); break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+          case SDL_WINDOWEVENT_RESIZED: m.SyncSize(engine); break;
+          case SDL_WINDOWEVENT_CLOSE: open = false; break;
+          default: break;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
+          m.PressAtWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), engine);
+        break;
+      case SDL_FINGERDOWN: {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(m.window, &ww, &wh);
+        m.PressAtWindow(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh),
+                        engine);
+        break;
+      }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP: {
+        const bool held = e.type == SDL_KEYDOWN;
+        switch (e.key.keysym.sym) {
+          case SDLK_SPACE: m.space = held; break;
+          case SDLK_w: m.w = held; break;
+          case SDLK_s: m.s = held; break;
+          case SDLK_UP: m.up = held; break;
+          case SDLK_DOWN: m.down = held; break;
+          case SDLK_ESCAPE:
+            m.escape = held;
+            if (held && !e.key.repeat) {
+              LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), m.ui);
+              if (engine::Button* b = FindBoundButton(m.ui, "BtnPause")) b->Press();
+            }
+            break;
+          default: break;
+        }
+        break;
+      }
+      default: break;
+    }
+  }
+  // Hidden, minimised or in the background: the game goes on at a few frames a second, and
+  // what it has stored is written out now, in case the system ends the app from there.
+  const Uint32 flags = SDL_GetWindowFlags(m.window);
+  const bool hidden = m.background || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
+  if (hidden && !m.hidden) engine.prefs().Flush();
+  m.hidden = hidden;
+  m.ApplyKeys(engine);
+  return open;
+}
+
+void Frontend::Render(engine::Engine& engine) {
+  Impl& m = *impl_;
+  m.SyncSize(engine);
+  WalkScene(engine, m.bursts, m.scene);
+  for (const Burst& b : m.scene.bursts) m.particles.Spawn(b);
+  m.particles.Step(engine.time().deltaTime());
+  m.audio.Drain(m.scene.audio, engine.time().unscaledTime());
+  m.stats.objects_walked = m.scene.visited;
+  m.stats.particles = m.particles.size();
+  if (m.hidden) return;
+  m.particles.Append(m.scene);
+  m.ui.clear();
+  for (const engine::GameObject* c : m.scene.canvases)
+    LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), m.ui);
+  m.renderer->BeginFrame(m.dw, m.dh);
+  m.renderer->DrawWorld(m.scene);
+  m.renderer->DrawUi(m.ui, m.fonts);
+  m.stats.draw_calls = m.renderer->drawCalls();
+  m.stats.instances = m.scene.instanceCount();
+  m.stats.ui_items = m.ui.size();
+}
+
+void Frontend::Present() {
+  if (!impl_->hidden) SDL_GL_SwapWindow(impl_->window);
+}
+
+void Frontend::Pace(engine::Engine& engine) {
+  Impl& m = *impl_;
+  // Visible: at most 60 frames a second (vsync usually waits already). Hidden: a few frames a
+  // second, as many as the engine takes without cutting the gaps.
+  const double hidden_step = std::clamp(static_cast<double>(engine.time().maximumDeltaTime()),
+                                        0.25, 0.5);
+  const double target = m.hidden ? hidden_step : 1.0 / 60.0;
+  const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
+  const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
+  if (m.vsync || m.hidden) {
+    const double wait = target - spent;
+    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+  }
+  m.frame_start = SDL_GetPerformanceCounter();
+}
+
+bool Frontend::SaveScreenshot(const std::string& path) {
+  Impl& m = *impl_;
+  if (m.dw <= 0 || m.dh <= 0) return false;
+  const std::vector<unsigned char> px = m.renderer->ReadPixels(m.dw, m.dh);
+  return stbi_write_png(path.c_str(), m.dw, m.dh, 4, px.data(), m.dw * 4) != 0;
+}
+
+bool Frontend::hidden() const { return impl_->hidden; }
+int Frontend::drawableWidth() const { return impl_->dw; }
+int Frontend::drawableHeight() const { return impl_->dh; }
+const FrameStats& Frontend::stats() const { return impl_->stats; }
+
+}  // namespace frontend

@@ -1,0 +1,72 @@
+// Column-major 4x4 matrices for the renderer. The world is the engine's: x right, y up, z
+// forward; view space is GL's, looking down -z, so the view matrix mirrors z.
+#pragma once
+
+#include <cmath>
+
+#include "platform/math.h"
+
+namespace frontend {
+
+struct Mat4 {
+  float m[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  float& at(int row, int col) { return m[col * 4 + row]; }
+  float at(int row, int col) const { return m[col * 4 + row]; }
+
+  Mat4 operator*(const Mat4& o) const {
+    Mat4 r;
+    for (int c = 0; c < 4; ++c)
+      for (int row = 0; row < 4; ++row) {
+        float s = 0;
+        for (int k = 0; k < 4; ++k) s += at(row, k) * o.at(k, c);
+        r.at(row, c) = s;
+      }
+    return r;
+  }
+  // Applies to a point; returns clip-space x, y, z and w.
+  void Apply(const engine::Vec3& p, float out[4]) const {
+    for (int row = 0; row < 4; ++row)
+      out[row] = at(row, 0) * p.x + at(row, 1) * p.y + at(row, 2) * p.z + at(row, 3);
+  }
+};
+
+// Looks from `eye` along the rotation's forward (+z), its up (+y) up on screen.
+inline Mat4 ViewMatrix(const engine::Vec3& eye, const engine::Quat& rot) {
+  const engine::Vec3 right = rot.Rotate({1, 0, 0});
+  const engine::Vec3 up = rot.Rotate({0, 1, 0});
+  const engine::Vec3 fwd = rot.Rotate({0, 0, 1});
+  Mat4 v;
+  const engine::Vec3 rows[3] = {right, up, -fwd};
+  for (int r = 0; r < 3; ++r) {
+    v.at(r, 0) = rows[r].x;
+    v.at(r, 1) = rows[r].y;
+    v.at(r, 2) = rows[r].z;
+    v.at(r, 3) = -rows[r].Dot(eye);
+  }
+  return v;
+}
+
+inline Mat4 Perspective(float fov_y_degrees, float aspect, float near_clip, float far_clip) {
+  const float f = 1.0f / std::tan(fov_y_degrees * engine::kDegToRad * 0.5f);
+  Mat4 p;
+  p.at(0, 0) = f / aspect;
+  p.at(1, 1) = f;
+  p.at(2, 2) = (far_clip + near_clip) / (near_clip - far_clip);
+  p.at(2, 3) = 2 * far_clip * near_clip / (near_clip - far_clip);
+  p.at(3, 2) = -1;
+  p.at(3, 3) = 0;
+  return p;
+}
+
+inline Mat4 Ortho(float l, float r, float b, float t, float n, float f) {
+  Mat4 o;
+  o.at(0, 0) = 2 / (r - l);
+  o.at(1, 1) = 2 / (t - b);
+  o.at(2, 2) = -2 / (f - n);
+  o.at(0, 3) = -(r + l) / (r - l);
+  o.at(1, 3) = -(t + b) / (t - b);
+  o.at(2, 3) = -(f + n) / (f - n);
+  return o;
+}
+
+}  // namespace frontend

@@ -1,0 +1,757 @@
+// The GL renderer.
+#include "frontend/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "frontend/gfx_math.h"
+#include "frontend/gl.h"
+#include "frontend/meshes.h"
+#include "frontend/textures.h"
+
+namespace frontend {
+
+namespace {
+
+using engine::Vec3;
+
+constexpr int kShadowSize = 2048;
+
+// --- shaders (GLSL 3.30 core and GLSL ES 3.00 alike; the version line is added at load) ---
+
+const char* const kWorldVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUv;
+layout(location = 3) in vec3 iPos;
+layout(location = 4) in vec4 iRot;
+layout(location = 5) in vec3 iScale;
+layout(location = 6) in vec4 iColor;
+layout(location = 7) in vec4 iUv;
+layout(location = 8) in float iEmission;
+uniform mat4 uViewProj;
+uniform mat4 uLightViewProj;
+out vec3 vNormal;
+out vec2 vUv;
+out vec4 vColor;
+out vec3 vWorld;
+out vec3 vShadow;
+out float vEmission;
+vec3 qrot(vec4 q, vec3 v) {
+  vec3 t = 2.0 * cross(q.xyz, v);
+  return v + q.w * t + cross(q.xyz, t);
+}
+void main() {
+  vec3 world = iPos + qrot(iRot, aPos * iScale);
+  // Normals of a scaled shape: divide by the scale, then turn.
+  vec3 s = sign(iScale) * max(abs(iScale), vec3(1e-4));
+  vec3 n = normalize(qrot(iRot, aNormal / s));
+  vNormal = n;
+  vUv = aUv * iUv.zw + iUv.xy;
+  vColor = iColor;
+  vWorld = world;
+  vEmission = iEmission;
+  vec4 ls = uLightViewProj * vec4(world + n * 0.04, 1.0);
+  vShadow = ls.xyz * 0.5 + 0.5;
+  gl_Position = uViewProj * vec4(world, 1.0);
+}
+)";
+
+const char* const kWorldFs = R"(
+in vec3 vNormal;
+in vec2 vUv;
+in vec4 vColor;
+in vec3 vWorld;
+in vec3 vShadow;
+in float vEmission;
+uniform sampler2D uTex;
+uniform sampler2DShadow uShadow;
+uniform vec3 uToLight;
+uniform vec3 uLightColor;
+uniform vec3 uAmbient;
+uniform vec3 uFogColor;
+uniform vec3 uCamPos;
+uniform vec2 uFog;
+uniform float uShadowTexel;
+uniform float uShadowStrength;
+layout(location = 0) out vec4 fragColor;
+float Shadow() {
+  if (vShadow.x < 0.0 || vShadow.x > 1.0 || vShadow.y < 0.0 || vShadow.y > 1.0 || vShadow.z > 1.0)
+    return 1.0;
+  float d = uShadowTexel;
+  float s = texture(uShadow, vShadow + vec3(-d, -d, 0.0)) + texture(uShadow, vShadow + vec3(d, -d, 0.0)) +
+            texture(uShadow, vShadow + vec3(-d, d, 0.0)) + texture(uShadow, vShadow + vec3(d, d, 0.0));
+  return s * 0.25;
+}
+void main() {
+  vec3 albedo = vColor.rgb * texture(uTex, vUv).rgb;
+  vec3 n = normalize(vNormal);
+  float ndl = dot(n, uToLight);
+  float lit = 0.0;
+  if (ndl > 0.0) lit = ndl * mix(1.0, Shadow(), uShadowStrength);
+  // Sky light from above, a little bounce from the ground below.
+  float hemi = mix(0.62, 1.0, n.y * 0.5 + 0.5);
+  vec3 light = uAmbient * hemi + uLightColor * lit;
+  vec3 c = albedo * light + albedo * vEmission;
+  // Ease highlights instead of clipping them.
+  c = c / (1.0 + max(c - vec3(0.85), vec3(0.0)) * 0.8);
+  float fog = smoothstep(uFog.x, uFog.y, distance(vWorld, uCamPos)) * 0.65;
+  fragColor = vec4(mix(c, uFogColor, fog), vColor.a);
+}
+)";
+
+const char* const kShadowVs = R"(
+layout(location = 0) in vec3 aPos;
+layout(location = 3) in vec3 iPos;
+layout(location = 4) in vec4 iRot;
+layout(location = 5) in vec3 iScale;
+uniform mat4 uLightViewProj;
+vec3 qrot(vec4 q, vec3 v) {
+  vec3 t = 2.0 * cross(q.xyz, v);
+  return v + q.w * t + cross(q.xyz, t);
+}
+void main() {
+  gl_Position = uLightViewProj * vec4(iPos + qrot(iRot, aPos * iScale), 1.0);
+}
+)";
+
+const char* const kShadowFs = R"(
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(1.0); }
+)";
+
+const char* const kSkyVs = R"(
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+const char* const kSkyFs = R"(
+in vec2 vNdc;
+uniform vec3 uRight;
+uniform vec3 uUp;
+uniform vec3 uForward;
+uniform vec2 uTan;
+uniform vec3 uZenith;
+uniform vec3 uHorizon;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  vec3 ray = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
+  vec3 c = mix(uHorizon, uZenith, smoothstep(-0.05, 0.55, ray.y));
+  fragColor = vec4(c, 1.0);
+}
+)";
+
+const char* const kUiVs = R"(
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+uniform vec2 uScreen;
+out vec2 vLocal;
+out vec4 vColor;
+out vec4 vShape;
+void main() {
+  vLocal = aLocal;
+  vColor = aColor;
+  vShape = aShape;
+  gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+const char* const kUiFs = R"(
+in vec2 vLocal;
+in vec4 vColor;
+in vec4 vShape;
+uniform sampler2D uAtlas;
+layout(location = 0) out vec4 fragColor;
+void main() {
+  float a;
+  if (vShape.w < 0.5) {
+    // Rounded rectangle: half size in xy, corner radius in z; local is pixels from the centre.
+    vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+    a = clamp(0.5 - d, 0.0, 1.0);
+  } else {
+    // Distance-field glyph: edge at x, extra softness in y.
+    float d = texture(uAtlas, vLocal).r;
+    float w = max(fwidth(d), 1e-4) * 0.7 + vShape.y;
+    a = smoothstep(vShape.x - w, vShape.x + w, d);
+  }
+  fragColor = vec4(vColor.rgb, vColor.a * a);
+}
+)";
+
+struct UiVertex {
+  float x, y, lx, ly, r, g, b, a, s0, s1, s2, mode;
+};
+
+GLuint Compile(GLenum type, const char* src, bool gles, std::string* error) {
+  const char* header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
+                              "precision highp sampler2DShadow;\n"
+                            : "#version 330 core\n";
+  const char* parts[] = {header, src};
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 2, parts, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetShaderInfoLog(s, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader: ") + log;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+GLuint Program(const char* vs, const char* fs, bool gles, std::string* error) {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, gles, error);
+  if (!v) return 0;
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, gles, error);
+  if (!f) return 0;
+  GLuint p = glCreateProgram();
+  glAttachShader(p, v);
+  glAttachShader(p, f);
+  glLinkProgram(p);
+  glDeleteShader(v);
+  glDeleteShader(f);
+  GLint ok = 0;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char log[2048] = {};
+    glGetProgramInfoLog(p, sizeof log, nullptr, log);
+    if (error) *error = std::string("shader link: ") + log;
+    glDeleteProgram(p);
+    return 0;
+  }
+  return p;
+}
+
+struct MeshGpu {
+  GLuint vao = 0, vbo = 0, ibo = 0;
+  GLsizei index_count = 0;
+};
+
+Vec3 Normalize(const Vec3& v) {
+  const float l = v.Length();
+  return l > 1e-6f ? v / l : Vec3{0, -1, 0};
+}
+
+engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
+          a.a + (b.a - a.a) * t};
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+  bool gles = false;
+  int width = 1, height = 1;
+  GLuint world = 0, shadow = 0, sky = 0, ui = 0;
+  std::array<MeshGpu, kMeshCount> meshes{};
+  std::array<GLuint, kTextureCount> textures{};
+  GLuint instance_vbo = 0;
+  GLuint shadow_fbo = 0, shadow_tex = 0;
+  GLuint sky_vao = 0;
+  GLuint ui_vao = 0, ui_vbo = 0, atlas_tex = 0;
+  unsigned atlas_generation = 0;
+  std::vector<Instance> staging;
+  std::vector<UiVertex> ui_vertices;
+  std::vector<GlyphQuad> glyphs;
+  struct Range {
+    int bucket;
+    GLint first;
+    GLsizei count;
+  };
+  std::vector<Range> opaque_ranges, blended_ranges;
+
+  GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+  void BindInstances(GLint first);
+  void DrawRange(const Range& r, int& calls);
+  void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
+                float radius, float fill);
+  void PushText(const UiItem& item, Fonts& fonts);
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+
+Renderer::~Renderer() {
+  Impl& m = *impl_;
+  if (!m.world) return;  // never initialised: no context to clean up in
+  for (auto& g : m.meshes) {
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+  }
+  glDeleteTextures(kTextureCount, m.textures.data());
+  glDeleteBuffers(1, &m.instance_vbo);
+  glDeleteFramebuffers(1, &m.shadow_fbo);
+  glDeleteTextures(1, &m.shadow_tex);
+  glDeleteVertexArrays(1, &m.sky_vao);
+  glDeleteVertexArrays(1, &m.ui_vao);
+  glDeleteBuffers(1, &m.ui_vbo);
+  glDeleteTextures(1, &m.atlas_tex);
+  for (GLuint p : {m.world, m.shadow, m.sky, m.ui}) glDeleteProgram(p);
+}
+
+bool Renderer::Init(bool gles, std::string* error) {
+  Impl& m = *impl_;
+  m.gles = gles;
+  m.world = Program(kWorldVs, kWorldFs, gles, error);
+  m.shadow = m.world ? Program(kShadowVs, kShadowFs, gles, error) : 0;
+  m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
+  m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
+  if (!m.ui) return false;
+
+  glGenBuffers(1, &m.instance_vbo);
+  for (int k = 0; k < kMeshCount; ++k) {
+    std::vector<unsigned short> idx;
+    const std::vector<MeshVertex> verts = BuildUnitMesh(k, idx);
+    MeshGpu& g = m.meshes[static_cast<size_t>(k)];
+    glGenVertexArrays(1, &g.vao);
+    glBindVertexArray(g.vao);
+    glGenBuffers(1, &g.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)),
+                 verts.data(), GL_STATIC_DRAW);
+    glGenBuffers(1, &g.ibo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(),
+                 GL_STATIC_DRAW);
+    g.index_count = static_cast<GLsizei>(idx.size());
+    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+    for (GLuint a = 3; a <= 8; ++a) {
+      glEnableVertexAttribArray(a);
+      glVertexAttribDivisor(a, 1);
+    }
+  }
+  glBindVertexArray(0);
+
+  glGenTextures(kTextureCount, m.textures.data());
+  for (int t = 0; t < kTextureCount; ++t) {
+    const Pixels px = PaintTexture(t);
+    glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(t)]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                 px.rgba.data());
+    glGenerateMipmap(GL_TEXTURE_2D);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+  }
+
+  glGenTextures(1, &m.shadow_tex);
+  glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+               GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &m.shadow_fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, m.shadow_tex, 0);
+  GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+  glReadBuffer(GL_NONE);
+  const bool fbo_ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  if (!fbo_ok) {
+    if (error) *error = "the shadow map framebuffer is incomplete";
+    return false;
+  }
+
+  glGenVertexArrays(1, &m.sky_vao);
+
+  glGenVertexArrays(1, &m.ui_vao);
+  glBindVertexArray(m.ui_vao);
+  glGenBuffers(1, &m.ui_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
+  const auto ui_stride = static_cast<GLsizei>(sizeof(UiVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, ui_stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<const void*>(offsetof(UiVertex, lx)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<const void*>(offsetof(UiVertex, r)));
+  glEnableVertexAttribArray(3);
+  glVertexAttribPointer(3, 4, GL_FLOAT, GL_FALSE, ui_stride,
+                        reinterpret_cast<const void*>(offsetof(UiVertex, s0)));
+  glBindVertexArray(0);
+
+  glGenTextures(1, &m.atlas_tex);
+  glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, GlyphAtlas::kSize, GlyphAtlas::kSize, 0, GL_RED,
+               GL_UNSIGNED_BYTE, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+
+  glUseProgram(m.world);
+  glUniform1i(m.U(m.world, "uTex"), 0);
+  glUniform1i(m.U(m.world, "uShadow"), 1);
+  glUseProgram(m.ui);
+  glUniform1i(m.U(m.ui, "uAtlas"), 0);
+  glUseProgram(0);
+  return true;
+}
+
+void Renderer::BeginFrame(int width, int height) {
+  impl_->width = std::max(1, width);
+  impl_->height = std::max(1, height);
+  draw_calls_ = 0;
+}
+
+void Renderer::Impl::BindInstances(GLint first) {
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  auto at = [&](size_t field) {
+    return reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(Instance) + field);
+  };
+  glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pos)));
+  glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, rot)));
+  glVertexAttribPointer(5, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, scale)));
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
+  glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, uv)));
+  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+}
+
+void Renderer::Impl::DrawRange(const Range& r, int& calls) {
+  const MeshGpu& g = meshes[static_cast<size_t>(BucketMesh(r.bucket))];
+  glBindVertexArray(g.vao);
+  BindInstances(r.first);
+  glDrawElementsInstanced(GL_TRIANGLES, g.index_count, GL_UNSIGNED_SHORT, nullptr, r.count);
+  ++calls;
+}
+
+void Renderer::DrawWorld(const FrameScene& scene) {
+  Impl& m = *impl_;
+  const engine::Color sky = scene.sky;
+  const engine::Color horizon = Mix(sky, {1, 1, 1, 1}, 0.45f);
+  const engine::Color zenith = {sky.r * 0.82f, sky.g * 0.88f, sky.b * 0.98f, 1};
+  glViewport(0, 0, m.width, m.height);
+  glClearColor(horizon.r, horizon.g, horizon.b, 1);
+  glDepthMask(GL_TRUE);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (!scene.has_camera) return;
+
+  // Every instance of the frame in one upload: opaque batches, then see-through ones far to near.
+  m.staging.clear();
+  m.opaque_ranges.clear();
+  m.blended_ranges.clear();
+  for (int b = 0; b < kBucketCount; ++b) {
+    const auto& list = scene.opaque[static_cast<size_t>(b)];
+    if (list.empty()) continue;
+    m.opaque_ranges.push_back(
+        {b, static_cast<GLint>(m.staging.size()), static_cast<GLsizei>(list.size())});
+    m.staging.insert(m.staging.end(), list.begin(), list.end());
+  }
+  if (!scene.blended.empty()) {
+    std::vector<std::pair<float, const FrameScene::Blended*>> order;
+    order.reserve(scene.blended.size());
+    for (const auto& b : scene.blended) {
+      const Vec3 p{b.instance.pos[0], b.instance.pos[1], b.instance.pos[2]};
+      order.push_back({(p - scene.camera_pos).SqrLength(), &b});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [d, b] : order) {
+      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket)
+        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size()), 0});
+      ++m.blended_ranges.back().count;
+      m.staging.push_back(b->instance);
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, m.instance_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Instance)),
+               m.staging.data(), GL_STREAM_DRAW);
+
+  // Camera.
+  const float aspect = static_cast<float>(m.width) / static_cast<float>(m.height);
+  const Mat4 view = ViewMatrix(scene.camera_pos, scene.camera_rot);
+  const Mat4 proj = Perspective(scene.fov, aspect, std::max(0.01f, scene.near_clip),
+                                std::max(scene.near_clip + 1.0f, scene.far_clip));
+  const Mat4 view_proj = proj * view;
+  const Vec3 right = scene.camera_rot.Rotate({1, 0, 0});
+  const Vec3 up = scene.camera_rot.Rotate({0, 1, 0});
+  const Vec3 fwd = scene.camera_rot.Rotate({0, 0, 1});
+  const float tan_y = std::tan(scene.fov * engine::kDegToRad * 0.5f);
+  const float tan_x = tan_y * aspect;
+
+  // The sun's shadow map covers what the camera sees of the ground and a little above it.
+  const Vec3 light_dir = Normalize(scene.light_dir);
+  Mat4 light_view_proj;
+  float shadow_texel = 1.0f / kShadowSize;
+  {
+    const Vec3 hint = std::fabs(light_dir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
+    const Vec3 lr = Normalize(hint.Cross(light_dir));
+    const Vec3 lu = light_dir.Cross(lr);
+    Mat4 lv;
+    const Vec3 rows[3] = {lr, lu, -light_dir};
+    for (int r = 0; r < 3; ++r) {
+      lv.at(r, 0) = rows[r].x;
+      lv.at(r, 1) = rows[r].y;
+      lv.at(r, 2) = rows[r].z;
+      lv.at(r, 3) = 0;
+    }
+    const float reach = std::min(scene.far_clip, 90.0f);
+    float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
+    auto include = [&](const Vec3& p) {
+      float q[4];
+      lv.Apply(p, q);
+      for (int k = 0; k < 3; ++k) {
+        lo[k] = std::min(lo[k], q[k]);
+        hi[k] = std::max(hi[k], q[k]);
+      }
+    };
+    for (float sx : {-1.0f, 1.0f})
+      for (float sy : {-1.0f, 1.0f}) {
+        const Vec3 dir = Normalize(fwd + right * (sx * tan_x) + up * (sy * tan_y));
+        float t = reach;
+        if (dir.y < -1e-4f) t = std::min(reach, -scene.camera_pos.y / dir.y);
+        const Vec3 g = scene.camera_pos + dir * std::max(t, 0.0f);
+        include({g.x, 0, g.z});
+        include({g.x, 6, g.z});
+      }
+    // Snap to whole texels so the shadows do not crawl as the camera moves.
+    const float span = std::max(hi[0] - lo[0], hi[1] - lo[1]) + 2.0f;
+    const float texel = span / kShadowSize;
+    const float cx = std::floor((lo[0] + hi[0]) * 0.5f / texel) * texel;
+    const float cy = std::floor((lo[1] + hi[1]) * 0.5f / texel) * texel;
+    const Mat4 lp = Ortho(cx - span / 2, cx + span / 2, cy - span / 2, cy + span / 2,
+                          -hi[2] - 40.0f, -lo[2] + 10.0f);
+    light_view_proj = lp * lv;
+    shadow_texel = 0.75f / kShadowSize;
+  }
+
+  int calls = 0;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  // The view mirrors z, so outward faces arrive clockwise.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+
+  // Shadow pass.
+  glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  if (scene.has_light) {
+    glUseProgram(m.shadow);
+    glUniformMatrix4fv(m.U(m.shadow, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    glDisable(GL_CULL_FACE);  // thin parts (planes, blades) cast from both sides
+    for (const auto& r : m.opaque_ranges)
+      if (BucketCasts(r.bucket)) m.DrawRange(r, calls);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glEnable(GL_CULL_FACE);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, m.width, m.height);
+
+  // Main pass.
+  glUseProgram(m.world);
+  glUniformMatrix4fv(m.U(m.world, "uViewProj"), 1, GL_FALSE, view_proj.m);
+  glUniformMatrix4fv(m.U(m.world, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
+  const Vec3 to_light = -light_dir;
+  glUniform3f(m.U(m.world, "uToLight"), to_light.x, to_light.y, to_light.z);
+  const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
+  glUniform3f(m.U(m.world, "uLightColor"), scene.light_color.r * sun, scene.light_color.g * sun,
+              scene.light_color.b * sun);
+  const float amb = scene.has_light ? 0.78f : 1.1f;
+  glUniform3f(m.U(m.world, "uAmbient"), scene.ambient.r * amb, scene.ambient.g * amb,
+              scene.ambient.b * amb);
+  glUniform3f(m.U(m.world, "uFogColor"), horizon.r, horizon.g, horizon.b);
+  glUniform3f(m.U(m.world, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y,
+              scene.camera_pos.z);
+  glUniform2f(m.U(m.world, "uFog"), 55.0f, 170.0f);
+  glUniform1f(m.U(m.world, "uShadowTexel"), shadow_texel);
+  glUniform1f(m.U(m.world, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);
+  glActiveTexture(GL_TEXTURE1);
+  glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+  glActiveTexture(GL_TEXTURE0);
+  for (const auto& r : m.opaque_ranges) {
+    glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(BucketTexture(r.bucket))]);
+    m.DrawRange(r, calls);
+  }
+
+  // Sky behind everything drawn so far.
+  glUseProgram(m.sky);
+  glUniform3f(m.U(m.sky, "uRight"), right.x, right.y, right.z);
+  glUniform3f(m.U(m.sky, "uUp"), up.x, up.y, up.z);
+  glUniform3f(m.U(m.sky, "uForward"), fwd.x, fwd.y, fwd.z);
+  glUniform2f(m.U(m.sky, "uTan"), tan_x, tan_y);
+  glUniform3f(m.U(m.sky, "uZenith"), zenith.r, zenith.g, zenith.b);
+  glUniform3f(m.U(m.sky, "uHorizon"), horizon.r, horizon.g, horizon.b);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(m.sky_vao);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  ++calls;
+
+  if (!m.blended_ranges.empty()) {
+    glEnable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(m.world);
+    for (const auto& r : m.blended_ranges) {
+      glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(BucketTexture(r.bucket))]);
+      m.DrawRange(r, calls);
+    }
+    glDisable(GL_BLEND);
+  }
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  draw_calls_ += calls;
+}
+
+// --- UI ---
+
+void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
+                              const engine::Color& bottom, float radius, float fill) {
+  if (r.width <= 0 || r.height <= 0 || fill <= 0) return;
+  const float hw = r.width / 2, hh = r.height / 2;
+  radius = std::clamp(radius, 0.0f, std::min(hw, hh));
+  // A fill cuts the shape at its right edge; the rounded shape stays that of the whole image.
+  const float x0 = r.x, x1 = r.x + r.width * std::min(fill, 1.0f);
+  const float y0 = r.y, y1 = r.y + r.height;
+  const float cx = r.x + hw, cy = r.y + hh;
+  auto v = [&](float x, float y, const engine::Color& c) {
+    return UiVertex{x, y, x - cx, y - cy, c.r, c.g, c.b, c.a, hw, hh, radius, 0};
+  };
+  const UiVertex a = v(x0, y0, bottom), b = v(x1, y0, bottom), c = v(x1, y1, top),
+                 d = v(x0, y1, top);
+  ui_vertices.insert(ui_vertices.end(), {a, b, c, a, c, d});
+}
+
+void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
+  const engine::Text& t = *item.text;
+  Font& font = fonts.For(t.bold);
+  const float em = t.fontSize * item.scale;
+  if (em < 1) return;
+  glyphs.clear();
+  LayoutText(font, t.text, em, item.rect, t.align, glyphs);
+  const engine::Color c = t.color;
+  // A soft dark halo, offset a little down, keeps text readable over the busy scene.
+  const float px_per_unit = em / Font::kBakeEm / Font::kSdfPerPixel;  // screen px per sdf unit
+  const float halo = std::min(0.22f, std::max(1.2f, em * 0.06f) / px_per_unit);
+  const float drop = std::max(1.0f, em * 0.045f);
+  const float shadow_a = 0.55f * c.a;
+  auto quad = [&](const GlyphQuad& g, float dx, float dy, const engine::Color& col, float edge,
+                  float soft) {
+    auto v = [&](float x, float y, float u, float w) {
+      return UiVertex{x + dx, y + dy, u, w, col.r, col.g, col.b, col.a, edge, soft, 0, 1};
+    };
+    const UiVertex a = v(g.x0, g.y0, g.u0, g.v0), b = v(g.x1, g.y0, g.u1, g.v0),
+                   cc = v(g.x1, g.y1, g.u1, g.v1), d = v(g.x0, g.y1, g.u0, g.v1);
+    ui_vertices.insert(ui_vertices.end(), {a, b, cc, a, cc, d});
+  };
+  for (const GlyphQuad& g : glyphs)
+    quad(g, drop * 0.4f, -drop, {0.05f, 0.06f, 0.1f, shadow_a}, 0.5f - halo, halo * 0.5f);
+  for (const GlyphQuad& g : glyphs) quad(g, 0, 0, c, 0.5f, 0);
+}
+
+void Renderer::DrawUi(const std::vector<UiItem>& items, Fonts& fonts) {
+  Impl& m = *impl_;
+  m.ui_vertices.clear();
+  for (const UiItem& item : items) {
+    if (item.image) {
+      engine::Color c = item.image->color;
+      c.r *= item.tint, c.g *= item.tint, c.b *= item.tint;
+      if (item.disabled) {
+        const float l = 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+        c = {0.55f * (c.r + l) * 0.6f, 0.55f * (c.g + l) * 0.6f, 0.55f * (c.b + l) * 0.6f,
+             c.a * 0.9f};
+      }
+      if (c.a <= 0) continue;
+      const float radius = item.image->cornerRadius * item.scale;
+      const float fill = item.image->filled ? std::clamp(item.image->fillAmount, 0.0f, 1.0f) : 1;
+      const bool is_button = item.button && item.object == &item.button->gameObject();
+      if (is_button) {
+        // A raised key: a darker lip under the face, the face lighter at the top.
+        const float lip = std::max(2.0f, 9 * item.scale * item.tint);
+        const engine::Color dark{c.r * 0.6f, c.g * 0.6f, c.b * 0.6f, c.a};
+        engine::Rect under = item.rect;
+        under.y -= lip;
+        m.PushRect(under, dark, dark, radius, fill);
+        const engine::Color top{std::min(1.0f, c.r * 1.12f + 0.04f),
+                                std::min(1.0f, c.g * 1.12f + 0.04f),
+                                std::min(1.0f, c.b * 1.12f + 0.04f), c.a};
+        const engine::Color bottom{c.r * 0.9f, c.g * 0.9f, c.b * 0.9f, c.a};
+        m.PushRect(item.rect, top, bottom, radius, fill);
+      } else {
+        m.PushRect(item.rect, c, c, radius, fill);
+      }
+    } else if (item.text) {
+      m.PushText(item, fonts);
+    }
+  }
+  if (m.ui_vertices.empty()) return;
+
+  glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
+  GlyphAtlas& atlas = fonts.atlas;
+  if (atlas.dirty_min < atlas.dirty_max) {
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, atlas.dirty_min, GlyphAtlas::kSize,
+                    atlas.dirty_max - atlas.dirty_min, GL_RED, GL_UNSIGNED_BYTE,
+                    atlas.pixels() + static_cast<size_t>(atlas.dirty_min) * GlyphAtlas::kSize);
+    atlas.dirty_min = atlas.dirty_max = 0;
+  }
+  glViewport(0, 0, m.width, m.height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glUseProgram(m.ui);
+  glUniform2f(m.U(m.ui, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+  glBindVertexArray(m.ui_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
+               m.ui_vertices.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.ui_vertices.size()));
+  ++draw_calls_;
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+std::vector<unsigned char> Renderer::ReadPixels(int width, int height) {
+  std::vector<unsigned char> px(static_cast<size_t>(width * height * 4));
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  // GL's rows run bottom-up; images top-down.
+  const size_t row = static_cast<size_t>(width) * 4;
+  std::vector<unsigned char> tmp(row);
+  for (int y = 0; y < height / 2; ++y) {
+    unsigned char* a = px.data() + static_cast<size_t>(y) * row;
+    unsigned char* b = px.data() + static_cast<size_t>(height - 1 - y) * row;
+    std::memcpy(tmp.data(), a, row);
+    std::memcpy(a, b, row);
+    std::memcpy(b, tmp.data(), row);
+  }
+  for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+  return px;
+}
+
+}  // namespace frontend

@@ -1,0 +1,47 @@
+// The GL renderer: the world from the active camera (instanced unit meshes, procedural
+// textures, sun with a shadow map, soft sky and haze) and the UI on top (rounded panels and
+// distance-field text, one draw for all of it). Needs a current OpenGL 3.3 core or GLES 3.0
+// context; every shader source builds as both.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frontend/font.h"
+#include "frontend/scene_walk.h"
+#include "frontend/ui_layout.h"
+
+namespace frontend {
+
+// The regular and bold faces sharing one atlas.
+struct Fonts {
+  GlyphAtlas atlas;
+  std::unique_ptr<Font> regular, bold;
+  Font& For(bool b) { return b && bold ? *bold : *regular; }
+};
+
+class Renderer {
+ public:
+  Renderer();
+  ~Renderer();
+  Renderer(const Renderer&) = delete;
+  Renderer& operator=(const Renderer&) = delete;
+
+  // Builds shaders, meshes and textures. `gles` picks the GLSL ES 3.00 header.
+  bool Init(bool gles, std::string* error);
+  void BeginFrame(int width, int height);
+  void DrawWorld(const FrameScene& scene);
+  void DrawUi(const std::vector<UiItem>& items, Fonts& fonts);
+  // The frame as shown, top row first, RGBA.
+  std::vector<unsigned char> ReadPixels(int width, int height);
+
+  int drawCalls() const { return draw_calls_; }
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  int draw_calls_ = 0;
+};
+
+}  // namespace frontend

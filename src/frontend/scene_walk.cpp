@@ -1,0 +1,212 @@
+// The per-frame scene walk.
+#include "frontend/scene_walk.h"
+
+#include <cmath>
+
+#include "frontend/pose.h"
+#include "frontend/scene_parts.h"
+
+namespace frontend {
+
+namespace {
+
+using engine::Quat;
+using engine::Vec3;
+
+// A world transform as the engine composes it: position, rotation, scale.
+struct Xf {
+  Vec3 p;
+  Quat r;
+  Vec3 s{1, 1, 1};
+  Xf Child(const Vec3& lp, const Quat& lr, const Vec3& ls) const {
+    return {p + r.Rotate(s.Scaled(lp)), r * lr, s.Scaled(ls)};
+  }
+};
+
+// The pose an animated figure's limbs take this frame.
+struct PoseCtx {
+  std::string_view clip_name;
+  float phase = 0;
+  Vec3 shoulder_r;  // the right arm's pivot: the tool is held in that hand
+  Quat arm_r;
+};
+
+struct Walker {
+  engine::Engine& engine;
+  BurstTracker& tracker;
+  FrameScene& scene;
+  double now;
+  long frame;
+
+  void Visit(const engine::GameObject& o, const Xf& xf);
+  void AddMesh(const engine::MeshRenderer& mr, const Xf& xf);
+};
+
+void Walker::AddMesh(const engine::MeshRenderer& mr, const Xf& xf) {
+  Instance in;
+  in.pos[0] = xf.p.x, in.pos[1] = xf.p.y, in.pos[2] = xf.p.z;
+  in.rot[0] = xf.r.x, in.rot[1] = xf.r.y, in.rot[2] = xf.r.z, in.rot[3] = xf.r.w;
+  in.scale[0] = xf.s.x, in.scale[1] = xf.s.y, in.scale[2] = xf.s.z;
+  engine::Color c{0.8f, 0.8f, 0.8f, 1};
+  int tex = kTexNone;
+  in.uv[0] = in.uv[1] = 0;
+  in.uv[2] = in.uv[3] = 1;
+  in.emission = 0;
+  if (const engine::Material* m = mr.material.get()) {
+    c = m->color;
+    tex = TextureByName(m->mainTexture);
+    if (tex != kTexNone) {
+      const engine::Vec2 off = m->GetTextureOffset("_MainTex");
+      in.uv[0] = off.x, in.uv[1] = off.y;
+      in.uv[2] = m->textureScale.x, in.uv[3] = m->textureScale.y;
+    }
+    in.emission = m->emission;
+  }
+  in.color[0] = c.r, in.color[1] = c.g, in.color[2] = c.b, in.color[3] = c.a;
+  const int bucket = BucketOf(static_cast<int>(mr.mesh), tex, mr.castShadows);
+  if (c.a < 0.995f)
+    scene.blended.push_back({bucket, in});
+  else
+    scene.opaque[static_cast<size_t>(bucket)].push_back(in);
+}
+
+void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
+  ++scene.visited;
+  const WorldParts p = FindWorldParts(o);
+  if (p.canvas) {
+    // UI trees are laid out separately; they draw on top of the world.
+    scene.canvases.push_back(&o);
+    return;
+  }
+  if (p.mesh && p.mesh->enabled() && !(xf.s.x == 0 && xf.s.y == 0 && xf.s.z == 0))
+    AddMesh(*p.mesh, xf);
+  if (p.camera && p.camera->enabled() && !scene.has_camera) {
+    scene.has_camera = true;
+    scene.camera_pos = xf.p;
+    scene.camera_rot = xf.r;
+    scene.fov = p.camera->fieldOfView;
+    scene.near_clip = p.camera->nearClip;
+    scene.far_clip = p.camera->farClip;
+  }
+  if (p.light && p.light->enabled() && !scene.has_light &&
+      p.light->type == engine::Light::Type::kDirectional) {
+    scene.has_light = true;
+    scene.light_dir = xf.r.Rotate({0, 0, 1});
+    scene.light_color = p.light->color;
+    scene.light_intensity = p.light->intensity;
+  }
+  if (p.particles && p.particles->enabled() && p.particle_renderer &&
+      p.particle_renderer->enabled()) {
+    const int n = tracker.NewBursts(*p.particles, o.id(), now, frame);
+    if (n > 0) {
+      engine::Color c{0.55f, 0.38f, 0.22f, 1};  // soil, for a renderer without a material
+      if (p.particle_renderer->material) c = p.particle_renderer->material->color;
+      for (int i = 0; i < n; ++i)
+        scene.bursts.push_back({xf.p, c, p.particles->burstCount, p.particles->lifetime,
+                                p.particles->speed, p.particles->size});
+    }
+  }
+  if (p.audio && p.audio->enabled()) scene.audio.push_back(p.audio);
+
+  // An animated figure poses its named children.
+  PoseCtx pose;
+  const PoseCtx* child_pose = nullptr;
+  if (p.animator && p.animator->enabled()) {
+    if (const engine::AnimationClip* clip = p.animator->currentClip()) {
+      pose.clip_name = clip->name;
+      pose.phase = clip->length > 0 ? p.animator->currentTime() / clip->length : 0;
+      if (const engine::Transform* arm = o.transform().Find("ArmR")) {
+        pose.shoulder_r = arm->localPosition();
+        pose.arm_r = LimbPose(pose.clip_name, pose.phase, Limb::kArmR);
+      }
+      child_pose = &pose;
+    }
+  }
+  for (const engine::Transform* child : o.transform().children()) {
+    const engine::GameObject& c = child->gameObject();
+    if (!c.activeSelf() || c.destroyed()) continue;
+    Vec3 lp = child->localPosition();
+    Quat lr = child->localRotation();
+    if (child_pose) {
+      const Limb limb = LimbFromName(c.name());
+      if (limb == Limb::kTool) {
+        // Carried by the right hand: turn about the shoulder with the arm, then its own pose.
+        lp = child_pose->shoulder_r + child_pose->arm_r.Rotate(lp - child_pose->shoulder_r);
+        lr = child_pose->arm_r * lr * LimbPose(child_pose->clip_name, child_pose->phase, limb);
+      } else if (limb != Limb::kNone) {
+        lr = lr * LimbPose(child_pose->clip_name, child_pose->phase, limb);
+      }
+    }
+    Visit(c, xf.Child(lp, lr, child->localScale()));
+  }
+}
+
+}  // namespace
+
+TextureId TextureByName(std::string_view name) {
+  if (name.empty()) return kTexNone;
+  if (name == "grass") return kTexGrass;
+  if (name == "tracks") return kTexTracks;
+  if (name == "bricks") return kTexBricks;
+  if (name == "roof") return kTexRoof;
+  if (name == "window") return kTexWindow;
+  if (name == "soil") return kTexSoil;
+  return kTexNone;
+}
+
+void FrameScene::Clear() {
+  has_camera = has_light = false;
+  light_dir = {0.3f, -0.8f, 0.5f};
+  for (auto& b : opaque) b.clear();
+  blended.clear();
+  bursts.clear();
+  audio.clear();
+  canvases.clear();
+  visited = 0;
+}
+
+size_t FrameScene::instanceCount() const {
+  size_t n = blended.size();
+  for (const auto& b : opaque) n += b.size();
+  return n;
+}
+
+int BurstTracker::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id, double now,
+                            long frame) {
+  auto [it, fresh] = seen_.try_emplace(&ps, Seen{object_id, 0, frame});
+  Seen& s = it->second;
+  if (!fresh && s.object_id != object_id) s = {object_id, 0, frame};  // a new system, same address
+  const int plays = ps.playCount() - s.count;
+  s.count = ps.playCount();
+  s.frame = frame;
+  if (plays <= 0) return 0;
+  // Only plays recent enough to still be flying; at most a few bursts at once.
+  if (now - ps.lastPlayTime() > static_cast<double>(ps.lifetime)) return 0;
+  return plays > 3 ? 3 : plays;
+}
+
+void BurstTracker::Prune(long frame) {
+  for (auto it = seen_.begin(); it != seen_.end();)
+    if (frame - it->second.frame > 600)
+      it = seen_.erase(it);
+    else
+      ++it;
+}
+
+void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene) {
+  scene.Clear();
+  const engine::Environment& env = engine.environment();
+  scene.ambient = env.ambientColor;
+  if (env.skyMaterial) scene.sky = env.skyMaterial->color;
+  Walker w{engine, tracker, scene, engine.time().timeExact(), engine.time().frameCount()};
+  for (const auto& o : engine.objects()) {
+    // Roots only; children are reached from them, and inactive roots end there.
+    if (o->transform().parent() || !o->activeSelf() || o->destroyed()) continue;
+    const engine::Transform& t = o->transform();
+    w.Visit(*o, Xf{}.Child(t.localPosition(), t.localRotation(), t.localScale()));
+  }
+  SortCanvases(scene.canvases);
+  if (engine.time().frameCount() % 300 == 0) tracker.Prune(engine.time().frameCount());
+}
+
+}  // namespace frontend

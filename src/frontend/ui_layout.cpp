@@ -1,0 +1,140 @@
+// UI layout and hit testing over the scene's canvases.
+#include "frontend/ui_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "frontend/scene_parts.h"
+
+namespace frontend {
+
+namespace {
+
+// Where press feedback shrinks a button's subtree: p' = centre + (p - centre) * k.
+struct Squeeze {
+  float cx = 0, cy = 0, k = 1;
+  engine::Rect Apply(const engine::Rect& r) const {
+    if (k == 1) return r;
+    return {cx + (r.x - cx) * k, cy + (r.y - cy) * k, r.width * k, r.height * k};
+  }
+};
+
+struct Ctx {
+  const engine::Screen* screen;
+  double now;
+  float scale;
+  std::vector<UiItem>* out;
+};
+
+void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx& ctx,
+           engine::Button* owner, Squeeze squeeze) {
+  const UiParts p = FindUiParts(o);
+  // Rectangles resolve in reference pixels; the parent's pixels convert back for that.
+  engine::Rect rect = parent_px;
+  if (p.rect) {
+    const float s = ctx.scale;
+    const engine::Rect parent_units{parent_px.x / s, parent_px.y / s, parent_px.width / s,
+                                    parent_px.height / s};
+    const engine::Rect r = p.rect->Resolve(parent_units);
+    rect = {r.x * s, r.y * s, r.width * s, r.height * s};
+  }
+  float tint = 1;
+  if (p.button && p.button->enabled()) {
+    owner = p.button;
+    const double since = ctx.now - p.button->lastPressTime;
+    if (p.button->lastPressTime >= 0 && since >= 0 && since < kPressFeedbackSeconds) {
+      // Shrink and darken, easing back over the feedback time.
+      const float f = static_cast<float>(1.0 - since / kPressFeedbackSeconds);
+      const engine::Rect shown = squeeze.Apply(rect);
+      squeeze = {shown.x + shown.width / 2, shown.y + shown.height / 2, 1.0f - 0.07f * f};
+      tint = 1.0f - 0.25f * f;
+    }
+  }
+  const engine::Rect shown = squeeze.Apply(rect);
+  const bool image_drawn = p.image && p.image->enabled();
+  if (image_drawn || (p.button && p.button->enabled())) {
+    UiItem item;
+    item.object = &o;
+    item.rect = shown;
+    item.image = image_drawn ? p.image : nullptr;
+    item.button = owner;
+    item.scale = ctx.scale;
+    item.tint = p.button ? tint : 1.0f;
+    item.disabled = p.button && !p.button->interactable;
+    item.hit_target = true;
+    ctx.out->push_back(item);
+  }
+  if (p.text && p.text->enabled() && !p.text->text.empty()) {
+    UiItem item;
+    item.object = &o;
+    item.rect = shown;
+    item.text = p.text;
+    item.button = owner;
+    item.scale = ctx.scale * squeeze.k;
+    ctx.out->push_back(item);
+  }
+  for (const engine::Transform* child : o.transform().children()) {
+    const engine::GameObject& c = child->gameObject();
+    if (c.activeSelf() && !c.destroyed()) Visit(c, rect, ctx, owner, squeeze);
+  }
+}
+
+}  // namespace
+
+float CanvasScale(const engine::Canvas& canvas, float width, float height) {
+  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
+  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
+  if (rw <= 0 || rh <= 0) return 1;
+  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+}
+
+void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
+                  std::vector<UiItem>& out) {
+  const engine::Canvas* canvas = FindUiParts(root).canvas;
+  if (!canvas || !canvas->enabled()) return;
+  const float w = static_cast<float>(screen.width);
+  const float h = static_cast<float>(screen.height);
+  // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
+  engine::Rect safe = screen.safeArea;
+  if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
+  Ctx ctx{&screen, now, CanvasScale(*canvas, w, h), &out};
+  Visit(root, safe, ctx, nullptr, {});
+}
+
+void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
+              std::vector<UiItem>& out) {
+  out.clear();
+  std::vector<const engine::GameObject*> canvases;
+  for (const auto& o : engine.objects()) {
+    if (o->transform().parent() || !o->activeSelf() || o->destroyed()) continue;
+    if (FindUiParts(*o).canvas) canvases.push_back(o.get());
+  }
+  SortCanvases(canvases);
+  for (const engine::GameObject* c : canvases) LayoutCanvas(*c, screen, now, out);
+}
+
+engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    if (!it->hit_target) continue;
+    const engine::Rect& r = it->rect;
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return it->button;
+  }
+  return nullptr;
+}
+
+bool PressAt(const std::vector<UiItem>& items, float x, float y) {
+  engine::Button* b = HitTest(items, x, y);
+  return b && b->Press();
+}
+
+engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_view operation) {
+  for (const UiItem& item : items) {
+    if (!item.button || !item.button->isActiveAndEnabled()) continue;
+    for (const auto& binding : item.button->bindings())
+      if (binding.operation == operation) return item.button;
+  }
+  return nullptr;
+}
+
+}  // namespace frontend

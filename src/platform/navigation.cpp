@@ -1,0 +1,929 @@
+// Navigation: Recast builds one solo navigation mesh from the ground tops with the obstacle
+// footprints cut out; Detour plans the paths and DetourCrowd moves the agents along them.
+//
+// How the crowd is used:
+// - Paths are planned here with dtNavMeshQuery::findPath during the step after a request and
+//   loaded straight into the agent's corridor, so a request never waits in the crowd's
+//   asynchronous path queue (pathPending lasts exactly until the next step).
+// - Agents never interact: separation and obstacle avoidance are off, and every crowd agent has
+//   a height of 0, which makes dtCrowd's neighbour query (it skips agents whose vertical
+//   distance is >= the mean of both heights) find no neighbours at all, so the collision
+//   resolution pass has nothing to push. The crowd radius is tiny as well.
+// - Arrival is handled here: the agent brakes (v <= sqrt(2 a d)) towards its stopping point,
+//   and the step that reaches or passes that point puts it exactly there, clears the crowd's
+//   move target and zeroes its velocity, so it never glides on or overshoots.
+#include "platform/navigation.h"
+
+#include <DetourCommon.h>
+#include <DetourCrowd.h>
+#include <DetourNavMesh.h>
+#include <DetourNavMeshBuilder.h>
+#include <DetourNavMeshQuery.h>
+#include <Recast.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace engine {
+
+namespace {
+
+constexpr int kMaxAgents = 512;  // the crowd grows in powers of two up to this
+constexpr int kFirstCapacity = 16;
+constexpr int kMaxPath = 256;            // polygons in a planned path (the corridor's limit)
+constexpr int kQueryNodes = 4096;        // A* node pool of the planning query
+constexpr int kStepCorners = 4;          // corners looked at per agent and step
+constexpr float kReplanAhead = 3.0f;    // a path cut short is planned on this far from its end
+constexpr float kArriveEpsilon = 0.01f;  // closer than this to the stopping point counts as there
+constexpr float kCrowdRadius = 0.005f;   // agents do not collide; keeps the crowd's slow-down tiny
+constexpr float kCrowdMaxRadius = 1.0f;  // sets the proximity grid cell (3 m) in dtCrowd::init
+constexpr float kCollisionRange = 2.0f;  // the crowd refreshes its wall list every range/4 metres
+constexpr unsigned short kWalkFlag = 1;
+
+// Owning pointers for the Recast and Detour objects.
+struct HeightfieldFree {
+  void operator()(rcHeightfield* p) const { rcFreeHeightField(p); }
+};
+struct CompactFree {
+  void operator()(rcCompactHeightfield* p) const { rcFreeCompactHeightfield(p); }
+};
+struct ContourFree {
+  void operator()(rcContourSet* p) const { rcFreeContourSet(p); }
+};
+struct PolyMeshFree {
+  void operator()(rcPolyMesh* p) const { rcFreePolyMesh(p); }
+};
+
+void ToF(const Vec3& v, float* out) {
+  out[0] = v.x;
+  out[1] = v.y;
+  out[2] = v.z;
+}
+Vec3 FromF(const float* f) {
+  return {f[0], f[1], f[2]};
+}
+
+float Dist(const float* a, const float* b) {
+  return dtVdist(a, b);
+}
+
+// Length of the polyline from `from` through the corners.
+float PolylineLength(const float* from, const float* corners, int n) {
+  float d = 0;
+  const float* prev = from;
+  for (int i = 0; i < n; ++i) {
+    d += Dist(prev, corners + i * 3);
+    prev = corners + i * 3;
+  }
+  return d;
+}
+
+// The point `dist` along the polyline from `from` through the corners (its end when beyond).
+void PointAlong(const float* from, const float* corners, int n, float dist, float* out) {
+  const float* prev = from;
+  dtVcopy(out, from);
+  for (int i = 0; i < n; ++i) {
+    const float* c = corners + i * 3;
+    const float len = Dist(prev, c);
+    if (dist < len) {
+      dtVlerp(out, prev, c, dist / len);
+      return;
+    }
+    dist -= len;
+    prev = c;
+  }
+  if (n > 0) dtVcopy(out, corners + (n - 1) * 3);
+}
+
+// A box footprint in world space: the four corners of its top (ground) or base (obstacle).
+struct Footprint {
+  float corners[4 * 3];
+  float y;
+  float height;
+};
+
+Footprint MakeFootprint(const Transform& t, float height, float grow) {
+  Footprint f{};
+  const Vec3 c = t.position();
+  const Vec3 s = t.localScale();
+  const float hx = std::fabs(s.x) * 0.5f + grow;
+  const float hz = std::fabs(s.z) * 0.5f + grow;
+  // Only the turn about the vertical axis counts: the surface stays flat.
+  const Vec3 ax = t.rotation().Rotate({1, 0, 0});
+  float dx = ax.x, dz = ax.z;
+  const float len = std::sqrt(dx * dx + dz * dz);
+  if (len > 1e-6f) {
+    dx /= len;
+    dz /= len;
+  } else {
+    dx = 1;
+    dz = 0;
+  }
+  // Local x axis (dx, dz), local z axis (-dz, dx); corners in counter-clockwise order seen
+  // from above with +y up: (-,-), (-,+), (+,+), (+,-) in (x, z).
+  const float lx[4] = {-hx, -hx, hx, hx};
+  const float lz[4] = {-hz, hz, hz, -hz};
+  for (int i = 0; i < 4; ++i) {
+    f.corners[i * 3 + 0] = c.x + lx[i] * dx - lz[i] * dz;
+    f.corners[i * 3 + 1] = c.y;
+    f.corners[i * 3 + 2] = c.z + lx[i] * dz + lz[i] * dx;
+  }
+  f.y = c.y;
+  f.height = height;
+  return f;
+}
+
+bool InsideFootprint(const Footprint& f, float x, float z, float margin) {
+  // The corners run (-,-), (-,+), (+,+), (+,-): test against both local axes.
+  const float* a = f.corners;
+  const float* b = f.corners + 3;  // along local z
+  const float* d = f.corners + 9;  // along local x
+  const float ex = d[0] - a[0], ez = d[2] - a[2];
+  const float fx = b[0] - a[0], fz = b[2] - a[2];
+  const float lx = std::sqrt(ex * ex + ez * ez), lz = std::sqrt(fx * fx + fz * fz);
+  const float px = x - a[0], pz = z - a[2];
+  const float u = lx > 0 ? (px * ex + pz * ez) / lx : 0;
+  const float v = lz > 0 ? (px * fx + pz * fz) / lz : 0;
+  return u >= -margin && u <= lx + margin && v >= -margin && v <= lz + margin;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+struct NavigationSystem::Impl {
+  std::vector<NavGround*> grounds;
+  std::vector<NavObstacle*> obstacles;
+  std::vector<NavMeshAgent*> agents;  // registration order: the order of every pass
+  bool dirty = true;
+
+  dtNavMesh* mesh = nullptr;
+  dtNavMeshQuery* query = nullptr;
+  dtCrowd* crowd = nullptr;
+  int capacity = 0;
+  dtQueryFilter filter;
+  float bmin[3] = {0, 0, 0};
+  float bmax[3] = {0, 0, 0};
+
+  ~Impl() { Drop(); }
+
+  bool built() const { return mesh != nullptr; }
+
+  // Whether the agent is in the current crowd (a copied template carries stale indices).
+  bool Owns(const NavMeshAgent& a) const {
+    return crowd && a.placed_ && a.crowd_index_ >= 0 && a.crowd_index_ < capacity &&
+           crowd->getAgent(a.crowd_index_)->active &&
+           crowd->getAgent(a.crowd_index_)->params.userData == &a;
+  }
+
+  void Drop() {
+    if (crowd) dtFreeCrowd(crowd);
+    if (query) dtFreeNavMeshQuery(query);
+    if (mesh) dtFreeNavMesh(mesh);
+    crowd = nullptr;
+    query = nullptr;
+    mesh = nullptr;
+    capacity = 0;
+  }
+
+  // Takes every agent out of the crowd; walks in progress are planned again later.
+  void UnplaceAll() {
+    for (NavMeshAgent* a : agents) {
+      if (a->placed_ && a->has_path_ && !a->arrived_) a->path_pending_ = true;
+      a->placed_ = false;
+      a->crowd_index_ = -1;
+      a->velocity_ = {};
+    }
+  }
+
+  bool BuildMesh(const Settings& s, std::string* error);
+  bool Nearest(const float* p, dtPolyRef* ref, float* out) const;
+  dtCrowd* MakeCrowd(int cap);
+  bool EnsureCapacity(int needed, Log& log);
+  dtCrowdAgentParams Params(const NavMeshAgent& a) const;
+  bool Place(NavMeshAgent& a, Log& log);
+  void Plan(NavMeshAgent& a);
+  void Arrive(NavMeshAgent& a, dtCrowdAgent* ag, const float* point);
+  // Updates remaining_ from the agent's corners; returns true when it arrived there.
+  bool Measure(NavMeshAgent& a, dtCrowdAgent* ag);
+  // The same from given corners (the agent's position first, then the corners).
+  bool Settle(NavMeshAgent& a, dtCrowdAgent* ag, const float* corners, const unsigned char* flags,
+              int n);
+  float FullRemaining(const NavMeshAgent& a) const;
+  void WriteTransform(NavMeshAgent& a, float dt);
+};
+
+bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
+  std::vector<Footprint> tops;
+  for (NavGround* g : grounds) tops.push_back(MakeFootprint(g->transform(), 0, 0));
+  if (tops.empty()) return false;
+
+  // Ground tops: two triangles each, wound so that their normals point up.
+  std::vector<float> verts;
+  std::vector<int> tris;
+  for (const Footprint& f : tops) {
+    const int base = static_cast<int>(verts.size() / 3);
+    verts.insert(verts.end(), f.corners, f.corners + 12);
+    const int t[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+    tris.insert(tris.end(), t, t + 6);
+  }
+  const int nverts = static_cast<int>(verts.size() / 3);
+  const int ntris = static_cast<int>(tris.size() / 3);
+  std::vector<unsigned char> areas(static_cast<size_t>(ntris), RC_WALKABLE_AREA);
+
+  rcConfig cfg{};
+  cfg.cs = std::max(s.cellSize, 0.01f);
+  cfg.ch = std::max(s.cellHeight, 0.01f);
+  cfg.walkableSlopeAngle = s.maxSlopeDegrees;
+  cfg.walkableHeight = std::max(3, static_cast<int>(std::ceil(s.agentHeight / cfg.ch)));
+  cfg.walkableClimb = std::max(0, static_cast<int>(std::floor(s.agentClimb / cfg.ch)));
+  cfg.walkableRadius = std::max(0, static_cast<int>(std::ceil(s.agentRadius / cfg.cs)));
+  cfg.maxEdgeLen = static_cast<int>(12.0f / cfg.cs);
+  cfg.maxSimplificationError = 1.3f;
+  cfg.minRegionArea = 8 * 8;
+  cfg.mergeRegionArea = 20 * 20;
+  cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
+  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  cfg.bmin[1] -= 1.0f;
+  cfg.bmax[1] += s.agentHeight + 1.0f;
+  rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
+  if (cfg.width <= 0 || cfg.height <= 0) {
+    *error = "the ground is empty";
+    return false;
+  }
+
+  rcContext ctx(false);
+  std::unique_ptr<rcHeightfield, HeightfieldFree> solid(rcAllocHeightfield());
+  if (!solid || !rcCreateHeightfield(&ctx, *solid, cfg.width, cfg.height, cfg.bmin, cfg.bmax,
+                                     cfg.cs, cfg.ch)) {
+    *error = "out of memory for the height field";
+    return false;
+  }
+  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *solid,
+                            cfg.walkableClimb)) {
+    *error = "rasterization failed";
+    return false;
+  }
+  // Ground tops only overlap where pieces are stacked: drop spans without head room. (The
+  // ledge filter is not needed: edges and steps are boundaries of the compact field anyway,
+  // and the erosion keeps agents an agent radius from them.)
+  rcFilterWalkableLowHeightSpans(&ctx, cfg.walkableHeight, *solid);
+
+  std::unique_ptr<rcCompactHeightfield, CompactFree> chf(rcAllocCompactHeightfield());
+  if (!chf ||
+      !rcBuildCompactHeightfield(&ctx, cfg.walkableHeight, cfg.walkableClimb, *solid, *chf)) {
+    *error = "could not build the compact height field";
+    return false;
+  }
+  solid.reset();
+
+  // Obstacles: every cell the footprint touches (grown by half a cell, as cells are tested at
+  // their centres) becomes unwalkable, from an agent height below the base to the top; the
+  // erosion below then keeps agents an agent radius away from it.
+  for (NavObstacle* o : obstacles) {
+    const Footprint f = MakeFootprint(o->transform(), o->height, cfg.cs * 0.5f);
+    const float hmin = f.y - s.agentHeight;
+    const float hmax = f.y + std::max(o->height, 0.0f);
+    rcMarkConvexPolyArea(&ctx, f.corners, 4, hmin, hmax, RC_NULL_AREA, *chf);
+  }
+  if (!rcErodeWalkableArea(&ctx, cfg.walkableRadius, *chf)) {
+    *error = "erosion failed";
+    return false;
+  }
+  // Watershed regions: the best polygons for paths. (Monotone regions build in about half
+  // the time but make long thin polygons; layers were slower here.)
+  if (!rcBuildDistanceField(&ctx, *chf) ||
+      !rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea)) {
+    *error = "could not build regions";
+    return false;
+  }
+  std::unique_ptr<rcContourSet, ContourFree> cset(rcAllocContourSet());
+  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset)) {
+    *error = "could not build contours";
+    return false;
+  }
+  std::unique_ptr<rcPolyMesh, PolyMeshFree> pmesh(rcAllocPolyMesh());
+  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh)) {
+    *error = "could not build polygons";
+    return false;
+  }
+  if (pmesh->npolys == 0) {
+    *error = "no walkable area is left";
+    return false;
+  }
+  for (int i = 0; i < pmesh->npolys; ++i) pmesh->flags[i] = kWalkFlag;
+
+  dtNavMeshCreateParams params{};
+  params.verts = pmesh->verts;
+  params.vertCount = pmesh->nverts;
+  params.polys = pmesh->polys;
+  params.polyAreas = pmesh->areas;
+  params.polyFlags = pmesh->flags;
+  params.polyCount = pmesh->npolys;
+  params.nvp = pmesh->nvp;
+  params.walkableHeight = s.agentHeight;
+  params.walkableRadius = s.agentRadius;
+  params.walkableClimb = s.agentClimb;
+  dtVcopy(params.bmin, pmesh->bmin);
+  dtVcopy(params.bmax, pmesh->bmax);
+  params.cs = cfg.cs;
+  params.ch = cfg.ch;
+  params.buildBvTree = true;
+  unsigned char* data = nullptr;
+  int size = 0;
+  if (!dtCreateNavMeshData(&params, &data, &size)) {
+    *error = "could not create the navigation mesh data";
+    return false;
+  }
+  dtNavMesh* nav = dtAllocNavMesh();
+  if (!nav || dtStatusFailed(nav->init(data, size, DT_TILE_FREE_DATA))) {
+    if (nav)
+      dtFreeNavMesh(nav);
+    else
+      dtFree(data);
+    *error = "could not create the navigation mesh";
+    return false;
+  }
+
+  // Heights are stored in cell-height steps; put every vertex back onto the exact top of the
+  // ground it lies on, so that agents stand at the ground's height.
+  const dtMeshTile* tile = static_cast<const dtNavMesh*>(nav)->getTile(0);
+  if (tile && tile->header) {
+    const float tol = cfg.ch * 2 + s.agentClimb;
+    for (int i = 0; i < tile->header->vertCount; ++i) {
+      float* v = &tile->verts[i * 3];
+      float best = tol;
+      float y = v[1];
+      for (const Footprint& f : tops) {
+        if (!InsideFootprint(f, v[0], v[2], cfg.cs * 2)) continue;
+        const float d = std::fabs(f.y - v[1]);
+        if (d <= best) {
+          best = d;
+          y = f.y;
+        }
+      }
+      v[1] = y;
+    }
+  }
+
+  mesh = nav;
+  dtVcopy(bmin, pmesh->bmin);
+  dtVcopy(bmax, pmesh->bmax);
+  return true;
+}
+
+bool NavigationSystem::Impl::Nearest(const float* p, dtPolyRef* ref, float* out) const {
+  *ref = 0;
+  if (!query) return false;
+  const float near_ext[3] = {2.0f, 4.0f, 2.0f};
+  query->findNearestPoly(p, near_ext, &filter, ref, out);
+  if (*ref) return true;
+  // Far from the surface: search a box that covers all of it.
+  float ext[3];
+  for (int i = 0; i < 3; ++i)
+    ext[i] = std::max(std::fabs(p[i] - bmin[i]), std::fabs(p[i] - bmax[i])) + 1.0f;
+  query->findNearestPoly(p, ext, &filter, ref, out);
+  return *ref != 0;
+}
+
+dtCrowd* NavigationSystem::Impl::MakeCrowd(int cap) {
+  dtCrowd* c = dtAllocCrowd();
+  if (!c) return nullptr;
+  if (!c->init(cap, kCrowdMaxRadius, mesh)) {
+    dtFreeCrowd(c);
+    return nullptr;
+  }
+  return c;
+}
+
+// Grows the crowd (a new one with twice the room, the agents carried over as they are).
+bool NavigationSystem::Impl::EnsureCapacity(int needed, Log& log) {
+  if (crowd && needed <= capacity) return true;
+  int cap = std::max(capacity, kFirstCapacity);
+  while (cap < needed) cap *= 2;
+  cap = std::min(cap, kMaxAgents);
+  if (needed > cap) return false;
+  dtCrowd* next = MakeCrowd(cap);
+  if (!next) {
+    log.Error("Navigation: could not make a crowd for " + std::to_string(cap) + " agents");
+    return false;
+  }
+  if (crowd) {
+    for (NavMeshAgent* a : agents) {
+      if (!a->placed_) continue;
+      const dtCrowdAgent* old = crowd->getAgent(a->crowd_index_);
+      const int idx = next->addAgent(old->npos, &old->params);
+      dtCrowdAgent* ag = next->getEditableAgent(idx);
+      ag->state = old->state;
+      ag->corridor.reset(old->corridor.getFirstPoly(), old->npos);
+      ag->corridor.setCorridor(old->corridor.getTarget(), old->corridor.getPath(),
+                               old->corridor.getPathCount());
+      dtVcopy(ag->npos, old->npos);
+      dtVcopy(ag->vel, old->vel);
+      dtVcopy(ag->dvel, old->dvel);
+      dtVcopy(ag->nvel, old->nvel);
+      ag->desiredSpeed = old->desiredSpeed;
+      ag->partial = old->partial;
+      ag->topologyOptTime = old->topologyOptTime;
+      ag->targetState = old->targetState;
+      ag->targetRef = old->targetRef;
+      dtVcopy(ag->targetPos, old->targetPos);
+      ag->targetReplan = old->targetReplan;
+      ag->targetReplanTime = old->targetReplanTime;
+      ag->targetPathqRef = DT_PATHQ_INVALID;
+      if (ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
+          ag->targetState == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH)
+        ag->targetState = DT_CROWDAGENT_TARGET_REQUESTING;
+      a->crowd_index_ = idx;
+    }
+    dtFreeCrowd(crowd);
+  }
+  crowd = next;
+  capacity = cap;
+  return true;
+}
+
+dtCrowdAgentParams NavigationSystem::Impl::Params(const NavMeshAgent& a) const {
+  dtCrowdAgentParams p{};
+  p.radius = kCrowdRadius;
+  // A height of 0 keeps every other agent out of this one's neighbour list (see the top).
+  p.height = 0.0f;
+  p.maxAcceleration = std::max(a.acceleration, 0.0f);
+  p.maxSpeed = 0.0f;  // set every step
+  p.collisionQueryRange = kCollisionRange;
+  p.pathOptimizationRange = 1.0f;
+  p.separationWeight = 0.0f;
+  p.updateFlags = 0;  // no separation, no avoidance, no path shortcuts: follow the planned path
+  p.obstacleAvoidanceType = 0;
+  p.queryFilterType = 0;
+  p.userData = nullptr;
+  return p;
+}
+
+bool NavigationSystem::Impl::Place(NavMeshAgent& a, Log& log) {
+  int placed = 0;
+  for (NavMeshAgent* o : agents) placed += o->placed_ ? 1 : 0;
+  if (!EnsureCapacity(placed + 1, log)) return false;
+  const Vec3 at = a.transform().position() - Vec3{0, a.baseOffset, 0};
+  float p[3], pt[3];
+  ToF(at, p);
+  dtPolyRef ref = 0;
+  if (!Nearest(p, &ref, pt)) return false;
+  dtCrowdAgentParams params = Params(a);
+  params.userData = &a;
+  const int idx = crowd->addAgent(pt, &params);
+  if (idx < 0) return false;
+  dtCrowdAgent* ag = crowd->getEditableAgent(idx);
+  // addAgent searches with its own small box; put the agent on the point found above.
+  ag->corridor.reset(ref, pt);
+  dtVcopy(ag->npos, pt);
+  ag->state = DT_CROWDAGENT_STATE_WALKING;
+  a.crowd_index_ = idx;
+  a.placed_ = true;
+  a.position_ = FromF(pt);
+  a.velocity_ = {};
+  WriteTransform(a, 0);
+  return true;
+}
+
+void NavigationSystem::Impl::Plan(NavMeshAgent& a) {
+  dtCrowdAgent* ag = crowd->getEditableAgent(a.crowd_index_);
+  float dest[3], end[3];
+  ToF(a.destination_, dest);
+  dtPolyRef end_ref = 0;
+  if (!Nearest(dest, &end_ref, end)) return;  // keep it pending
+  a.destination_ = FromF(end);
+  a.path_pending_ = false;
+
+  const dtPolyRef start_ref = ag->corridor.getFirstPoly();
+  dtPolyRef path[kMaxPath];
+  int npath = 0;
+  dtStatus status = 0;
+  if (start_ref)
+    status = query->findPath(start_ref, end_ref, ag->npos, end, &filter, path, &npath, kMaxPath);
+  if (npath <= 0) {
+    // No way from here: stand still, with nothing left to walk.
+    crowd->resetMoveTarget(a.crowd_index_);
+    a.has_path_ = false;
+    a.arrived_ = false;
+    a.remaining_ = 0;
+    a.remaining_complete_ = true;
+    return;
+  }
+  float target[3];
+  dtVcopy(target, end);
+  const bool partial = path[npath - 1] != end_ref;
+  // A partial path ends as near the goal as the surface allows.
+  if (partial) query->closestPointOnPoly(path[npath - 1], end, target, nullptr);
+  ag->corridor.reset(start_ref, ag->npos);
+  ag->corridor.setCorridor(target, path, npath);
+  // A path cut short by the search limits (not by the goal being out of reach) keeps the real
+  // goal as the crowd's target; reaching the cut end plans the rest (see Settle).
+  const bool cut = partial && (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) ||
+                               dtStatusDetail(status, DT_OUT_OF_NODES));
+  ag->targetRef = cut ? end_ref : path[npath - 1];
+  dtVcopy(ag->targetPos, cut ? end : target);
+  ag->targetState = DT_CROWDAGENT_TARGET_VALID;
+  ag->targetPathqRef = DT_PATHQ_INVALID;
+  ag->targetReplan = false;
+  ag->targetReplanTime = 0;
+  ag->partial = partial;
+  a.has_path_ = true;
+  a.arrived_ = false;
+  Measure(a, ag);
+}
+
+void NavigationSystem::Impl::Arrive(NavMeshAgent& a, dtCrowdAgent* ag, const float* point) {
+  if (point) {
+    const float ext[3] = {0.5f, 1.0f, 0.5f};
+    dtPolyRef ref = 0;
+    float pt[3];
+    query->findNearestPoly(point, ext, &filter, &ref, pt);
+    if (ref) {
+      ag->corridor.reset(ref, pt);
+      dtVcopy(ag->npos, pt);
+    }
+  } else {
+    ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
+  }
+  crowd->resetMoveTarget(a.crowd_index_);
+  dtVset(ag->vel, 0, 0, 0);
+  dtVset(ag->dvel, 0, 0, 0);
+  dtVset(ag->nvel, 0, 0, 0);
+  ag->desiredSpeed = 0;
+  ag->ncorners = 0;
+  a.arrived_ = true;
+  a.remaining_ = 0;
+  a.remaining_complete_ = true;
+  a.velocity_ = {};
+  a.position_ = FromF(ag->npos);
+}
+
+bool NavigationSystem::Impl::Measure(NavMeshAgent& a, dtCrowdAgent* ag) {
+  float corners[kStepCorners * 3];
+  unsigned char flags[kStepCorners];
+  dtPolyRef polys[kStepCorners];
+  const int n = ag->corridor.findCorners(corners, flags, polys, kStepCorners, query, &filter);
+  return Settle(a, ag, corners, flags, n);
+}
+
+bool NavigationSystem::Impl::Settle(NavMeshAgent& a, dtCrowdAgent* ag, const float* corners,
+                                    const unsigned char* flags, int n) {
+  // No corner left: the end is closer than the corridor's pruning distance (1 cm).
+  const bool ends_here = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END) != 0;
+  const float d = n == 0 ? dtVdist(ag->npos, ag->corridor.getTarget())
+                         : PolylineLength(ag->npos, corners, n);
+  // A corridor that does not end at the crowd's target is a path cut short (see Plan).
+  const bool cut = ag->targetRef != ag->corridor.getLastPoly();
+  a.remaining_ = d;
+  a.remaining_complete_ = ends_here && !cut;
+  if (cut) {
+    // Nearing the end of the piece: plan on from here, before it has to slow down.
+    if (ends_here && d < kReplanAhead) a.path_pending_ = true;
+    return false;
+  }
+  const float stop = std::max(a.stoppingDistance, 0.0f);
+  if (!ends_here || d > stop + kArriveEpsilon) return false;
+  if (d > stop && n > 0) {
+    float p[3];
+    PointAlong(ag->npos, corners, n, d - stop, p);
+    Arrive(a, ag, p);
+  } else if (stop == 0 && n == 0) {
+    float p[3];
+    dtVcopy(p, ag->corridor.getTarget());
+    Arrive(a, ag, p);
+  } else {
+    Arrive(a, ag, nullptr);
+  }
+  return true;
+}
+
+float NavigationSystem::Impl::FullRemaining(const NavMeshAgent& a) const {
+  if (!Owns(a)) return a.remaining_;
+  dtCrowdAgent* ag = crowd->getEditableAgent(a.crowd_index_);
+  float corners[kMaxPath * 3];
+  unsigned char flags[kMaxPath];
+  dtPolyRef polys[kMaxPath];
+  const int n = ag->corridor.findCorners(corners, flags, polys, kMaxPath, query, &filter);
+  if (n == 0) return dtVdist(ag->npos, ag->corridor.getTarget());
+  return PolylineLength(ag->npos, corners, n);
+}
+
+void NavigationSystem::Impl::WriteTransform(NavMeshAgent& a, float dt) {
+  Transform& t = a.transform();
+  const Vec3 p = a.position_ + Vec3{0, a.baseOffset, 0};
+  t.set_position(p);
+  a.written_ = t.position();
+  // Turn the yaw towards the motion at angularSpeed degrees per second.
+  const Vec3& v = a.velocity_;
+  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
+  const Vec3 e = t.eulerAngles();
+  const float want = std::atan2(v.x, v.z) / kDegToRad;
+  const float delta = DeltaAngle(e.y, want);
+  if (std::fabs(delta) < 1e-3f) return;
+  const float max_turn = std::max(a.angularSpeed, 0.0f) * dt;
+  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
+  t.set_eulerAngles({e.x, e.y + turn, e.z});
+}
+
+// ---------------------------------------------------------------------------------------------
+
+NavigationSystem::NavigationSystem() : impl_(std::make_unique<Impl>()) {}
+NavigationSystem::~NavigationSystem() = default;
+
+bool NavigationSystem::built() const {
+  return impl_->built();
+}
+size_t NavigationSystem::agentCount() const {
+  return impl_->agents.size();
+}
+
+Vec3 NavigationSystem::Project(const Vec3& p) const {
+  float in[3], out[3];
+  ToF(p, in);
+  dtPolyRef ref = 0;
+  if (!impl_->Nearest(in, &ref, out)) return p;
+  return FromF(out);
+}
+
+void NavigationSystem::AddGround(NavGround* g) {
+  if (std::find(impl_->grounds.begin(), impl_->grounds.end(), g) != impl_->grounds.end()) return;
+  impl_->grounds.push_back(g);
+  impl_->dirty = true;
+}
+
+void NavigationSystem::RemoveGround(NavGround* g) {
+  if (std::erase(impl_->grounds, g)) impl_->dirty = true;
+}
+
+void NavigationSystem::AddObstacle(NavObstacle* o) {
+  if (std::find(impl_->obstacles.begin(), impl_->obstacles.end(), o) != impl_->obstacles.end())
+    return;
+  impl_->obstacles.push_back(o);
+  impl_->dirty = true;
+}
+
+void NavigationSystem::RemoveObstacle(NavObstacle* o) {
+  if (std::erase(impl_->obstacles, o)) impl_->dirty = true;
+}
+
+void NavigationSystem::AddAgent(NavMeshAgent* a) {
+  Impl& m = *impl_;
+  if (std::find(m.agents.begin(), m.agents.end(), a) != m.agents.end()) return;
+  // A fresh active period: nothing of a former one (or of a copied template) carries over,
+  // except a destination asked for before the agent was enabled.
+  a->crowd_index_ = -1;
+  a->placed_ = false;
+  a->has_path_ = false;
+  a->arrived_ = false;
+  a->remaining_ = 0;
+  a->remaining_complete_ = true;
+  a->velocity_ = {};
+  a->position_ = a->transform().position() - Vec3{0, a->baseOffset, 0};
+  if (m.agents.size() >= static_cast<size_t>(kMaxAgents)) {
+    a->engine().log().Error("Navigation: more than " + std::to_string(kMaxAgents) + " agents; '" +
+                            a->gameObject().name() + "' stays off the surface");
+    return;
+  }
+  m.agents.push_back(a);
+  if (m.built() && !m.dirty) m.Place(*a, a->engine().log());
+}
+
+void NavigationSystem::RemoveAgent(NavMeshAgent* a) {
+  Impl& m = *impl_;
+  if (!std::erase(m.agents, a)) return;
+  if (m.Owns(*a)) m.crowd->removeAgent(a->crowd_index_);
+  a->crowd_index_ = -1;
+  a->placed_ = false;
+  a->path_pending_ = false;
+  a->has_path_ = false;
+  a->arrived_ = false;
+  a->remaining_ = 0;
+  a->velocity_ = {};
+}
+
+bool NavigationSystem::Rebuild(Engine& engine) {
+  Impl& m = *impl_;
+  m.UnplaceAll();
+  m.Drop();
+  m.dirty = false;
+  if (m.grounds.empty()) return false;
+  std::string error;
+  if (!m.BuildMesh(settings, &error)) {
+    engine.log().Error("Navigation: could not build the surface: " + error);
+    m.Drop();
+    return false;
+  }
+  m.query = dtAllocNavMeshQuery();
+  if (!m.query || dtStatusFailed(m.query->init(m.mesh, kQueryNodes))) {
+    engine.log().Error("Navigation: could not make a query for the surface");
+    m.Drop();
+    return false;
+  }
+  m.filter.setIncludeFlags(kWalkFlag);
+  m.filter.setExcludeFlags(0);
+  if (!m.EnsureCapacity(static_cast<int>(m.agents.size()), engine.log())) {
+    m.Drop();
+    return false;
+  }
+  for (NavMeshAgent* a : m.agents) m.Place(*a, engine.log());
+  return true;
+}
+
+void NavigationSystem::OnSceneUnload(Engine& /*engine*/) {
+  Impl& m = *impl_;
+  m.UnplaceAll();
+  m.Drop();
+  m.dirty = true;
+}
+
+void NavigationSystem::Step(Engine& engine, float scaled_dt) {
+  Impl& m = *impl_;
+  if (m.agents.empty()) return;
+  if (m.dirty) Rebuild(engine);
+  if (!m.built()) return;
+  const float dt = scaled_dt > 0 ? scaled_dt : 0.0f;
+
+  // Before the crowd moves: place, follow outside moves, plan, and set this step's speed.
+  for (NavMeshAgent* a : m.agents) {
+    if (!a->placed_) {
+      if (!m.Place(*a, engine.log())) continue;
+    } else {
+      const Vec3 now = a->transform().position();
+      if ((now - a->written_).SqrLength() > 1e-6f) {
+        // Game code moved the object: the agent goes there, and walks on from there.
+        const bool walking = a->has_path_ && !a->arrived_;
+        dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
+        float p[3], pt[3];
+        ToF(now - Vec3{0, a->baseOffset, 0}, p);
+        dtPolyRef ref = 0;
+        if (m.Nearest(p, &ref, pt)) {
+          ag->corridor.reset(ref, pt);
+          dtVcopy(ag->npos, pt);
+          ag->boundary.reset();
+          m.crowd->resetMoveTarget(a->crowd_index_);
+          dtVset(ag->vel, 0, 0, 0);
+          a->position_ = FromF(pt);
+          if (walking) a->path_pending_ = true;
+        }
+      }
+    }
+    if (a->path_pending_) m.Plan(*a);
+    dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
+    const float speed = std::max(a->speed, 0.0f);
+    const float accel = std::max(a->acceleration, 0.0f);
+    ag->params.maxAcceleration = accel;
+    const bool walking =
+        a->has_path_ && !a->arrived_ && ag->targetState != DT_CROWDAGENT_TARGET_NONE;
+    if (!walking || speed <= 0) {
+      // Standing, or speed 0: no speed at all this step, and no gliding on.
+      ag->params.maxSpeed = 0;
+      dtVset(ag->vel, 0, 0, 0);
+      dtVset(ag->dvel, 0, 0, 0);
+      dtVset(ag->nvel, 0, 0, 0);
+      continue;
+    }
+    // Braking: never faster than what still stops at the stopping point.
+    const float stop = std::max(a->stoppingDistance, 0.0f);
+    float cap = speed;
+    if (accel > 0) {
+      if (!a->remaining_complete_ &&
+          a->remaining_ - stop < speed * speed / (2 * accel) + speed * dt) {
+        a->remaining_ = m.FullRemaining(*a);
+        a->remaining_complete_ = true;
+      }
+      if (a->remaining_complete_)
+        cap = std::min(speed, std::sqrt(2 * accel * std::max(a->remaining_ - stop, 0.0f)));
+    }
+    ag->params.maxSpeed = cap;
+  }
+
+  if (dt > 0) m.crowd->update(dt, nullptr);
+
+  // After: arrivals, what is left to walk, and the objects.
+  for (NavMeshAgent* a : m.agents) {
+    if (!a->placed_) continue;
+    dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
+    const bool walking = a->has_path_ && !a->arrived_;
+    if (walking && dt > 0) {
+      float old[3];
+      ToF(a->position_, old);
+      bool done = false;
+      if (ag->targetState == DT_CROWDAGENT_TARGET_VALID) {
+        // The corners the crowd steered by this step, found from where the agent stood before
+        // it: the remaining distance is measured over them from the new position (exact but
+        // on the step that rounds a corner, where it reads up to a step long).
+        const int n = ag->ncorners;
+        const float stop = std::max(a->stoppingDistance, 0.0f);
+        if (n > 0 && (ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END) &&
+            ag->targetRef == ag->corridor.getLastPoly()) {
+          const float before = PolylineLength(old, ag->cornerVerts, n);
+          const float moved = dtVdist(old, ag->npos);
+          if (before > stop && moved >= before - stop - kArriveEpsilon) {
+            // Reached or passed the stopping point this step: stop exactly on it.
+            float p[3];
+            PointAlong(old, ag->cornerVerts, n, before - stop, p);
+            m.Arrive(*a, ag, p);
+            done = true;
+          }
+        }
+        if (!done) done = m.Settle(*a, ag, ag->cornerVerts, ag->cornerFlags, n);
+      } else if (ag->targetState == DT_CROWDAGENT_TARGET_NONE) {
+        done = m.Measure(*a, ag);
+      }
+      if (!done) {
+        a->position_ = FromF(ag->npos);
+        a->velocity_ = FromF(ag->vel);
+      }
+    } else {
+      a->position_ = FromF(ag->npos);
+      a->velocity_ = {};
+    }
+    m.WriteTransform(*a, dt);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void NavGround::OnEnable() {
+  engine().System<NavigationSystem>().AddGround(this);
+}
+void NavGround::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveGround(this);
+}
+
+void NavObstacle::OnEnable() {
+  engine().System<NavigationSystem>().AddObstacle(this);
+}
+void NavObstacle::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveObstacle(this);
+}
+
+void NavMeshAgent::OnEnable() {
+  engine().System<NavigationSystem>().AddAgent(this);
+}
+void NavMeshAgent::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveAgent(this);
+}
+
+bool NavMeshAgent::SetDestination(const Vec3& target) {
+  NavigationSystem& sys = engine().System<NavigationSystem>();
+  NavigationSystem::Impl& m = *sys.impl_;
+  // The first request of a scene builds the surface at once, to project onto it. A surface
+  // that is only out of date is rebuilt by the next step, which projects and plans again.
+  if (!m.built() && m.dirty && !m.grounds.empty()) sys.Rebuild(engine());
+  path_pending_ = true;
+  if (!m.built()) {
+    // No surface at all: keep the request until there is one.
+    destination_ = target;
+    return false;
+  }
+  destination_ = sys.Project(target);
+  return true;
+}
+
+float NavMeshAgent::remainingDistance() const {
+  if (path_pending_) {
+    const Vec3 at = placed_ ? position_ : transform().position() - Vec3{0, baseOffset, 0};
+    return (destination_ - at).Length();
+  }
+  if (!has_path_ || arrived_) return 0;
+  if (remaining_complete_) return remaining_;
+  if (auto* s = engine().GetSystem<NavigationSystem>()) return s->impl_->FullRemaining(*this);
+  return remaining_;
+}
+
+void NavMeshAgent::Warp(const Vec3& position) {
+  path_pending_ = false;
+  has_path_ = false;
+  arrived_ = false;
+  remaining_ = 0;
+  remaining_complete_ = true;
+  velocity_ = {};
+  auto* s = engine().GetSystem<NavigationSystem>();
+  if (s && s->impl_->Owns(*this)) {
+    NavigationSystem::Impl& m = *s->impl_;
+    dtCrowdAgent* ag = m.crowd->getEditableAgent(crowd_index_);
+    float p[3], pt[3];
+    ToF(position, p);
+    dtPolyRef ref = 0;
+    if (m.Nearest(p, &ref, pt)) {
+      ag->corridor.reset(ref, pt);
+      dtVcopy(ag->npos, pt);
+      ag->boundary.reset();
+    }
+    m.crowd->resetMoveTarget(crowd_index_);
+    dtVset(ag->vel, 0, 0, 0);
+    dtVset(ag->dvel, 0, 0, 0);
+    dtVset(ag->nvel, 0, 0, 0);
+    position_ = FromF(ag->npos);
+    m.WriteTransform(*this, 0);
+  } else {
+    // Not on a surface yet: the agent is placed from here when it is.
+    position_ = position;
+    transform().set_position(position + Vec3{0, baseOffset, 0});
+  }
+}
+
+}  // namespace engine

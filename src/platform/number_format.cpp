@@ -1,0 +1,170 @@
+// Number to text: every format works on the exact decimal expansion of the float, so rounding
+// half away from zero is decided by one digit and never by binary noise.
+#include "platform/number_format.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace engine {
+
+namespace {
+
+std::string& Separator() {
+  static std::string separator = ".";
+  return separator;
+}
+
+// value = 0.d0 d1 d2 ... × 10^point, i.e. `point` digits stand before the decimal point.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+
+  bool IsZero() const { return digits.find_first_not_of('0') == std::string::npos; }
+
+  // The digit at position i counted from the first digit (zero outside the digits).
+  char At(int i) const {
+    return i >= 0 && i < static_cast<int>(digits.size()) ? digits[static_cast<size_t>(i)] : '0';
+  }
+
+  // Keeps the first `keep` digits, rounding half away from zero on the first digit dropped.
+  void Round(int keep) {
+    if (keep >= static_cast<int>(digits.size())) return;
+    if (keep < 0) {
+      digits.clear();
+      return;
+    }
+    const bool up = digits[static_cast<size_t>(keep)] >= '5';
+    digits.resize(static_cast<size_t>(keep));
+    if (!up) return;
+    int i = keep - 1;
+    for (; i >= 0; --i) {
+      char& d = digits[static_cast<size_t>(i)];
+      if (d != '9') {
+        ++d;
+        break;
+      }
+      d = '0';
+    }
+    if (i < 0) {  // carried past the first digit: 999 -> 1000
+      digits.insert(digits.begin(), '1');
+      ++point;
+    }
+  }
+
+  // Fixed point: the integer digits (at least "0"), then up to `max_decimals` decimals of which
+  // trailing zeros beyond `min_decimals` are dropped.
+  std::string Fixed(int min_decimals, int max_decimals, std::string_view separator) const {
+    std::string out;
+    if (negative && !IsZero()) out += '-';
+    if (point <= 0) {
+      out += '0';
+    } else {
+      for (int i = 0; i < point; ++i) out += At(i);
+    }
+    std::string fraction;
+    for (int i = 0; i < max_decimals; ++i) fraction += At(point + i);
+    while (static_cast<int>(fraction.size()) > min_decimals && fraction.back() == '0')
+      fraction.pop_back();
+    if (!fraction.empty()) {
+      out += separator;
+      out += fraction;
+    }
+    return out;
+  }
+};
+
+// The exact decimal expansion of a finite float. A float widens to a double exactly, and no
+// float needs more than about 112 significant digits, so 121 digits from printf are exact.
+Decimal Exact(float value) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.120e", static_cast<double>(value));
+  Decimal d;
+  const char* p = buf;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
+  }
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') d.digits += *p;
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  d.point = exponent + 1;
+  return d;
+}
+
+// Texts for the values that have no digits.
+bool NonFinite(float value, std::string& out) {
+  if (std::isnan(value)) {
+    out = "NaN";
+    return true;
+  }
+  if (std::isinf(value)) {
+    out = value < 0 ? "-Infinity" : "Infinity";
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const std::string& DecimalSeparator() {
+  return Separator();
+}
+
+void SetDecimalSeparator(std::string_view separator) {
+  Separator() = std::string(separator);
+}
+
+std::string FormatFixed(float value, int decimals) {
+  std::string out;
+  if (NonFinite(value, out)) return out;
+  if (decimals < 0) decimals = 0;
+  Decimal d = Exact(value);
+  d.Round(d.point + decimals);
+  return d.Fixed(decimals, decimals, Separator());
+}
+
+std::string FormatInt(int value) {
+  return std::to_string(value);
+}
+
+std::string FormatScaled(float value, int divide_pow10, int max_decimals) {
+  std::string out;
+  if (NonFinite(value, out)) return out;
+  if (max_decimals < 0) max_decimals = 0;
+  Decimal d = Exact(value);
+  d.point -= divide_pow10;  // dividing by a power of ten only moves the point
+  d.Round(d.point + max_decimals);
+  return d.Fixed(0, max_decimals, ".");
+}
+
+std::string FormatGeneral(float value, int significant) {
+  std::string out;
+  if (NonFinite(value, out)) return out;
+  if (significant < 1) significant = 1;
+  Decimal d = Exact(value);
+  if (d.IsZero()) return "0";
+  d.Round(significant);
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  const int exponent = d.point - 1;
+  if (exponent >= -4 && exponent < significant) {
+    const int decimals = std::max(0, static_cast<int>(d.digits.size()) - d.point);
+    return d.Fixed(0, decimals, ".");
+  }
+  // Exponent form: one digit before the point, a signed exponent of at least two digits.
+  if (d.negative) out += '-';
+  out += d.digits[0];
+  if (d.digits.size() > 1) {
+    out += '.';
+    out.append(d.digits, 1, std::string::npos);
+  }
+  out += exponent < 0 ? "E-" : "E+";
+  const int magnitude = std::abs(exponent);
+  if (magnitude < 10) out += '0';
+  out += std::to_string(magnitude);
+  return out;
+}
+
+}  // namespace engine

@@ -1,0 +1,286 @@
+// The economy: balance, income, upgrades and their prices, the level timer bar and the
+// completion reward. Each change is saved whole before the HUD is refreshed from the store.
+#include "progress/economy.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+
+#include "ads/ads.h"
+#include "digging/dig_manager.h"
+#include "platform/engine.h"
+#include "platform/number_format.h"
+#include "progress/keys.h"
+
+engine::InstanceRef<Economy> Economy::Instance{"Economy.Instance"};
+
+namespace {
+
+// The store's values are 32-bit: level products wrap as such instead of overflowing.
+int Product(int a, int b) {
+  return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+
+// Price of the next step of an upgrade at level L: ceil(ln((L+1)(L+10))) × n × a, all in single
+// precision. The ceiling factor is 4 up to L = 3 and then steps up slowly.
+float UpgradePrice(int level, int level_no, int multiplier) {
+  const float growth = std::ceil(std::log(static_cast<float>(Product(level + 1, level + 10))));
+  return growth * static_cast<float>(Product(level_no, multiplier));
+}
+
+// Multipliers of the three upgrades by band of the new level.
+int SpeedMultiplier(int level) {
+  if (level == 1 || level == 2) return 9;
+  if (level >= 3 && level <= 5) return 12;
+  if (level >= 6 && level <= 9) return 15;
+  return 25;
+}
+
+int DiggerMultiplier(int level) {
+  if (level == 1 || level == 2) return 15;
+  if (level >= 3 && level <= 5) return 20;
+  if (level >= 6 && level <= 9) return 35;
+  return 50;
+}
+
+int EarnMultiplier(int level) {
+  if (level <= 2) return 20;
+  if (level <= 5) return 50;
+  return 80;
+}
+
+// The reward bands: the level number's band divides the sum of the three prices. The first two
+// bands are halves and quarters, which divide exactly like × 0.5 and × 0.25.
+struct RewardBand {
+  int up_to_level;
+  float divisor;
+};
+constexpr RewardBand kRewardBands[] = {
+    {2, 2},    {4, 4},    {10, 6},   {30, 10},  {40, 15},  {50, 20},       {100, 25},
+    {150, 30}, {200, 40}, {250, 50}, {350, 60}, {500, 75}, {INT_MAX, 100},
+};
+
+void SetText(engine::Text* text, std::string value) {
+  if (text) text->text = std::move(value);
+}
+
+}  // namespace
+
+void Economy::Awake() {
+  Instance = this;
+}
+
+void Economy::Start() {
+  engine::PrefStore& prefs = engine().prefs();
+  if (prefs.GetInt(keys::kOncePrefs, keys::kOncePrefsDefault) != 1) {
+    // First run on this store: the starting values, which differ from the read defaults.
+    engine().log().Info(" once setting prefs");
+    prefs.SetInt(keys::kOncePrefs, 1);
+    levelNo = 1;
+    coinsTotal = 0;
+    diamondsTotal = 0;
+    speedCoins = 1;
+    diggerWorkerCoins = 1;
+    earningCoins = 1;
+    speedLvl = 1;
+    diggerLvl = 1;
+    earningLvl = 1;
+    rateOfCurrentWorkDoing = 0.1f;
+    timeToCompleteLevel = 55;
+    SavePrefs();
+  }
+  ReadPrefs();
+  StartLevelBar();
+  UpdateTextValues();
+  // No mediator means no banner; the mediator itself honours the ads switch.
+  if (auto* ads = Tavlin::Ads::Instance.get()) ads->Show_Admob_Native_Banner();
+}
+
+std::span<const engine::Operation> Economy::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&Economy::AddSpeed>("AddSpeed"),
+      engine::Op<&Economy::AddDiggerWorker>("AddDiggerWorker"),
+      engine::Op<&Economy::AddBuilderWorker>("AddBuilderWorker"),
+      engine::Op<&Economy::ClaimReward>("ClaimReward"),
+      engine::Op<&Economy::ClaimRewardDubleUp>("ClaimRewardDubleUp"),
+      engine::Op<&Economy::ShowInterstitial>("ShowInterstitial"),
+  };
+  return ops;
+}
+
+// --- stored values ---
+
+void Economy::SavePrefs() {
+  engine::PrefStore& prefs = engine().prefs();
+  prefs.SetInt(keys::kLevelNo, levelNo);
+  prefs.SetFloat(keys::kCoinsTotal, coinsTotal);
+  prefs.SetInt(keys::kDiamondsTotal, diamondsTotal);
+  prefs.SetFloat(keys::kSpeedCoins, speedCoins);
+  prefs.SetFloat(keys::kDiggerWorkerCoins, diggerWorkerCoins);
+  prefs.SetFloat(keys::kEarningCoins, earningCoins);
+  prefs.SetFloat(keys::kRateOfCurrentWorkDoing, rateOfCurrentWorkDoing);
+  prefs.SetInt(keys::kSpeedLvl, speedLvl);
+  prefs.SetInt(keys::kDiggerLvl, diggerLvl);
+  prefs.SetInt(keys::kEarningLvl, earningLvl);
+  prefs.SetFloat(keys::kTimeToCompleteLevel, timeToCompleteLevel);
+}
+
+void Economy::ReadPrefs() {
+  const engine::PrefStore& prefs = engine().prefs();
+  levelNo = prefs.GetInt(keys::kLevelNo, keys::kLevelNoDefault);
+  coinsTotal = prefs.GetFloat(keys::kCoinsTotal, keys::kCoinsTotalDefault);
+  diamondsTotal = prefs.GetInt(keys::kDiamondsTotal, keys::kDiamondsTotalDefault);
+  speedCoins = prefs.GetFloat(keys::kSpeedCoins, keys::kSpeedCoinsDefault);
+  diggerWorkerCoins = prefs.GetFloat(keys::kDiggerWorkerCoins, keys::kDiggerWorkerCoinsDefault);
+  earningCoins = prefs.GetFloat(keys::kEarningCoins, keys::kEarningCoinsDefault);
+  rateOfCurrentWorkDoing =
+      prefs.GetFloat(keys::kRateOfCurrentWorkDoing, keys::kRateOfCurrentWorkDoingDefault);
+  speedLvl = prefs.GetInt(keys::kSpeedLvl, keys::kSpeedLvlDefault);
+  diggerLvl = prefs.GetInt(keys::kDiggerLvl, keys::kDiggerLvlDefault);
+  earningLvl = prefs.GetInt(keys::kEarningLvl, keys::kEarningLvlDefault);
+  timeToCompleteLevel =
+      prefs.GetFloat(keys::kTimeToCompleteLevel, keys::kTimeToCompleteLevelDefault);
+}
+
+void Economy::UpdateTextValues() {
+  ReadPrefs();
+  SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
+  SetText(coinsTxt, "$ " + engine::FormatFixed(coinsTotal, 2));
+  SetText(diamondTxt, "Diamonds " + engine::FormatInt(diamondsTotal));
+  SetText(speedTxt, "$ " + ToKMB(speedCoins));
+  SetText(diggerWorkerTxt, "$ " + ToKMB(diggerWorkerCoins));
+  SetText(earningTxt, "$ " + ToKMB(earningCoins));
+  SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
+  SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
+  SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
+}
+
+// --- payments and upgrades ---
+
+void Economy::AddCoins() {
+  coinsTotal += rateOfCurrentWorkDoing;
+  SavePrefs();
+  UpdateTextValues();
+}
+
+// Each purchase charges its price even when the dig site has no use for the step; a scene
+// without a dig site logs the missing manager and the purchase still completes.
+void Economy::AddSpeed() {
+  if (speedCoins > coinsTotal) return;
+  coinsTotal -= speedCoins;
+  speedLvl += 1;
+  if (DigManager::instance.Check(*this, "AddSpeed")) DigManager::instance->IncreaseDiggersSpeed();
+  GenerateComplexity("SPEED");
+}
+
+void Economy::AddDiggerWorker() {
+  if (diggerWorkerCoins > coinsTotal) return;
+  coinsTotal -= diggerWorkerCoins;
+  diggerLvl += 1;
+  if (DigManager::instance.Check(*this, "AddDiggerWorker")) DigManager::instance->AddWorker();
+  GenerateComplexity("DIGGER");
+}
+
+void Economy::AddBuilderWorker() {
+  if (earningCoins > coinsTotal) return;
+  coinsTotal -= earningCoins;
+  earningLvl += 1;
+  GenerateComplexity("EARN");
+}
+
+float Economy::Speed() {
+  return static_cast<float>(speedLvl) * 2.0f;
+}
+
+void Economy::GenerateComplexity(std::string_view value) {
+  if (value == "SPEED") {
+    speedCoins = UpgradePrice(speedLvl, levelNo, SpeedMultiplier(speedLvl));
+  } else if (value == "DIGGER") {
+    diggerWorkerCoins = UpgradePrice(diggerLvl, levelNo, DiggerMultiplier(diggerLvl));
+  } else if (value == "EARN") {
+    // The income grows by log10(L) / L of itself: multiply, divide, add.
+    const float r = rateOfCurrentWorkDoing;
+    const float level = static_cast<float>(earningLvl);
+    rateOfCurrentWorkDoing = r + r * std::log10(level) / level;
+    earningCoins = UpgradePrice(earningLvl, levelNo, EarnMultiplier(earningLvl));
+  }
+  SavePrefs();
+  UpdateTextValues();
+  engine().log().Info("Rate of Work Done : " + engine::FormatGeneral(rateOfCurrentWorkDoing));
+}
+
+// --- level timer and completion reward ---
+
+void Economy::StartLevelBar() {
+  if (!levelFillBar) {
+    engine().ReportFault(this, "StartLevelBar", "levelFillBar is not set");
+    return;
+  }
+  levelFillBar->fillAmount = 0;
+  // A bar still running from before keeps running; each one completes on its own.
+  std::weak_ptr<int> alive = alive_.Watch();
+  engine().tweens().Fill(*levelFillBar, 1.0f, timeToCompleteLevel).OnComplete([this, alive] {
+    if (!alive.expired()) LevelBarComplete();
+  });
+}
+
+void Economy::LevelBarComplete() {
+  GenerateRewardForLevelCompletion();
+  if (pnLevelComplete) pnLevelComplete->SetActive(true);
+}
+
+void Economy::GenerateRewardForLevelCompletion() {
+  const float sum = (speedCoins + diggerWorkerCoins) + earningCoins;
+  float divisor = 100;
+  for (const RewardBand& band : kRewardBands) {
+    if (levelNo <= band.up_to_level) {
+      divisor = band.divisor;
+      break;
+    }
+  }
+  const float reward = sum / divisor;
+  rewardForLevelCompletion = reward;
+  SetText(rewardForLevelCompletionTxt,
+          "Level Completion Reward $" + ToKMB(reward) + "\n X2 $" + ToKMB(reward + reward));
+}
+
+void Economy::ClaimReward() {
+  coinsTotal += rewardForLevelCompletion;
+  NextLevel();
+}
+
+void Economy::RewardThePlayer() {
+  // Also runs with no level completed (the reward is then 0) and whether or not the panel shows.
+  rewardForLevelCompletion = 2 * rewardForLevelCompletion;
+  coinsTotal += rewardForLevelCompletion;
+  NextLevel();
+}
+
+void Economy::NextLevel() {
+  levelNo += 1;
+  SavePrefs();
+  UpdateTextValues();
+  if (pnLevelComplete) pnLevelComplete->SetActive(false);
+  StartLevelBar();
+}
+
+void Economy::ClaimRewardDubleUp() {
+  // The panel stays open; a finished rewarded video comes back as RewardThePlayer.
+  if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideo();
+}
+
+void Economy::ShowInterstitial() {
+  if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowInterstitial();
+}
+
+float Economy::RewardPrice() {
+  GenerateComplexity("ALL");
+  return rateOfCurrentWorkDoing;
+}
+
+std::string Economy::ToKMB(float num) {
+  if (num > 1000000000.0f || num < -1000000000.0f) return engine::FormatScaled(num, 9, 3) + "B";
+  if (num > 999999.0f || num < -999999.0f) return engine::FormatScaled(num, 6, 2) + "M";
+  if (num > 999.0f || num < -999.0f) return engine::FormatScaled(num, 3, 1) + "K";
+  return engine::FormatGeneral(num, 7);
+}

@@ -1,0 +1,102 @@
+// The economy of the play scene: the coin balance, the income of each dig stroke, the three
+// upgrades (work speed, digger workers, earnings) with their levels and prices, the level timer
+// bar and the level-complete reward.
+//
+// The preference store is the lasting truth: every change saves the eleven stored values at
+// once, and every refresh of the HUD reads them back first. The fields are a working copy.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/component.h"
+#include "platform/instance.h"
+#include "platform/object.h"
+#include "platform/ui.h"
+
+class Economy : public engine::Component {
+  ENGINE_COMPONENT(Economy)
+ public:
+  // HUD texts, set in the scene.
+  engine::Text* levelTxt = nullptr;
+  engine::Text* coinsTxt = nullptr;
+  engine::Text* diamondTxt = nullptr;
+  engine::Text* speedTxt = nullptr;
+  engine::Text* diggerWorkerTxt = nullptr;
+  engine::Text* earningTxt = nullptr;
+  engine::Text* speedLvlTxt = nullptr;
+  engine::Text* diggerLvlTxt = nullptr;
+  engine::Text* earningLvlTxt = nullptr;
+  // The level timer bar (fill amount 0 to 1) and the level-complete panel with its reward text.
+  engine::Image* levelFillBar = nullptr;
+  engine::Text* rewardForLevelCompletionTxt = nullptr;
+  engine::GameObject* pnLevelComplete = nullptr;
+
+  float timeToCompleteLevel = 0;       // seconds of one level; stored
+  float rewardForLevelCompletion = 0;  // coins of the level just completed; memory only
+  int levelNo = 0;                     // stored from here on
+  float coinsTotal = 0;
+  int diamondsTotal = 0;  // shown, never earned or spent
+  float speedCoins = 0;   // price of the next step of each upgrade
+  float diggerWorkerCoins = 0;
+  float earningCoins = 0;
+  int speedLvl = 0;
+  int diggerLvl = 0;
+  int earningLvl = 0;
+  float rateOfCurrentWorkDoing = 0;  // coins paid per dig stroke
+
+  static engine::InstanceRef<Economy> Instance;
+
+  void Awake() override;
+  void Start() override;
+  std::span<const engine::Operation> Operations() const override;
+
+  // One work payment; the dig site calls it 0.3 s after each dig stroke.
+  void AddCoins();
+  // The three upgrade buttons: speed, one more digger man, higher earnings.
+  void AddSpeed();
+  void AddDiggerWorker();
+  void AddBuilderWorker();
+  float Speed();
+
+  void SavePrefs();
+  void ReadPrefs();
+  void UpdateTextValues();
+  // New price of one upgrade after its purchase ("SPEED", "DIGGER", "EARN"; for "EARN" the
+  // income first); any other value recomputes nothing. Always saves, refreshes and logs.
+  void GenerateComplexity(std::string_view value);
+
+  // Level timer and completion reward.
+  void StartLevelBar();
+  void GenerateRewardForLevelCompletion();
+  void ClaimReward();         // plain claim
+  void ClaimRewardDubleUp();  // asks for a rewarded video; the video network pays
+  void RewardThePlayer();     // a finished rewarded video: double reward, next level
+  void ShowInterstitial();
+  float RewardPrice();
+
+  // Short form of an amount: 1500 gives "1.5K", 1234567 "1.23M", 2.5e9 "2.5B".
+  static std::string ToKMB(float num);
+
+ private:
+  // Completion of one bar: the reward, then the panel.
+  void LevelBarComplete();
+  // What both claims do after crediting: next level number, save, refresh, close, next bar.
+  void NextLevel();
+
+  // Lets a bar's completion step tell whether this component still exists; a copy made from a
+  // template gets a token of its own.
+  class Alive {
+   public:
+    Alive() = default;
+    Alive(const Alive&) {}
+    Alive& operator=(const Alive&) { return *this; }
+    std::weak_ptr<int> Watch() const { return token_; }
+
+   private:
+    std::shared_ptr<int> token_ = std::make_shared<int>(0);
+  };
+  Alive alive_;
+};

@@ -1,0 +1,102 @@
+// The command line: what it accepts, and a clear one-line reason for what it refuses.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+
+#include "app/options.h"
+
+namespace {
+
+std::vector<std::string> Split(const std::string& s) {
+  std::vector<std::string> out;
+  size_t i = 0;
+  while (i < s.size()) {
+    const size_t j = s.find(' ', i);
+    out.push_back(s.substr(i, j == std::string::npos ? std::string::npos : j - i));
+    if (j == std::string::npos) break;
+    i = j + 1;
+  }
+  return out;
+}
+
+TEST(Options, AcceptsEveryDocumentedArgument) {
+  const auto r = app::ParseArgs(Split(
+      "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
+      "--screenshot s.png --at 10 --size 720x1280 --dev-build --ad-ready rewardedVideo,video "
+      "--ad-result skipped"));
+  ASSERT_TRUE(r.ok) << r.error;
+  const app::Options& o = r.options;
+  EXPECT_EQ(o.profile_dir, "/tmp/p");
+  EXPECT_EQ(o.start_scene, "GamePlay");
+  EXPECT_TRUE(o.headless);
+  EXPECT_DOUBLE_EQ(*o.seconds, 90.5);
+  EXPECT_EQ(o.bot, app::BotMode::kGreedy);
+  EXPECT_EQ(o.log_file, "x.log");
+  EXPECT_EQ(o.screenshot_file, "s.png");
+  EXPECT_DOUBLE_EQ(*o.screenshot_at, 10);
+  EXPECT_EQ(o.width, 720);
+  EXPECT_EQ(o.height, 1280);
+  EXPECT_TRUE(o.dev_build);
+  EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
+  EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
+}
+
+TEST(Options, DefaultsArePortraitAndNoBot) {
+  const auto r = app::ParseArgs({});
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.options.width, 540);
+  EXPECT_EQ(r.options.height, 960);
+  EXPECT_EQ(r.options.bot, app::BotMode::kNone);
+  EXPECT_FALSE(r.options.seconds.has_value());
+}
+
+TEST(Options, RefusesBadArgumentsWithAReason) {
+  struct Case {
+    const char* args;
+    const char* reason_part;
+  } cases[] = {
+      {"--bogus", "unknown argument '--bogus'"},
+      {"--seconds", "--seconds needs"},
+      {"--seconds -3", "--seconds needs"},
+      {"--seconds 1e999", "--seconds needs"},
+      {"--seconds nan", "--seconds needs"},
+      {"--seconds 10s", "--seconds needs"},
+      {"--bot lazy", "not 'lazy'"},
+      {"--size 540", "--size needs"},
+      {"--size 0x960", "--size needs"},
+      {"--size 99999999x2", "--size needs"},
+      {"--screenshot a.png", "needs --at"},
+      {"--at 3", "goes with --screenshot"},
+      {"--ad-result maybe", "not 'maybe'"},
+      {"--ad-ready a,,b", "empty placement"},
+      {"--profile --headless", "--profile needs"},
+  };
+  for (const Case& c : cases) {
+    const auto r = app::ParseArgs(Split(c.args));
+    EXPECT_FALSE(r.ok) << c.args;
+    EXPECT_NE(r.error.find(c.reason_part), std::string::npos) << c.args << " -> " << r.error;
+    EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
+  }
+}
+
+// The real binary: usage and a reason on stderr, exit code 2.
+TEST(Options, BinaryExitsWithTwoOnBadArguments) {
+  const char* bin = std::getenv("DIGSITE_BIN");
+  if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  const std::string cmd = std::string(bin) + " --bot lazy 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 256> buf{};
+  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+  const int status = pclose(p);
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(out.find("usage: digsite"), std::string::npos) << out;
+  EXPECT_NE(out.find("--bot must be none, claim, double or greedy"), std::string::npos) << out;
+}
+
+}  // namespace

@@ -1,0 +1,106 @@
+// Whole-game runs of the real play scene, headless, with a fixed frame step.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+
+#include "content/scenes.h"
+#include "digging/dig_manager.h"
+#include "platform/engine.h"
+#include "progress/economy.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class GamePlay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("digsite-gameplay-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    log_ = std::make_shared<engine::MemoryLogSink>();
+    Start();
+  }
+  void TearDown() override {
+    e_.reset();
+    fs::remove_all(dir_);
+  }
+  void Start() {
+    e_ = std::make_unique<engine::Engine>();
+    e_->log().AddSink(log_);
+    e_->prefs().Open(dir_ / "prefs.sqlite3");
+    e_->set_fixed_step(1.0 / 60.0);
+    content::RegisterScenes(*e_);
+    e_->LoadScene("GamePlay");
+  }
+  engine::Engine& e() { return *e_; }
+  engine::Button* ButtonFor(const std::string& op) {
+    for (auto& o : e().objects())
+      if (auto* b = o->GetComponent<engine::Button>())
+        for (auto& binding : b->bindings())
+          if (binding.operation == op) return b;
+    return nullptr;
+  }
+
+  fs::path dir_;
+  std::shared_ptr<engine::MemoryLogSink> log_;
+  std::unique_ptr<engine::Engine> e_;
+};
+
+TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
+  DigManager* dm = DigManager::instance.get();
+  Economy* econ = Economy::Instance.get();
+  ASSERT_NE(dm, nullptr);
+  ASSERT_NE(econ, nullptr);
+  engine::GameObject* man0 = dm->diggerMan[0];
+
+  std::vector<double> strokes;  // game time of every dig stroke
+  long seen_strokes = 0;
+  float expected_coins = 0;
+  long paid = 0;
+  double panel_at = -1;
+  while (e().time().timeExact() < 56.0) {
+    e().Step();
+    const double now = e().time().timeExact();
+    if (now < 4.99) {
+      EXPECT_FALSE(man0->activeSelf()) << now;
+    }
+    if (now > 5.02) {
+      EXPECT_TRUE(man0->activeSelf()) << now;
+    }
+    long total = 0;
+    for (auto* m : dm->diggerMan)
+      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
+    for (; seen_strokes < total; ++seen_strokes) strokes.push_back(now);
+    // One payment per stroke, 0.3 s after it; the balance is their exact float sum.
+    long due = 0;
+    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
+    long payments = 0;
+    for (auto* b : dm->diggedBlock)
+      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
+        payments += ps->playCount();
+    ASSERT_EQ(payments, due) << "at " << now;
+    for (; paid < payments; ++paid) expected_coins += 0.1f;
+    if (!econ->pnLevelComplete->activeSelf()) {
+      EXPECT_EQ(econ->coinsTotal, expected_coins);
+    } else if (panel_at < 0) {
+      panel_at = now;
+    }
+  }
+  EXPECT_GT(strokes.size(), 20u);
+  EXPECT_NEAR(panel_at, 55.0, 1.0 / 60 + 1e-6);
+  EXPECT_FLOAT_EQ(econ->rewardForLevelCompletion, 1.5f);
+  EXPECT_EQ(econ->rewardForLevelCompletionTxt->text, "Level Completion Reward $1.5\n X2 $3");
+
+  const float before = econ->coinsTotal;
+  ASSERT_TRUE(ButtonFor("ClaimReward")->Press());
+  EXPECT_EQ(econ->levelNo, 2);
+  EXPECT_FLOAT_EQ(econ->coinsTotal, before + 1.5f);
+  EXPECT_FALSE(econ->pnLevelComplete->activeSelf());
+  EXPECT_EQ(e().prefs().GetInt("_levelNo"), 2);
+  EXPECT_EQ(log_->Count(" once setting prefs"), 1);
+}
+
+}  // namespace

@@ -1,0 +1,547 @@
+// The economy in a small play-scene slice: the economy with its nine HUD texts, the level bar and
+// the level-complete panel, on a store file of its own. Covers the first run against the read
+// defaults, payments, the three purchases and their prices, the income series, the level bar,
+// the reward bands and both claims. Most scenes have no dig site: a purchase then logs the
+// missing manager and still completes.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+#include "ads/ads.h"
+#include "digging/dig_manager.h"
+#include "platform/engine.h"
+#include "platform/number_format.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+  TempDir() {
+    static int counter = 0;
+    path = fs::temp_directory_path() /
+           ("digsite-economy-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
+            "-" + std::to_string(std::random_device{}()));
+    fs::create_directories(path);
+  }
+  ~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  fs::path path;
+};
+
+// The economy and the scene objects it writes to.
+struct Hud {
+  Economy* economy = nullptr;
+  engine::Image* bar = nullptr;
+  engine::GameObject* panel = nullptr;
+};
+
+engine::Text* AddText(engine::Engine& e, const char* name, engine::Transform* parent = nullptr) {
+  return &e.CreateObject(name, parent).AddComponent<engine::Text>();
+}
+
+// Builds the slice; the economy's start step runs at the next frame.
+Hud BuildEconomy(engine::Engine& e) {
+  Hud hud;
+  engine::GameObject& panel = e.CreateObject("pnLevelComplete");
+  panel.SetActive(false);
+  engine::Image& bar = e.CreateObject("levelFillBar").AddComponent<engine::Image>();
+  bar.filled = true;
+  Economy& eco = e.CreateObject("Economy").AddComponent<Economy>();
+  eco.levelTxt = AddText(e, "levelTxt");
+  eco.coinsTxt = AddText(e, "coinsTxt");
+  eco.diamondTxt = AddText(e, "diamondTxt");
+  eco.speedTxt = AddText(e, "speedTxt");
+  eco.diggerWorkerTxt = AddText(e, "diggerWorkerTxt");
+  eco.earningTxt = AddText(e, "earningTxt");
+  eco.speedLvlTxt = AddText(e, "speedLvlTxt");
+  eco.diggerLvlTxt = AddText(e, "diggerLvlTxt");
+  eco.earningLvlTxt = AddText(e, "earningLvlTxt");
+  eco.levelFillBar = &bar;
+  eco.rewardForLevelCompletionTxt = AddText(e, "rewardTxt", &panel.transform());
+  eco.pnLevelComplete = &panel;
+  hud.economy = &eco;
+  hud.bar = &bar;
+  hud.panel = &panel;
+  return hud;
+}
+
+// One engine with a fresh store, a memory log and the economy slice.
+class EconomyScene {
+ public:
+  EconomyScene() {
+    e.set_fixed_step(1.0 / 60.0);
+    e.prefs().Open(store());
+    e.log().AddSink(log);
+    hud = BuildEconomy(e);
+  }
+  fs::path store() const { return dir.path / "prefs.sqlite3"; }
+  // The store after a first run, with the given values on top.
+  void SeedAfterFirstRun(int level_no, float speed, float digger, float earning) {
+    auto& p = e.prefs();
+    p.SetInt(keys::kOncePrefs, 1);
+    p.SetInt(keys::kLevelNo, level_no);
+    p.SetFloat(keys::kSpeedCoins, speed);
+    p.SetFloat(keys::kDiggerWorkerCoins, digger);
+    p.SetFloat(keys::kEarningCoins, earning);
+    p.SetFloat(keys::kRateOfCurrentWorkDoing, 0.1f);
+    p.SetFloat(keys::kTimeToCompleteLevel, 55);
+  }
+  void Begin() { e.Step(); }
+  // Runs the level bar to its end (55 s, a frame of slack).
+  void CompleteLevel() { e.RunFor(55.1); }
+  Economy& eco() { return *hud.economy; }
+
+  TempDir dir;
+  engine::Engine e;
+  std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
+  Hud hud;
+};
+
+const std::string kRewardPrefix = "Level Completion Reward $";
+
+TEST(Economy, FirstRunStoresTheStartingValuesAndWritesTheHud) {
+  EconomyScene s;
+  s.Begin();
+  Economy& eco = s.eco();
+  EXPECT_EQ(Economy::Instance.get(), &eco);
+  EXPECT_EQ(s.log->Count(" once setting prefs"), 1);
+
+  const auto& p = s.e.prefs();
+  EXPECT_EQ(p.GetInt(keys::kOncePrefs), 1);
+  EXPECT_EQ(p.GetInt(keys::kLevelNo, -1), 1);
+  EXPECT_EQ(p.GetFloat(keys::kCoinsTotal, -1), 0.0f);
+  EXPECT_EQ(p.GetInt(keys::kDiamondsTotal, -1), 0);
+  EXPECT_EQ(p.GetFloat(keys::kSpeedCoins), 1.0f);
+  EXPECT_EQ(p.GetFloat(keys::kDiggerWorkerCoins), 1.0f);
+  EXPECT_EQ(p.GetFloat(keys::kEarningCoins), 1.0f);
+  EXPECT_EQ(p.GetFloat(keys::kRateOfCurrentWorkDoing), 0.1f);
+  EXPECT_EQ(p.GetInt(keys::kSpeedLvl), 1);
+  EXPECT_EQ(p.GetInt(keys::kDiggerLvl), 1);
+  EXPECT_EQ(p.GetInt(keys::kEarningLvl), 1);
+  EXPECT_EQ(p.GetFloat(keys::kTimeToCompleteLevel), 55.0f);
+
+  const std::pair<engine::Text*, const char*> texts[] = {
+      {eco.levelTxt, "Level No. 1"},          {eco.coinsTxt, "$ 0.00"},
+      {eco.diamondTxt, "Diamonds 0"},         {eco.speedTxt, "$ 1"},
+      {eco.diggerWorkerTxt, "$ 1"},           {eco.earningTxt, "$ 1"},
+      {eco.speedLvlTxt, "Speed Level 1"},     {eco.diggerLvlTxt, "Digger Level 1"},
+      {eco.earningLvlTxt, "Earning Level 1"},
+  };
+  for (const auto& [text, expected] : texts)
+    EXPECT_EQ(text->text, expected) << text->gameObject().name();
+  EXPECT_FALSE(s.hud.panel->activeSelf());
+}
+
+TEST(Economy, BalanceFollowsTheDeviceDecimalSeparator) {
+  struct Restore {
+    ~Restore() { engine::SetDecimalSeparator("."); }
+  } restore;
+  engine::SetDecimalSeparator(",");
+  EconomyScene s;
+  s.Begin();
+  s.eco().AddCoins();
+  EXPECT_EQ(s.eco().coinsTxt->text, "$ 0,10");
+  EXPECT_EQ(s.eco().speedTxt->text, "$ 1");  // the short form stays invariant
+}
+
+TEST(Economy, SecondStartRestoresFromTheStore) {
+  EconomyScene first;
+  first.Begin();
+  for (int i = 0; i < 3; ++i) first.eco().AddCoins();
+  ASSERT_TRUE(first.e.prefs().Flush());
+
+  engine::Engine e;
+  auto log = std::make_shared<engine::MemoryLogSink>();
+  e.log().AddSink(log);
+  e.prefs().Open(first.store());
+  Hud hud = BuildEconomy(e);
+  e.Step();
+  EXPECT_EQ(log->Count(" once setting prefs"), 0);
+  EXPECT_FLOAT_EQ(hud.economy->coinsTotal, 0.3f);
+  EXPECT_EQ(hud.economy->coinsTxt->text, "$ 0.30");
+  EXPECT_EQ(hud.economy->timeToCompleteLevel, 55.0f);
+}
+
+// A key missing after the initialisation has run falls back to its read default.
+TEST(Economy, MissingKeysAfterTheInitialisationUseTheReadDefaults) {
+  EconomyScene s;
+  s.e.prefs().SetInt(keys::kOncePrefs, 1);
+  s.Begin();
+  Economy& eco = s.eco();
+  EXPECT_EQ(s.log->Count(" once setting prefs"), 0);
+  EXPECT_EQ(eco.levelNo, 1);
+  EXPECT_EQ(eco.speedCoins, 1.0f);
+  EXPECT_EQ(eco.diggerWorkerCoins, 2.0f);
+  EXPECT_EQ(eco.earningCoins, 3.0f);
+  EXPECT_EQ(eco.rateOfCurrentWorkDoing, 0.01f);
+  EXPECT_EQ(eco.timeToCompleteLevel, 40.0f);
+  EXPECT_EQ(eco.earningTxt->text, "$ 3");
+  EXPECT_EQ(eco.diggerWorkerTxt->text, "$ 2");
+}
+
+TEST(Economy, PaymentCreditsTheIncomeAndSaves) {
+  EconomyScene s;
+  s.Begin();
+  s.eco().AddCoins();
+  s.eco().AddCoins();
+  EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 0.1f + 0.1f);
+  EXPECT_EQ(s.eco().coinsTxt->text, "$ 0.20");
+}
+
+// First purchases on a first run: a balance of exactly the price 1 buys each upgrade, through
+// its HUD button. The dig-site steps log the missing manager and the purchase still completes.
+TEST(Economy, PurchaseOfExactlyTheBalanceCompletesWithoutDigSite) {
+  struct Case {
+    const char* button;
+    int Economy::*level;
+    float Economy::*price;
+    engine::Text* Economy::*priceTxt;
+    float new_price;
+    const char* missing_manager_line;  // null when the upgrade has no dig-site step
+  };
+  const Case cases[] = {
+      {"AddSpeed", &Economy::speedLvl, &Economy::speedCoins, &Economy::speedTxt, 36,
+       "DigManager.instance is missing in this scene (Economy.AddSpeed)"},
+      {"AddDiggerWorker", &Economy::diggerLvl, &Economy::diggerWorkerCoins,
+       &Economy::diggerWorkerTxt, 60,
+       "DigManager.instance is missing in this scene (Economy.AddDiggerWorker)"},
+      {"AddBuilderWorker", &Economy::earningLvl, &Economy::earningCoins, &Economy::earningTxt, 80,
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.button);
+    EconomyScene s;
+    s.Begin();
+    Economy& eco = s.eco();
+    eco.coinsTotal = 1;
+    engine::Button& button = s.e.CreateObject(c.button).AddComponent<engine::Button>();
+    button.Bind(eco, c.button);
+    ASSERT_TRUE(button.Press());
+
+    EXPECT_EQ(eco.coinsTotal, 0.0f);
+    EXPECT_EQ(eco.*c.level, 2);
+    EXPECT_EQ(eco.*c.price, c.new_price);
+    EXPECT_EQ((eco.*c.priceTxt)->text, "$ " + Economy::ToKMB(c.new_price));
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal, -1), 0.0f);
+    EXPECT_EQ(eco.coinsTxt->text, "$ 0.00");
+    if (c.missing_manager_line)
+      EXPECT_EQ(s.log->Count(engine::LogLevel::kError, c.missing_manager_line), 1);
+    else
+      EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, ""));
+    EXPECT_EQ(
+        s.log->Count(engine::LogLevel::kInfo,
+                     "Rate of Work Done : " + engine::FormatGeneral(eco.rateOfCurrentWorkDoing)),
+        1);
+  }
+}
+
+TEST(Economy, PurchaseTheBalanceDoesNotCoverChangesNothing) {
+  for (const char* op : {"AddSpeed", "AddDiggerWorker", "AddBuilderWorker"}) {
+    SCOPED_TRACE(op);
+    EconomyScene s;
+    s.Begin();
+    Economy& eco = s.eco();
+    eco.AddCoins();  // 0.1 against prices of 1
+    s.log->Clear();
+    ASSERT_TRUE(eco.Call(op));
+    EXPECT_FLOAT_EQ(eco.coinsTotal, 0.1f);
+    EXPECT_EQ(eco.speedLvl + eco.diggerLvl + eco.earningLvl, 3);
+    EXPECT_EQ(eco.speedCoins + eco.diggerWorkerCoins + eco.earningCoins, 3.0f);
+    EXPECT_EQ(eco.rateOfCurrentWorkDoing, 0.1f);
+    EXPECT_TRUE(s.log->lines().empty());
+  }
+}
+
+// With a dig site in the scene each purchase hands it one step, which the dig site stores.
+TEST(Economy, PurchasesReachTheDigSite) {
+  EconomyScene s;
+  s.e.CreateObject("DigManager").AddComponent<DigManager>();
+  s.Begin();
+  Economy& eco = s.eco();
+  eco.coinsTotal = 2;
+  eco.AddSpeed();
+  eco.AddDiggerWorker();
+  EXPECT_EQ(eco.coinsTotal, 0.0f);
+  EXPECT_EQ(s.e.prefs().GetFloat(keys::kDiggerManSpeed), 1.0f + 0.025f);
+  EXPECT_EQ(s.e.prefs().GetInt(keys::kDiggerManCount), 1);
+  EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, "DigManager.instance is missing"));
+}
+
+// The worked price table at level number 1, the ceiling steps, and a level number of 5.
+TEST(Economy, UpgradePrices) {
+  struct Case {
+    const char* kind;
+    int level;
+    int level_no;
+    float price;
+  };
+  const Case cases[] = {
+      {"SPEED", 2, 1, 36},
+      {"DIGGER", 2, 1, 60},
+      {"EARN", 2, 1, 80},
+      {"SPEED", 3, 1, 48},
+      {"DIGGER", 3, 1, 80},
+      {"EARN", 3, 1, 200},
+      {"SPEED", 4, 1, 60},
+      {"DIGGER", 4, 1, 100},
+      {"EARN", 4, 1, 250},
+      {"SPEED", 5, 1, 60},
+      {"DIGGER", 5, 1, 100},
+      {"EARN", 5, 1, 250},
+      {"SPEED", 6, 1, 75},
+      {"DIGGER", 6, 1, 175},
+      {"EARN", 6, 1, 400},
+      {"SPEED", 8, 1, 90},
+      {"DIGGER", 8, 1, 210},
+      {"EARN", 8, 1, 480},
+      {"SPEED", 9, 1, 90},
+      {"DIGGER", 9, 1, 210},
+      {"EARN", 9, 1, 480},
+      {"SPEED", 10, 1, 150},
+      {"DIGGER", 10, 1, 300},
+      {"EARN", 10, 1, 480},
+      // Where the ceiling factor steps up: 7 at 16, 8 at 28, 9 at 50, 10 at 85.
+      {"SPEED", 15, 1, 150},
+      {"SPEED", 16, 1, 175},
+      {"SPEED", 27, 1, 175},
+      {"SPEED", 28, 1, 200},
+      {"SPEED", 49, 1, 200},
+      {"SPEED", 50, 1, 225},
+      {"SPEED", 84, 1, 225},
+      {"SPEED", 85, 1, 250},
+      // Level number 5 scales every price.
+      {"SPEED", 3, 5, 240},
+      {"DIGGER", 2, 5, 300},
+      {"EARN", 6, 5, 2000},
+  };
+  EconomyScene s;
+  s.Begin();
+  Economy& eco = s.eco();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + " L=" + std::to_string(c.level) +
+                 " n=" + std::to_string(c.level_no));
+    eco.levelNo = c.level_no;
+    eco.speedLvl = eco.diggerLvl = eco.earningLvl = c.level;
+    eco.speedCoins = eco.diggerWorkerCoins = eco.earningCoins = 1;
+    eco.GenerateComplexity(c.kind);
+    const std::string kind = c.kind;
+    const float& changed = kind == "SPEED"    ? eco.speedCoins
+                           : kind == "DIGGER" ? eco.diggerWorkerCoins
+                                              : eco.earningCoins;
+    EXPECT_EQ(changed, c.price);
+    EXPECT_EQ(eco.speedCoins + eco.diggerWorkerCoins + eco.earningCoins, c.price + 2);
+  }
+}
+
+// Successive earning purchases from the initial 0.1, checked as the log line shows them.
+TEST(Economy, IncomeSeriesOfEarningPurchases) {
+  EconomyScene s;
+  s.Begin();
+  Economy& eco = s.eco();
+  eco.coinsTotal = 100000;
+  const char* incomes[] = {"0.1150515", "0.1333493", "0.1534204", "0.1748677"};
+  for (const char* income : incomes) {
+    SCOPED_TRACE(income);
+    s.log->Clear();
+    eco.AddBuilderWorker();
+    EXPECT_EQ(engine::FormatGeneral(eco.rateOfCurrentWorkDoing), income);
+    EXPECT_EQ(s.log->Count(engine::LogLevel::kInfo, std::string("Rate of Work Done : ") + income),
+              1);
+  }
+  EXPECT_EQ(eco.earningLvl, 5);
+}
+
+TEST(Economy, RecomputeOfAllChangesNothingButSavesAndLogs) {
+  EconomyScene s;
+  s.Begin();
+  Economy& eco = s.eco();
+  eco.coinsTotal = 7;  // only in the working copy so far
+  s.log->Clear();
+  EXPECT_EQ(eco.RewardPrice(), 0.1f);
+  EXPECT_EQ(eco.speedCoins + eco.diggerWorkerCoins + eco.earningCoins, 3.0f);
+  EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 7.0f);
+  EXPECT_EQ(eco.coinsTxt->text, "$ 7.00");
+  EXPECT_EQ(s.log->Count(engine::LogLevel::kInfo, "Rate of Work Done : 0.1"), 1);
+}
+
+// Prices keep the level number of their last purchase; the next purchase uses the new one.
+TEST(Economy, RisingLevelNumberLeavesPricesUntilTheNextPurchase) {
+  EconomyScene s;
+  s.SeedAfterFirstRun(5, 36, 1, 1);
+  s.e.prefs().SetInt(keys::kSpeedLvl, 2);
+  s.e.prefs().SetFloat(keys::kCoinsTotal, 36);
+  s.Begin();
+  Economy& eco = s.eco();
+  EXPECT_EQ(eco.speedTxt->text, "$ 36");
+  eco.AddSpeed();
+  EXPECT_EQ(eco.coinsTotal, 0.0f);
+  EXPECT_EQ(eco.speedLvl, 3);
+  EXPECT_EQ(eco.speedCoins, 240.0f);
+}
+
+TEST(Economy, SpeedIsTwiceTheSpeedLevel) {
+  EconomyScene s;
+  s.Begin();
+  s.eco().speedLvl = 3;
+  EXPECT_EQ(s.eco().Speed(), 6.0f);
+}
+
+// --- level bar and completion reward ---
+
+TEST(Economy, LevelBarFillsOverFiftyFiveSecondsThenShowsThePanel) {
+  EconomyScene s;
+  s.Begin();
+  EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
+  s.e.RunFor(54.9);
+  EXPECT_GT(s.hud.bar->fillAmount, 0.9f);
+  EXPECT_LT(s.hud.bar->fillAmount, 1.0f);
+  EXPECT_FALSE(s.hud.panel->activeSelf());
+  s.e.RunFor(0.2);
+  EXPECT_EQ(s.hud.bar->fillAmount, 1.0f);
+  EXPECT_TRUE(s.hud.panel->activeSelf());
+  // First run: prices 1, 1, 1 at level 1.
+  EXPECT_EQ(s.eco().rewardForLevelCompletion, 1.5f);
+  EXPECT_EQ(s.eco().rewardForLevelCompletionTxt->text, kRewardPrefix + "1.5\n X2 $3");
+}
+
+TEST(Economy, RewardBandsAtTheirEdges) {
+  struct Case {
+    int level_no;
+    float divisor;  // of the price sum 176
+  };
+  const Case cases[] = {
+      {1, 2},    {2, 2},    {3, 4},    {4, 4},     {5, 6},        {10, 6},   {11, 10},
+      {30, 10},  {31, 15},  {40, 15},  {41, 20},   {50, 20},      {51, 25},  {100, 25},
+      {101, 30}, {150, 30}, {151, 40}, {200, 40},  {201, 50},     {250, 50}, {251, 60},
+      {350, 60}, {351, 75}, {500, 75}, {501, 100}, {100000, 100},
+  };
+  EconomyScene s;
+  s.Begin();
+  Economy& eco = s.eco();
+  eco.speedCoins = 36;
+  eco.diggerWorkerCoins = 60;
+  eco.earningCoins = 80;
+  for (const Case& c : cases) {
+    eco.levelNo = c.level_no;
+    eco.GenerateRewardForLevelCompletion();
+    EXPECT_EQ(eco.rewardForLevelCompletion, 176.0f / c.divisor) << "n=" << c.level_no;
+  }
+}
+
+TEST(Economy, RewardText) {
+  struct Case {
+    int level_no;
+    float speed, digger, earning;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, "1.5\n X2 $3"},
+      {5, 36, 60, 80, "29.33333\n X2 $58.66667"},
+      {120, 20000, 20000, 20000, "2K\n X2 $4K"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level_no);
+    EconomyScene s;
+    s.SeedAfterFirstRun(c.level_no, c.speed, c.digger, c.earning);
+    s.Begin();
+    s.CompleteLevel();
+    EXPECT_EQ(s.eco().rewardForLevelCompletionTxt->text, kRewardPrefix + c.text);
+  }
+}
+
+TEST(Economy, PlainClaimCreditsAndStartsTheNextLevel) {
+  EconomyScene s;
+  s.Begin();
+  s.CompleteLevel();
+  ASSERT_TRUE(s.hud.panel->activeSelf());
+  engine::Button& claim =
+      s.e.CreateObject("ClaimReward", &s.hud.panel->transform()).AddComponent<engine::Button>();
+  claim.Bind(s.eco(), "ClaimReward");
+  ASSERT_TRUE(claim.Press());
+
+  Economy& eco = s.eco();
+  EXPECT_EQ(eco.coinsTotal, 1.5f);
+  EXPECT_EQ(eco.levelNo, 2);
+  EXPECT_EQ(s.e.prefs().GetInt(keys::kLevelNo), 2);
+  EXPECT_EQ(eco.levelTxt->text, "Level No. 2");
+  EXPECT_EQ(eco.coinsTxt->text, "$ 1.50");
+  EXPECT_FALSE(s.hud.panel->activeSelf());
+  EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
+  // The next bar runs its full length too.
+  s.e.RunFor(54.9);
+  EXPECT_FALSE(s.hud.panel->activeSelf());
+  s.e.RunFor(0.2);
+  EXPECT_TRUE(s.hud.panel->activeSelf());
+}
+
+TEST(Economy, FinishedVideoCreditsTheDoubledReward) {
+  EconomyScene s;
+  s.SeedAfterFirstRun(5, 36, 60, 80);
+  s.Begin();
+  s.CompleteLevel();
+  Economy& eco = s.eco();
+  eco.RewardThePlayer();
+  EXPECT_EQ(eco.rewardForLevelCompletion, 176.0f / 6 * 2);
+  EXPECT_EQ(Economy::ToKMB(eco.rewardForLevelCompletion), "58.66667");
+  EXPECT_EQ(eco.coinsTotal, eco.rewardForLevelCompletion);
+  EXPECT_EQ(eco.levelNo, 6);
+  EXPECT_FALSE(s.hud.panel->activeSelf());
+  EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
+}
+
+TEST(Economy, FinishedVideoBeforeAnyCompletionCreditsNothingButAdvances) {
+  EconomyScene s;
+  s.Begin();
+  s.e.RunFor(10);
+  s.eco().RewardThePlayer();
+  EXPECT_EQ(s.eco().coinsTotal, 0.0f);
+  EXPECT_EQ(s.eco().levelNo, 2);
+  EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
+  // The first bar is not stopped: it still completes at 55 s, now at level 2.
+  s.e.RunFor(45.1);
+  EXPECT_TRUE(s.hud.panel->activeSelf());
+}
+
+// The double claim only asks the mediator for a video; without a finished video the panel, the
+// balance and the level stay as they were, with or without a mediator.
+TEST(Economy, DoubleClaimAloneChangesNothing) {
+  for (bool with_mediator : {false, true}) {
+    SCOPED_TRACE(with_mediator);
+    EconomyScene s;
+    if (with_mediator) s.e.CreateObject("Ads").AddComponent<Tavlin::Ads>();
+    s.Begin();
+    s.CompleteLevel();
+    ASSERT_TRUE(s.eco().Call("ClaimRewardDubleUp"));
+    ASSERT_TRUE(s.eco().Call("ShowInterstitial"));
+    EXPECT_TRUE(s.hud.panel->activeSelf());
+    EXPECT_EQ(s.eco().coinsTotal, 0.0f);
+    EXPECT_EQ(s.eco().levelNo, 1);
+    EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, ""));
+  }
+}
+
+TEST(Economy, PurchasesWhileThePanelIsOpenLeaveTheReward) {
+  EconomyScene s;
+  s.Begin();
+  s.CompleteLevel();
+  Economy& eco = s.eco();
+  const std::string text = eco.rewardForLevelCompletionTxt->text;
+  eco.coinsTotal = 10;
+  eco.AddSpeed();
+  eco.AddBuilderWorker();
+  EXPECT_EQ(eco.rewardForLevelCompletion, 1.5f);
+  EXPECT_EQ(eco.rewardForLevelCompletionTxt->text, text);
+  eco.ClaimReward();
+  EXPECT_EQ(eco.coinsTotal, 10 - 1 - 1 + 1.5f);
+}
+
+}  // namespace
