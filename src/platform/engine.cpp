@@ -50,7 +50,7 @@ void Engine::LoadScene(int build_index) {
     log_.Error("No scene at build index " + std::to_string(build_index));
     return;
   }
-  if (in_frame_ || building_scene_) {
+  if (in_frame_ || building_scene_ || hold_ > 0) {
     pending_load_ = build_index;
     return;
   }
@@ -122,6 +122,7 @@ void Engine::DoLoad(int index) {
         [&] { scenes_[static_cast<size_t>(index)].builder(*this); });
   building_scene_ = false;
   // Every object of the scene exists now: creation steps, in creation order.
+  ++hold_;
   for (size_t i = first_new; i < objects_.size(); ++i) {
     GameObject& o = *objects_[i];
     if (!o.activeInHierarchy()) continue;
@@ -131,6 +132,7 @@ void Engine::DoLoad(int index) {
       Refresh(c, c.enabled_ && o.activeInHierarchy());
     }
   }
+  if (--hold_ == 0) FlushDestroyed();
 }
 
 // --- objects ---
@@ -177,6 +179,7 @@ GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
 }
 
 void Engine::AwakeTree(GameObject& o) {
+  ++hold_;
   const bool active = o.activeInHierarchy();
   if (active)
     for (size_t k = 0; k < o.components_.size(); ++k) {
@@ -186,6 +189,7 @@ void Engine::AwakeTree(GameObject& o) {
     }
   const auto kids = o.transform_.children_;
   for (Transform* child : kids) AwakeTree(child->gameObject());
+  if (--hold_ == 0 && !in_frame_) FlushDestroyed();
 }
 
 void Engine::Destroy(GameObject& object) {
@@ -205,7 +209,7 @@ void Engine::Destroy(GameObject& object) {
     tweens_.KillFor(o);
     pending_destroy_.push_back(o);
   }
-  if (!in_frame_ && !building_scene_) FlushDestroyed();
+  if (!in_frame_ && !building_scene_ && hold_ == 0) FlushDestroyed();
 }
 
 void Engine::FlushDestroyed() {
@@ -259,6 +263,7 @@ void Engine::OnEnabledChanged(Component& c) {
 }
 
 void Engine::RefreshTree(GameObject& o, bool parent_active) {
+  ++hold_;
   const bool active = parent_active && o.active_self_ && !o.destroyed_;
   for (size_t k = 0; k < o.components_.size(); ++k) {
     Component& c = *o.components_[k];
@@ -267,6 +272,7 @@ void Engine::RefreshTree(GameObject& o, bool parent_active) {
   }
   const auto kids = o.transform_.children_;
   for (Transform* child : kids) RefreshTree(child->gameObject(), active);
+  if (--hold_ == 0 && !in_frame_) FlushDestroyed();
 }
 
 void Engine::Awake(Component& c) {

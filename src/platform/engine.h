@@ -198,6 +198,7 @@ class Engine {
   uint64_t last_object_id_ = 0;
   double fixed_step_ = 1.0 / 60.0;
   bool in_frame_ = false;
+  int hold_ = 0;  // > 0 while the engine walks objects: destroyed ones are freed afterwards
 };
 
 // The guard every call site into game code uses.

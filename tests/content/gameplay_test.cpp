@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <random>
 
+#include "app/bot.h"
+#include "construction/build_manager.h"
+#include "construction/building_ai.h"
 #include "content/scenes.h"
 #include "digging/dig_manager.h"
 #include "platform/engine.h"
@@ -101,6 +104,32 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
   EXPECT_FALSE(econ->pnLevelComplete->activeSelf());
   EXPECT_EQ(e().prefs().GetInt("_levelNo"), 2);
   EXPECT_EQ(log_->Count(" once setting prefs"), 1);
+}
+
+TEST_F(GamePlay, FirstBuildingGrowsAndIsShownAgainAfterARestart) {
+  app::Bot bot(app::BotMode::kGreedy);
+  for (int i = 0; i < 60 * 240; ++i) {
+    e().Step();
+    bot.Tick(e());
+  }
+  BuildManager* bm = BuildManager::instance.get();
+  ASSERT_NE(bm, nullptr);
+  auto* first = bm->building[0]->gameObject().GetComponent<BuildingAI>();
+  const std::string key = "totalPartsHaveBuild" + first->gameObject().name();
+  // Parts are saved as they land.
+  const int built = e().prefs().GetInt(key);
+  ASSERT_GT(built, 0);
+
+  // Leave and load the scene again: the store brings the parts back as fixed parts.
+  e().LoadScene("GamePlay");
+  e().Step();
+  bm = BuildManager::instance.get();
+  ASSERT_NE(bm, nullptr);
+  first = bm->building[0]->gameObject().GetComponent<BuildingAI>();
+  int visible = 0;
+  for (auto* p : first->partPos) visible += p->gameObject().GetComponent<engine::MeshRenderer>()->enabled();
+  EXPECT_EQ(visible, std::min<int>(built, static_cast<int>(first->partPos.size())));
+  EXPECT_FALSE(log_->Contains(engine::LogLevel::kError, ""));
 }
 
 }  // namespace
