@@ -31,10 +31,11 @@ namespace {
 
 constexpr int kMaxAgents = 512;  // the crowd grows in powers of two up to this
 constexpr int kFirstCapacity = 16;
-constexpr int kMaxPath = 256;            // polygons in a planned path (the corridor's limit)
+// Polygons in a planned path: dtCrowd's corridors hold 256 and take fewer than that.
+constexpr int kMaxPath = 255;
 constexpr int kQueryNodes = 4096;        // A* node pool of the planning query
 constexpr int kStepCorners = 4;          // corners looked at per agent and step
-constexpr float kReplanAhead = 3.0f;    // a path cut short is planned on this far from its end
+constexpr float kReplanAhead = 3.0f;     // a path cut short is planned on this far from its end
 constexpr float kArriveEpsilon = 0.01f;  // closer than this to the stopping point counts as there
 constexpr float kCrowdRadius = 0.005f;   // agents do not collide; keeps the crowd's slow-down tiny
 constexpr float kCrowdMaxRadius = 1.0f;  // sets the proximity grid cell (3 m) in dtCrowd::init
@@ -507,6 +508,7 @@ void NavigationSystem::Impl::Plan(NavMeshAgent& a) {
     crowd->resetMoveTarget(a.crowd_index_);
     a.has_path_ = false;
     a.arrived_ = false;
+    a.path_cut_ = false;
     a.remaining_ = 0;
     a.remaining_complete_ = true;
     return;
@@ -518,12 +520,13 @@ void NavigationSystem::Impl::Plan(NavMeshAgent& a) {
   if (partial) query->closestPointOnPoly(path[npath - 1], end, target, nullptr);
   ag->corridor.reset(start_ref, ag->npos);
   ag->corridor.setCorridor(target, path, npath);
-  // A path cut short by the search limits (not by the goal being out of reach) keeps the real
-  // goal as the crowd's target; reaching the cut end plans the rest (see Settle).
-  const bool cut = partial && (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) ||
-                               dtStatusDetail(status, DT_OUT_OF_NODES));
-  ag->targetRef = cut ? end_ref : path[npath - 1];
-  dtVcopy(ag->targetPos, cut ? end : target);
+  // The crowd's target is the end of this path, so that it never plans again by itself (its
+  // own replanning would also fail an assertion on paths of 256 polygons). A path cut short
+  // by the search limits, not by the goal being out of reach, is planned on near its end.
+  a.path_cut_ = partial && (dtStatusDetail(status, DT_BUFFER_TOO_SMALL) ||
+                            dtStatusDetail(status, DT_OUT_OF_NODES));
+  ag->targetRef = path[npath - 1];
+  dtVcopy(ag->targetPos, target);
   ag->targetState = DT_CROWDAGENT_TARGET_VALID;
   ag->targetPathqRef = DT_PATHQ_INVALID;
   ag->targetReplan = false;
@@ -572,10 +575,9 @@ bool NavigationSystem::Impl::Settle(NavMeshAgent& a, dtCrowdAgent* ag, const flo
                                     const unsigned char* flags, int n) {
   // No corner left: the end is closer than the corridor's pruning distance (1 cm).
   const bool ends_here = n == 0 || (flags[n - 1] & DT_STRAIGHTPATH_END) != 0;
-  const float d = n == 0 ? dtVdist(ag->npos, ag->corridor.getTarget())
-                         : PolylineLength(ag->npos, corners, n);
-  // A corridor that does not end at the crowd's target is a path cut short (see Plan).
-  const bool cut = ag->targetRef != ag->corridor.getLastPoly();
+  const float d =
+      n == 0 ? dtVdist(ag->npos, ag->corridor.getTarget()) : PolylineLength(ag->npos, corners, n);
+  const bool cut = a.path_cut_;
   a.remaining_ = d;
   a.remaining_complete_ = ends_here && !cut;
   if (cut) {
@@ -774,6 +776,7 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
     const float speed = std::max(a->speed, 0.0f);
     const float accel = std::max(a->acceleration, 0.0f);
     ag->params.maxAcceleration = accel;
+    ag->targetReplanTime = 0;  // the crowd never replans by itself (see Plan)
     const bool walking =
         a->has_path_ && !a->arrived_ && ag->targetState != DT_CROWDAGENT_TARGET_NONE;
     if (!walking || speed <= 0) {
@@ -816,8 +819,7 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
         // on the step that rounds a corner, where it reads up to a step long).
         const int n = ag->ncorners;
         const float stop = std::max(a->stoppingDistance, 0.0f);
-        if (n > 0 && (ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END) &&
-            ag->targetRef == ag->corridor.getLastPoly()) {
+        if (n > 0 && (ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END) && !a->path_cut_) {
           const float before = PolylineLength(old, ag->cornerVerts, n);
           const float moved = dtVdist(old, ag->npos);
           if (before > stop && moved >= before - stop - kArriveEpsilon) {
@@ -830,7 +832,8 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
         }
         if (!done) done = m.Settle(*a, ag, ag->cornerVerts, ag->cornerFlags, n);
       } else if (ag->targetState == DT_CROWDAGENT_TARGET_NONE) {
-        done = m.Measure(*a, ag);
+        // The crowd dropped the target (its polygon went away): plan again.
+        a->path_pending_ = true;
       }
       if (!done) {
         a->position_ = FromF(ag->npos);

@@ -73,6 +73,7 @@ class NavMeshAgent : public Component {
   bool placed_ = false;
   bool arrived_ = false;             // reached the end of its path and stopped there
   bool remaining_complete_ = false;  // remaining_ covers the whole path (else a lower bound)
+  bool path_cut_ = false;            // the path was cut short by the search limits
   Vec3 position_{};                  // the agent's point on the surface
   Vec3 written_{};                   // what the last step wrote into the object's position
 };

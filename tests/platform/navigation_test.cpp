@@ -705,5 +705,24 @@ TEST(Navigation, VelocityPointsAlongThePathAndStaysWithinSpeed) {
   EXPECT_TRUE(TruckArrived(man));
 }
 
+TEST(Navigation, PathLongerThanACorridorIsWalkedInPieces) {
+  // A serpentine of 61 walls: the way through has well over the 255 polygons a path holds.
+  Engine e;
+  e.set_fixed_step(1.0 / 30);
+  AddGround(e, {0, 0, 0}, 60, 100);
+  int row = 0;
+  for (float z = -48; z <= 48; z += 1.6f, ++row)
+    AddObstacle(e, {row % 2 ? 2.0f : -2.0f, 0, z}, 56, 0.4f);
+  auto& man = AddAgent(e, {0, 0, -49.5f});
+  man.speed = 30;
+  man.acceleration = 60;
+  ASSERT_TRUE(man.SetDestination({0, 0, 49.5f}));
+  e.Step();
+  EXPECT_GT(man.remainingDistance(), 1000.0f);
+  ASSERT_TRUE(RunUntil(
+      e, [&] { return TruckArrived(man); }, 400));
+  EXPECT_LT(FlatDist(Pos(man), {0, 0, 49.5f}), 1e-4f);
+}
+
 }  // namespace
 }  // namespace engine
