@@ -4,7 +4,11 @@ BUILD ?= build
 ASAN_BUILD ?= build-asan
 CMAKE_FLAGS ?=
 
-.PHONY: all build play test test-asan bench format clean
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := store_file_fuzz store_values_fuzz args_fuzz
+
+.PHONY: all build play test test-asan bench fuzz format clean
 
 all: build
 
@@ -29,6 +33,24 @@ test-asan: $(ASAN_BUILD)/build.ninja
 
 bench: build
 	for b in $(BUILD)/bench/*_bench; do $$b; done
+
+# libFuzzer targets (clang, address and undefined-behaviour checks), each run for FUZZ_SECONDS
+# over its corpus in fuzz/corpus/<target>/; new inputs and crashes go to the build folder only.
+$(FUZZ_BUILD)/build.ninja:
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DDIGSITE_FUZZ=ON -DDIGSITE_BENCH=OFF -DDIGSITE_WERROR=OFF $(CMAKE_FLAGS)
+
+fuzz: $(FUZZ_BUILD)/build.ninja
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	set -e; for t in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/fuzz/corpus-$$t $(FUZZ_BUILD)/fuzz/crashes-$$t; \
+	  dict=""; if [ -f fuzz/$${t%_fuzz}.dict ]; then dict="-dict=fuzz/$${t%_fuzz}.dict"; fi; \
+	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
+	  ASAN_OPTIONS=detect_leaks=1 ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+	    -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 $$dict \
+	    -artifact_prefix=$(FUZZ_BUILD)/fuzz/crashes-$$t/ \
+	    $(FUZZ_BUILD)/fuzz/corpus-$$t fuzz/corpus/$$t; \
+	done
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -23,7 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string FreshProfile(const char* name) {
-  const fs::path dir = fs::temp_directory_path() / ("digsite-bench-" + std::to_string(getpid())) / name;
+  const fs::path dir =
+      fs::temp_directory_path() / ("digsite-bench-" + std::to_string(getpid())) / name;
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir.string();
@@ -101,14 +102,19 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   state.counters["objects"] = static_cast<double>(e.objectCount());
   state.counters["walked"] = static_cast<double>(window.stats().objects_walked);
   state.counters["rss_MiB"] = ResidentMiB();
-  state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+  state.counters["fps"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 
-void BM_PlaySceneFrame(benchmark::State& state) { PlayFrames(state, 10); }
+void BM_PlaySceneFrame(benchmark::State& state) {
+  PlayFrames(state, 10);
+}
 BENCHMARK(BM_PlaySceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // After ten minutes of play: more levels, buildings, delivered cubes and hidden leftovers.
-void BM_PlaySceneFrameFullLoad(benchmark::State& state) { PlayFrames(state, 600); }
+void BM_PlaySceneFrameFullLoad(benchmark::State& state) {
+  PlayFrames(state, 600);
+}
 BENCHMARK(BM_PlaySceneFrameFullLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 // From nothing to the first frame on screen: engine, store, scene, window, GL, fonts, frame.

@@ -1,7 +1,11 @@
-// Placeholder ad mediator: claims the mediator role and reads the ads switch; the show
-// operations do nothing until the advertising work brings the networks.
+// The ad mediator: claiming the role, setting the networks up, the two rotations, the banner,
+// the ads switch and the store pages.
 #include "ads/ads.h"
 
+#include <exception>
+
+#include "ads/admob_ads.h"
+#include "ads/unity_adv.h"
 #include "platform/engine.h"
 #include "progress/keys.h"
 
@@ -9,19 +13,163 @@ namespace Tavlin {
 
 engine::InstanceRef<Ads> Ads::Instance{"Ads.Instance"};
 
+std::span<const engine::Operation> Ads::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&Ads::ShowInterstitial>("ShowInterstitial"),
+      engine::Op<&Ads::ShowVideo>("ShowVideo"),
+      engine::Op<&Ads::Show_Admob_Native_Banner>("Show_Admob_Native_Banner"),
+      engine::Op<&Ads::Hide_Admob_Native_Banner>("Hide_Admob_Native_Banner"),
+      engine::Op<&Ads::Show_FB_Banner>("Show_FB_Banner"),
+      engine::Op<&Ads::Hide_FB_Banner>("Hide_FB_Banner"),
+      engine::Op<&Ads::RemoveAds>("RemoveAds"),
+      engine::Op<&Ads::RateUs>("RateUs"),
+      engine::Op<&Ads::MoreGames>("MoreGames"),
+      engine::Op<&Ads::ReloadScene>("ReloadScene"),
+  };
+  return ops;
+}
+
 void Ads::Awake() {
-  // The first mediator created serves the whole run.
-  if (!Instance) Instance = this;
+  engine().DontDestroyOnLoad(gameObject());
+  if (!Instance) {
+    Instance = this;
+    // Found now as well as at the start, so that a banner asked for by a component that starts
+    // before the mediator still reaches the display network.
+    FindAdapters();
+    return;
+  }
+  // A mediator already serves the run: this one goes, with its adapters, and does nothing.
+  engine().Destroy(gameObject());
+}
+
+void Ads::FindAdapters() {
+  admob = gameObject().GetComponent<Admob::AdmobAds>();
+  unityAdv = gameObject().GetComponent<UnityAds::UnityAdv>();
+}
+
+void Ads::Start() {
+  FindAdapters();
+  engine().app().sleepTimeout = engine::AppServices::kNeverSleep;
+  if (AdsRemoved()) return;
+  // A missing adapter leaves its network idle; the other one is still set up.
+  if (GP_Unity_Id && unityAdv) unityAdv->InitializeUnityAds(*GP_Unity_Id);
+  if (GP_Admob_App_Id && admob) admob->InitializeAds(*GP_Admob_App_Id);
+  if (GP_Admob_Interstitial && admob) admob->AdmobInterstitial(*GP_Admob_Interstitial);
+  if (GP_Admob_Rewarded && admob) admob->AdmobRewarded(*GP_Admob_Rewarded);
+}
+
+void Ads::ShowInterstitial() {
+  if (AdsRemoved() || show_Interstitial.empty()) return;
+  // A sequence shortened while running starts over instead of reading past its end.
+  if (interCount >= static_cast<int>(show_Interstitial.size())) interCount = 0;
+  switch (show_Interstitial[static_cast<size_t>(interCount)]) {
+    case Show_Interstitial::Admob:
+      // The one error the mediator expects: the display network has no interstitial to show.
+      try {
+        if (!admob) throw engine::ScriptFault("Ads.admob is missing");
+        admob->ShowAdmobInterstitial();
+        engine().log().Info("Admob Interstitial");
+      } catch (const std::exception&) {
+        engine().log().Info("Admob Interstitial NOT Available");
+      }
+      break;
+    case Show_Interstitial::Empty:
+      engine().log().Info("empty interstitial");
+      break;
+    default:
+      break;
+  }
+  if (++interCount >= static_cast<int>(show_Interstitial.size())) interCount = 0;
+}
+
+void Ads::ShowVideo() {
+  if (AdsRemoved() || show_Video.empty()) return;
+  if (videoCount >= static_cast<int>(show_Video.size())) videoCount = 0;
+  // One entry per request, shown or not: there is no fallback to the next entry.
+  switch (show_Video[static_cast<size_t>(videoCount)]) {
+    case Show_Video::Empty:
+      engine().log().Info("empty video sequences");
+      break;
+    case Show_Video::AdmobRewarded:
+      engine().log().Info("Admob Rewarded");
+      if (admob) admob->ShowAdmobRewarded();
+      break;
+    case Show_Video::Unity:
+      engine().log().Info("Unity");
+      if (unityAdv) unityAdv->ShowUnityInterstitial();
+      break;
+    case Show_Video::Unity1:
+      engine().log().Info("Unity1");
+      if (unityAdv) unityAdv->ShowUnityInterstitial_Failover();
+      break;
+    case Show_Video::UnityRewarded:
+      engine().log().Info("Unity Rewarded");
+      if (unityAdv) unityAdv->ShowUnityRewarded();
+      break;
+    default:
+      break;
+  }
+  if (++videoCount >= static_cast<int>(show_Video.size())) videoCount = 0;
+}
+
+void Ads::Show_Admob_Native_Banner() {
+  if (AdsRemoved()) return;
+  const char* word = nullptr;
+  switch (admob_Banner) {
+    case Admob_Banner::Banner:
+      word = "Normal";
+      break;
+    case Admob_Banner::MediumRectangle:
+      word = "Medium";
+      break;
+    case Admob_Banner::SmartBanner:
+      word = "Smart";
+      break;
+    default:
+      return;
+  }
+  if (admob) admob->AdmobBanner(GP_Admob_Banner, word);
+}
+
+void Ads::Hide_Admob_Native_Banner() {
+  if (admob) admob->HideBanner();
+}
+
+// The second banner network is retired; these are its remaining entry points.
+void Ads::Show_FB_Banner() {
+  engine().log().Info("Banner Blocked");
+}
+
+void Ads::Hide_FB_Banner() {
+  engine().log().Info("Banner Blocked");
+}
+
+void Ads::RemoveAds() {
+  engine().prefs().SetInt(keys::kRemoveAds, 1);
+  Hide_FB_Banner();
 }
 
 bool Ads::AdsRemoved() {
   return engine().prefs().GetInt(keys::kRemoveAds, keys::kRemoveAdsDefault) == 1;
 }
 
-void Ads::Show_Admob_Native_Banner() {}
+void Ads::RateUs() {
+  engine().app().OpenURL(storeAppPage + GP_Bundle_Id);
+}
 
-void Ads::ShowVideo() {}
+void Ads::MoreGames() {
+  switch (googlePlayAccount) {
+    case GooglePlayAccount::QuenbyStudio:
+      engine().app().OpenURL(storeDeveloperPageById);
+      break;
+    case GooglePlayAccount::TavlinGames:
+      engine().app().OpenURL(storeDeveloperPageByName);
+      break;
+    default:
+      break;
+  }
+}
 
-void Ads::ShowInterstitial() {}
+void Ads::ReloadScene() {}
 
 }  // namespace Tavlin

@@ -5,9 +5,13 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "app/simulate.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
+  // "digsite simulate ...": the balance run has a command line of its own.
+  if (!args.empty() && args[0] == "simulate")
+    return app::Simulate(std::vector<std::string>(args.begin() + 1, args.end()));
   const app::ParseResult parsed = app::ParseArgs(args);
   if (parsed.help) {
     std::fputs(app::Usage(), stdout);

@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -7,7 +8,9 @@
 #include "app/bot.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
+#include "platform/ad_sdk.h"
 #include "platform/engine.h"
+#include "platform/number_format.h"
 
 namespace app {
 
@@ -27,6 +30,14 @@ bool Prepare(engine::Engine& engine, const Options& options, std::string* error)
   engine.prefs().Open(std::filesystem::path(profile) / "prefs.sqlite3");
   engine.app().isDevelopmentBuild = options.dev_build;
   engine.screen().SetSize(options.width, options.height);
+  // The advert sandboxes: which video placements load and how rewarded videos end. With nobody
+  // at the screen to press close, an advert closes itself at the end of its countdown.
+  engine::AdSandboxSettings& ads = engine::AdSettings(engine);
+  if (options.ad_ready_set) ads.SetReady(options.ad_ready);
+  if (options.ad_result == AdResult::kFinished) ads.forcedResult = engine::ShowResult::kFinished;
+  if (options.ad_result == AdResult::kSkipped) ads.forcedResult = engine::ShowResult::kSkipped;
+  if (options.ad_result == AdResult::kFailed) ads.forcedResult = engine::ShowResult::kFailed;
+  ads.endsByItself = options.headless || options.bot != BotMode::kNone;
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
   if (engine.sceneCount() == 0) {
@@ -43,7 +54,18 @@ bool Prepare(engine::Engine& engine, const Options& options, std::string* error)
   return true;
 }
 
+// The HUD shows the balance with the device's decimal separator; the rest of the program keeps
+// the "C" number format so that files and logs read the same everywhere.
+void UseDeviceNumberFormat() {
+  if (std::setlocale(LC_NUMERIC, "")) {
+    if (const std::lconv* lc = std::localeconv(); lc && lc->decimal_point && *lc->decimal_point)
+      engine::SetDecimalSeparator(lc->decimal_point);
+  }
+  std::setlocale(LC_NUMERIC, "C");
+}
+
 int Run(const Options& options) {
+  UseDeviceNumberFormat();
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
   if (!options.log_file.empty()) {

@@ -1,7 +1,9 @@
 // Assembles the play scene from its pieces: the world, the dig site and the HUD.
 #include "content/gameplay.h"
 
+#include "ads/mediator_object.h"
 #include "content/kit.h"
+#include "content/screens.h"
 #include "platform/navigation.h"
 
 namespace content {
@@ -13,7 +15,7 @@ void BuildWorld(engine::Engine& e) {
 
   auto& cam = e.CreateObject("Main Camera");
   cam.AddComponent<engine::Camera>().fieldOfView = 55;
-  cam.transform().set_position({0, 30, -18});
+  cam.transform().set_position({0, 26, -13});
   cam.transform().set_eulerAngles({52, 0, 0});
 
   auto& sun = e.CreateObject("Sun");
@@ -30,10 +32,12 @@ void BuildWorld(engine::Engine& e) {
 }
 
 void BuildGamePlay(engine::Engine& e) {
+  Tavlin::BuildMediator(e);
   BuildWorld(e);
   DigManager& dm = BuildDigSite(e);
   BuildSite(e, dm);
   BuildHud(e);
+  AddPlayScreen(e);
 }
 
 }  // namespace content

@@ -16,8 +16,8 @@ namespace content {
 namespace layout {
 inline constexpr float kPitCentreX = 0;
 inline constexpr float kPitCentreZ = 6;
-inline constexpr float kPitWidth = 14;  // x
-inline constexpr float kPitDepth = 10;  // z
+inline constexpr float kPitWidth = 12;  // x
+inline constexpr float kPitDepth = 8;   // z
 inline constexpr int kAreaCount = 21;
 inline constexpr int kTargetsPerArea = 61;
 inline constexpr int kDiggerMen = 10;

@@ -39,8 +39,8 @@ Vec3 TargetPoint(int area, int i) {
   float z = -4.0f + 2.0f * static_cast<float>(row);
   if (area % 2 == 1) z = -z;      // odd areas start at the far side
   if (area % 3 == 2) x = -x;      // every third starts on the right
-  const float jitter = 0.25f * std::sin(static_cast<float>(area * 7 + i * 3));
-  return {kPitCentreX + x + jitter, 0, kPitCentreZ + z * 0.9f};
+  const float jitter = 0.2f * std::sin(static_cast<float>(area * 7 + i * 3));
+  return {kPitCentreX + x * 0.95f + jitter, 0, kPitCentreZ + z * 0.85f};
 }
 
 std::shared_ptr<engine::AnimatorController> DiggerController() {
@@ -95,9 +95,9 @@ engine::GameObject& DiggerManObject(engine::Engine& e, int i) {
 
 engine::Transform& DugBlock(engine::Engine& e, int i) {
   static const MaterialRef soil = Mat("DugSoil", palette::kSoil);
-  // Two rows of five along the pit's right edge, the truck's side.
-  const float x = kPitCentreX + kPitWidth / 2 + 3.8f + static_cast<float>(i / 5) * 1.9f;
-  const float z = kPitCentreZ - 4.0f + static_cast<float>(i % 5) * 2.0f;
+  // One row along the pit's far edge, between the pit and the street the truck comes down.
+  const float x = kPitCentreX - 6.75f + 1.5f * static_cast<float>(i);
+  const float z = kPitCentreZ + kPitDepth / 2 + 3.8f;
   auto& block = Node(e, "DugBlock" + std::to_string(i), nullptr, {x, 0, z});
   // Local Y scale is the block's height: 0 empty, 2 full.
   block.transform().set_localScale({1, 0, 1});

@@ -29,19 +29,19 @@ Economy& BuildHud(engine::Engine& e) {
   auto* root = &canvas.transform();
   auto& econ = e.CreateObject("Economy").AddComponent<Economy>();
 
-  // Top bar: level, balance, diamonds.
-  auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -210}, {0, 0}}, palette::kPanel);
+  // Top bar: level, balance, diamonds; its upper strip is left to the banner advert.
+  auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -300}, {0, 0}}, palette::kPanel);
   auto* tt = &top.transform();
-  econ.levelTxt = &UiText(e, "LevelText", tt, At({0, 0.5f}, {190, 0}, {340, 70}), "Level No. 1",
-                          40, palette::kText, engine::TextAlign::kLeft, true);
-  econ.coinsTxt = &UiText(e, "CoinsText", tt, At({0.5f, 0.5f}, {40, 0}, {420, 100}), "$ 0.00", 68,
+  econ.levelTxt = &UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
+                          palette::kText, engine::TextAlign::kLeft, true);
+  econ.coinsTxt = &UiText(e, "CoinsText", tt, At({0.5f, 0}, {40, 90}, {420, 100}), "$ 0.00", 68,
                           palette::kGold, engine::TextAlign::kCenter, true);
-  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0.5f}, {-180, 0}, {320, 70}),
+  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}),
                             "Diamonds 0", 36, {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight);
 
   // Level bar under it.
   auto& bar_bg =
-      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -290}, {-60, -240}}, {0, 0, 0, 0.45f}, 25);
+      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -380}, {-60, -330}}, {0, 0, 0, 0.45f}, 25);
   auto& fill = UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6),
                        palette::kButtonGreen, 20);
   fill.filled = true;

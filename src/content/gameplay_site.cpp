@@ -169,7 +169,7 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
 // The points a bulldozer drives around an area: a loop just outside the pit.
 Vec3 RingPoint(int area, int k, bool reverse) {
   const float t = static_cast<float>(reverse ? 61 - k : k) / 62.0f;
-  const float hw = kPitWidth / 2 + 1.6f, hd = kPitDepth / 2 + 1.6f;
+  const float hw = kPitWidth / 2 + 1.4f, hd = kPitDepth / 2 + 1.4f;
   const float perimeter = 4 * hw + 4 * hd;
   float s = std::fmod(t * perimeter + static_cast<float>(area) * 1.3f, perimeter);
   Vec3 p;
@@ -198,7 +198,7 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
   for (int k = 0; k < 2; ++k) {
     // Each track has its own material so that its texture offset is its own.
     auto& track = Shape(e, k == 0 ? "TrackL" : "TrackR", t, {k == 0 ? -0.95f : 0.95f, 0.45f, 0},
-                        {0.45f, 0.8f, 2.9f}, Mat("Track", palette::kRubber, "tracks"));
+                        {0.45f, 0.8f, 2.9f}, Mat("Track", {0.34f, 0.34f, 0.36f, 1}, "tracks"));
     ai.rend.push_back(track.GetComponent<engine::MeshRenderer>());
   }
   ai.tyre = Wheels(e, *t, 0.7f, -1.1f, 1.1f, 0.3f);
@@ -256,12 +256,14 @@ void BuildSite(engine::Engine& e, DigManager& dm) {
   for (auto* d : {e.Find("Bulldozer0"), e.Find("Bulldozer1")})
     if (d) dm.bulldozer.push_back(d);
 
-  // A conveyor belt from the pit to the blocks; W/S (the "Vertical" axis) runs it.
-  const float belt_x = kPitCentreX + kPitWidth / 2 + 7.9f;
-  auto& belt = Shape(e, "Conveyor", nullptr, {belt_x, 0.65f, kPitCentreZ}, {1.0f, 0.1f, 8.0f},
-                     Mat("Belt", palette::kRubber, "tracks"));
+  // A conveyor belt along the near edge of the pit; W/S (the "Vertical" axis) runs it.
+  const float belt_z = kPitCentreZ - kPitDepth / 2 - 3.2f;
+  auto& belt = Shape(e, "Conveyor", nullptr, {kPitCentreX, 0.65f, belt_z}, {8.0f, 0.1f, 1.0f},
+                     Mat("Belt", {0.36f, 0.36f, 0.38f, 1}, "tracks"));
+  belt.transform().set_eulerAngles({0, 90, 0});
+  belt.transform().set_localScale({1.0f, 0.1f, 8.0f});
   belt.AddComponent<OffSetMoving>();
-  Shape(e, "ConveyorFrame", nullptr, {belt_x, 0.3f, kPitCentreZ}, {1.2f, 0.6f, 8.2f},
+  Shape(e, "ConveyorFrame", nullptr, {kPitCentreX, 0.3f, belt_z}, {8.2f, 0.6f, 1.2f},
         Mat("BeltFrame", palette::kSteel));
 }
 

@@ -1,10 +1,18 @@
 #include "content/scenes.h"
 
 #include "content/gameplay.h"
+#include "content/screens.h"
 #include "platform/engine.h"
 
 namespace content {
 
-void RegisterScenes(engine::Engine& engine) { engine.RegisterScene("GamePlay", BuildGamePlay); }
+void RegisterScenes(engine::Engine& engine) {
+  // Build order: consent first, so that a launch always passes through it.
+  engine.RegisterScene(kPrivacyScene, BuildPrivacy);
+  engine.RegisterScene(kSplashScene, BuildSplash);
+  engine.RegisterScene("MainMenu", BuildMainMenu);
+  engine.RegisterScene("Loading", BuildLoading);
+  engine.RegisterScene("GamePlay", BuildGamePlay);
+}
 
 }  // namespace content

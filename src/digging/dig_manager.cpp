@@ -3,6 +3,7 @@
 #include "digging/dig_manager.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "construction/build_manager.h"
 #include "digging/scene_ref.h"
@@ -55,6 +56,14 @@ void DigManager::Start() {
   diggerManCount = prefs.GetInt(keys::kDiggerManCount, keys::kDiggerManCountDefault);
   bulldozerCount = prefs.GetInt(keys::kBulldozerCount, keys::kBulldozerCountDefault);
   diggerManSpeed = prefs.GetFloat(keys::kDiggerManSpeed, keys::kDiggerManSpeedDefault);
+  // Upgrades only ever add to a finite speed: an infinite or NaN one is a damaged save, and
+  // playing it would fire the dig stroke without end.
+  if (!std::isfinite(diggerManSpeed)) {
+    engine().log().Warning("DigManager: the stored digger speed " +
+                           engine::FormatGeneral(diggerManSpeed) +
+                           " cannot be used; the men dig at the starting speed");
+    diggerManSpeed = keys::kDiggerManSpeedDefault;
+  }
   bulldozerSpeed = prefs.GetFloat(keys::kBulldozerSpeed, keys::kBulldozerSpeedDefault);
   LogSpeed();
   ActiveCurrentDigArea(currentDigArea);

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace frontend {
@@ -20,7 +22,28 @@ AudioOut::~AudioOut() {
   if (device_) SDL_CloseAudioDevice(device_);
 }
 
+namespace {
+
+// Whether this machine has anything to play sound on: a sound card, a sound server, or a driver
+// the player chose. Probing with none of them fills the terminal with the sound library's errors.
+bool MayHaveSound() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (std::getenv("SDL_AUDIODRIVER") || std::getenv("PULSE_SERVER")) return true;
+  if (fs::exists("/dev/snd", ec)) return true;
+  if (const char* run = std::getenv("XDG_RUNTIME_DIR"); run && *run)
+    for (const char* socket : {"pulse/native", "pipewire-0"})
+      if (fs::exists(fs::path(run) / socket, ec)) return true;
+  return false;
+}
+
+}  // namespace
+
 void AudioOut::Open(engine::Log& log) {
+  if (!MayHaveSound()) {
+    log.Warning("no audio device, the game runs silent: no sound card or sound server found");
+    return;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     log.Warning(std::string("no audio device, the game runs silent: ") + SDL_GetError());
     return;

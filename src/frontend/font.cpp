@@ -129,8 +129,8 @@ const Glyph& Font::Get(uint32_t cp) {
   g.advance = static_cast<float>(adv) * scale_;
   g.empty = true;
   int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale_, gi, kSdfPadding, 128,
-                                         128.0f / kSdfPadding, &w, &h, &xoff, &yoff);
+  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale_, gi, kSdfPadding, 128, 128.0f / kSdfPadding,
+                                         &w, &h, &xoff, &yoff);
   if (sdf && w > 0 && h > 0) {
     int x = 0, y = 0;
     if (!atlas_->Place(w, h, x, y)) {
@@ -158,8 +158,8 @@ const Glyph& Font::Get(uint32_t cp) {
 }
 
 float Font::Kern(uint32_t a, uint32_t b) const {
-  return static_cast<float>(
-             stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a), static_cast<int>(b))) *
+  return static_cast<float>(stbtt_GetCodepointKernAdvance(&impl_->info, static_cast<int>(a),
+                                                          static_cast<int>(b))) *
          scale_;
 }
 

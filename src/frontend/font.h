@@ -43,10 +43,10 @@ class GlyphAtlas {
 };
 
 struct Glyph {
-  float u0, v0, u1, v1;   // atlas coordinates
-  float x0, y0, x1, y1;   // quad at the bake size, y up, relative to the pen on the baseline
-  float advance;          // at the bake size
-  bool empty;             // nothing to draw (space)
+  float u0, v0, u1, v1;  // atlas coordinates
+  float x0, y0, x1, y1;  // quad at the bake size, y up, relative to the pen on the baseline
+  float advance;         // at the bake size
+  bool empty;            // nothing to draw (space)
 };
 
 class Font {

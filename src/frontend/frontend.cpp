@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "frontend/audio_out.h"
 #include "frontend/particles.h"
@@ -25,6 +27,8 @@ struct Frontend::Impl {
   int dw = 0, dh = 0;  // drawable size in pixels
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
+  bool want_audio = false;  // opened once the first frame is up, not to delay it
+  engine::Log* log = nullptr;
   Fonts fonts;
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
   AudioOut audio;
@@ -69,11 +73,24 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
                             "/usr/share/fonts and the usual folders); install the Debian "
                             "package ") +
                 kFontPackage);
-  m.fonts.regular = Font::Load(*regular, m.fonts.atlas);
-  if (!m.fonts.regular)
-    return fail("cannot read the font " + *regular + "; reinstall the Debian package " +
-                kFontPackage);
-  if (const auto bold = FindFontFile(true, dirs)) m.fonts.bold = Font::Load(*bold, m.fonts.atlas);
+  const auto bold = FindFontFile(true, dirs);
+  // Read the fonts, bake the common glyphs and paint the textures while the window and the GL
+  // come up: together they are most of the time to the first frame.
+  std::vector<MipChain> textures;
+  std::thread prepare([&] {
+    m.fonts.regular = Font::Load(*regular, m.fonts.atlas);
+    if (bold) m.fonts.bold = Font::Load(*bold, m.fonts.atlas);
+    for (Font* f : {m.fonts.regular.get(), m.fonts.bold.get()})
+      if (f)
+        for (uint32_t c = 32; c < 127; ++c) f->Get(c);
+    for (int t = 0; t < kTextureCount; ++t) textures.push_back(PaintMips(t));
+  });
+  struct Joiner {
+    std::thread& t;
+    ~Joiner() {
+      if (t.joinable()) t.join();
+    }
+  } joiner{prepare};
 
   SDL_SetHint(SDL_HINT_VIDEO_HIGHDPI_DISABLED, "0");
   SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");  // touches arrive once, as touches
@@ -81,6 +98,13 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
     return fail(std::string("cannot open a window: ") + SDL_GetError() +
                 "\nNo display here? Run with --headless to play without a window.");
   m.sdl_video = true;
+  // SDL falls back to windows nobody sees when there is no display; that is no display here,
+  // unless the player asked for such a driver.
+  const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER"))
+    return fail(
+        "cannot open a window: no display found (DISPLAY and WAYLAND_DISPLAY are not "
+        "set)\nRun with --headless to play without a window.");
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   bool gles = false;
@@ -88,7 +112,7 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   struct Attempt {
     int profile, major, minor, samples;
   };
-  const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 4},
+  const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0},
                               {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0},
                               {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}};
   std::string why;
@@ -121,10 +145,15 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
                 "\nNo display here? Run with --headless to play without a window.");
   m.vsync = options.vsync;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
+  prepare.join();
+  if (!m.fonts.regular)
+    return fail("cannot read the font " + *regular + "; reinstall the Debian package " +
+                kFontPackage);
   std::string error;
-  if (!m.renderer->Init(gles, &error)) return fail("cannot draw: " + error);
+  if (!m.renderer->Init(gles, textures, &error)) return fail("cannot draw: " + error);
   m.SyncSize(engine);
-  if (options.audio) m.audio.Open(engine.log());
+  m.want_audio = options.audio;
+  m.log = &engine.log();
   m.frame_start = SDL_GetPerformanceCounter();
   return 0;
 }
@@ -173,17 +202,30 @@ bool Frontend::PollEvents(engine::Engine& engine) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_APP_WILLENTERBACKGROUND:
-      case SDL_APP_DIDENTERBACKGROUND: m.background = true; break;
-      case SDL_APP_DIDENTERFOREGROUND: m.background = false; break;
+      case SDL_APP_DIDENTERBACKGROUND:
+        m.background = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        m.background = false;
+        break;
       case SDL_WINDOWEVENT:
         switch (e.window.event) {
-          case SDL_WINDOWEVENT_FOCUS_LOST: engine.prefs().Flush(); break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            engine.prefs().Flush();
+            break;
           case SDL_WINDOWEVENT_SIZE_CHANGED:
-          case SDL_WINDOWEVENT_RESIZED: m.SyncSize(engine); break;
-          case SDL_WINDOWEVENT_CLOSE: open = false; break;
-          default: break;
+          case SDL_WINDOWEVENT_RESIZED:
+            m.SyncSize(engine);
+            break;
+          case SDL_WINDOWEVENT_CLOSE:
+            open = false;
+            break;
+          default:
+            break;
         }
         break;
       case SDL_MOUSEBUTTONDOWN:
@@ -201,11 +243,21 @@ bool Frontend::PollEvents(engine::Engine& engine) {
       case SDL_KEYUP: {
         const bool held = e.type == SDL_KEYDOWN;
         switch (e.key.keysym.sym) {
-          case SDLK_SPACE: m.space = held; break;
-          case SDLK_w: m.w = held; break;
-          case SDLK_s: m.s = held; break;
-          case SDLK_UP: m.up = held; break;
-          case SDLK_DOWN: m.down = held; break;
+          case SDLK_SPACE:
+            m.space = held;
+            break;
+          case SDLK_w:
+            m.w = held;
+            break;
+          case SDLK_s:
+            m.s = held;
+            break;
+          case SDLK_UP:
+            m.up = held;
+            break;
+          case SDLK_DOWN:
+            m.down = held;
+            break;
           case SDLK_ESCAPE:
             m.escape = held;
             if (held && !e.key.repeat) {
@@ -213,11 +265,13 @@ bool Frontend::PollEvents(engine::Engine& engine) {
               if (engine::Button* b = FindBoundButton(m.ui, "BtnPause")) b->Press();
             }
             break;
-          default: break;
+          default:
+            break;
         }
         break;
       }
-      default: break;
+      default:
+        break;
     }
   }
   // Hidden, minimised or in the background: the game goes on at a few frames a second, and
@@ -253,15 +307,20 @@ void Frontend::Render(engine::Engine& engine) {
 }
 
 void Frontend::Present() {
-  if (!impl_->hidden) SDL_GL_SwapWindow(impl_->window);
+  Impl& m = *impl_;
+  if (!m.hidden) SDL_GL_SwapWindow(m.window);
+  if (m.want_audio) {
+    m.want_audio = false;
+    m.audio.Open(*m.log);
+  }
 }
 
 void Frontend::Pace(engine::Engine& engine) {
   Impl& m = *impl_;
   // Visible: at most 60 frames a second (vsync usually waits already). Hidden: a few frames a
   // second, as many as the engine takes without cutting the gaps.
-  const double hidden_step = std::clamp(static_cast<double>(engine.time().maximumDeltaTime()),
-                                        0.25, 0.5);
+  const double hidden_step =
+      std::clamp(static_cast<double>(engine.time().maximumDeltaTime()), 0.25, 0.5);
   const double target = m.hidden ? hidden_step : 1.0 / 60.0;
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
@@ -279,9 +338,17 @@ bool Frontend::SaveScreenshot(const std::string& path) {
   return stbi_write_png(path.c_str(), m.dw, m.dh, 4, px.data(), m.dw * 4) != 0;
 }
 
-bool Frontend::hidden() const { return impl_->hidden; }
-int Frontend::drawableWidth() const { return impl_->dw; }
-int Frontend::drawableHeight() const { return impl_->dh; }
-const FrameStats& Frontend::stats() const { return impl_->stats; }
+bool Frontend::hidden() const {
+  return impl_->hidden;
+}
+int Frontend::drawableWidth() const {
+  return impl_->dw;
+}
+int Frontend::drawableHeight() const {
+  return impl_->dh;
+}
+const FrameStats& Frontend::stats() const {
+  return impl_->stats;
+}
 
 }  // namespace frontend

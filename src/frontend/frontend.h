@@ -14,7 +14,7 @@ namespace frontend {
 struct WindowOptions {
   int width = 540;
   int height = 960;
-  bool vsync = true;       // off for runs that go as fast as they can (screenshots, benchmarks)
+  bool vsync = true;  // off for runs that go as fast as they can (screenshots, benchmarks)
   bool audio = true;
   std::string title = "Dig Site";
 };

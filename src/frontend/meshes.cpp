@@ -64,7 +64,7 @@ void Wedge(Builder& b) {
   b.Face({-h, -h, h}, {h, -h, h}, {h, -h, -h}, {-h, -h, -h}, {0, -1, 0});  // bottom
   b.Face({-h, -h, -h}, {h, -h, -h}, {h, h, -h}, {-h, h, -h}, {0, 0, -1});  // back
   const float s = std::sqrt(0.5f);
-  b.Face({h, -h, h}, {-h, -h, h}, {-h, h, -h}, {h, h, -h}, {0, s, s});     // slope
+  b.Face({h, -h, h}, {-h, -h, h}, {-h, h, -h}, {h, h, -h}, {0, s, s});  // slope
   for (float x : {-h, h}) {
     const Vec3 n{x > 0 ? 1.0f : -1.0f, 0, 0};
     b.Tri(b.Add({x, -h, h}, n, 1, 0), b.Add({x, -h, -h}, n, 0, 0), b.Add({x, h, -h}, n, 0, 1));
@@ -138,12 +138,24 @@ std::vector<MeshVertex> BuildUnitMesh(int mesh, std::vector<unsigned short>& ind
   indices.clear();
   Builder b{{}, &indices};
   switch (static_cast<engine::Mesh>(mesh)) {
-    case engine::Mesh::kBox: Box(b); break;
-    case engine::Mesh::kCylinder: Cylinder(b, 18, false); break;
-    case engine::Mesh::kSphere: Sphere(b, 16, 10); break;
-    case engine::Mesh::kPlane: Plane(b); break;
-    case engine::Mesh::kCone: Cylinder(b, 18, true); break;
-    case engine::Mesh::kWedge: Wedge(b); break;
+    case engine::Mesh::kBox:
+      Box(b);
+      break;
+    case engine::Mesh::kCylinder:
+      Cylinder(b, 18, false);
+      break;
+    case engine::Mesh::kSphere:
+      Sphere(b, 16, 10);
+      break;
+    case engine::Mesh::kPlane:
+      Plane(b);
+      break;
+    case engine::Mesh::kCone:
+      Cylinder(b, 18, true);
+      break;
+    case engine::Mesh::kWedge:
+      Wedge(b);
+      break;
   }
   return std::move(b.v);
 }

@@ -9,7 +9,9 @@ namespace {
 
 constexpr float kTau = 6.28318530718f;
 
-engine::Quat AboutX(float degrees) { return engine::Quat::AxisAngle({1, 0, 0}, degrees); }
+engine::Quat AboutX(float degrees) {
+  return engine::Quat::AxisAngle({1, 0, 0}, degrees);
+}
 
 float Smooth(float t) {
   t = t < 0 ? 0 : (t > 1 ? 1 : t);
@@ -42,12 +44,18 @@ engine::Quat LimbPose(std::string_view clip, float phase, Limb limb) {
   if (clip == "walk") {
     const float s = std::sin(phase * kTau);
     switch (limb) {
-      case Limb::kLegL: return AboutX(30 * s);
-      case Limb::kLegR: return AboutX(-30 * s);
-      case Limb::kArmL: return AboutX(-24 * s);
-      case Limb::kArmR: return AboutX(24 * s);
-      case Limb::kTool: return {};
-      default: return {};
+      case Limb::kLegL:
+        return AboutX(30 * s);
+      case Limb::kLegR:
+        return AboutX(-30 * s);
+      case Limb::kArmL:
+        return AboutX(-24 * s);
+      case Limb::kArmR:
+        return AboutX(24 * s);
+      case Limb::kTool:
+        return {};
+      default:
+        return {};
     }
   }
   if (clip == "dig") {
@@ -55,20 +63,29 @@ engine::Quat LimbPose(std::string_view clip, float phase, Limb limb) {
     const float lift = Stroke(phase, 0.42f, 0.56f);
     switch (limb) {
       case Limb::kArmL:
-      case Limb::kArmR: return AboutX(-38 - 42 * lift);
-      case Limb::kTool: return AboutX(25 * lift);
-      case Limb::kLegL: return AboutX(-8 * lift);
-      case Limb::kLegR: return AboutX(6 * lift);
-      default: return {};
+      case Limb::kArmR:
+        return AboutX(-38 - 42 * lift);
+      case Limb::kTool:
+        return AboutX(25 * lift);
+      case Limb::kLegL:
+        return AboutX(-8 * lift);
+      case Limb::kLegR:
+        return AboutX(6 * lift);
+      default:
+        return {};
     }
   }
   if (clip == "hammer") {
     const float lift = Stroke(phase, 0.6f, 0.72f);
     switch (limb) {
-      case Limb::kArmR: return AboutX(-40 - 90 * lift);
-      case Limb::kArmL: return AboutX(-20);
-      case Limb::kTool: return AboutX(50 + 30 * lift);
-      default: return {};
+      case Limb::kArmR:
+        return AboutX(-40 - 90 * lift);
+      case Limb::kArmL:
+        return AboutX(-20);
+      case Limb::kTool:
+        return AboutX(50 + 30 * lift);
+      default:
+        return {};
     }
   }
   return {};

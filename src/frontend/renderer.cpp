@@ -17,7 +17,7 @@ namespace {
 
 using engine::Vec3;
 
-constexpr int kShadowSize = 2048;
+constexpr int kShadowSize = 1024;
 
 // --- shaders (GLSL 3.30 core and GLSL ES 3.00 alike; the version line is added at load) ---
 
@@ -244,6 +244,30 @@ Vec3 Normalize(const Vec3& v) {
   return l > 1e-6f ? v / l : Vec3{0, -1, 0};
 }
 
+// The six planes of a view-projection, to leave out instances that cannot be seen.
+struct Frustum {
+  float planes[6][4];
+  explicit Frustum(const Mat4& m) {
+    for (int i = 0; i < 3; ++i)
+      for (int sgn = 0; sgn < 2; ++sgn) {
+        float* p = planes[i * 2 + sgn];
+        const float k = sgn ? -1.0f : 1.0f;
+        for (int c = 0; c < 4; ++c) p[c] = m.at(3, c) + k * m.at(i, c);
+        const float len = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (len > 0)
+          for (int c = 0; c < 4; ++c) p[c] /= len;
+      }
+  }
+  // Whether the instance's bounding sphere reaches inside.
+  bool Sees(const Instance& in) const {
+    const float r = 0.5f * std::sqrt(in.scale[0] * in.scale[0] + in.scale[1] * in.scale[1] +
+                                     in.scale[2] * in.scale[2]);
+    for (const auto& p : planes)
+      if (p[0] * in.pos[0] + p[1] * in.pos[1] + p[2] * in.pos[2] + p[3] < -r) return false;
+    return true;
+  }
+};
+
 engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t,
           a.a + (b.a - a.a) * t};
@@ -261,7 +285,9 @@ struct Renderer::Impl {
   GLuint shadow_fbo = 0, shadow_tex = 0;
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0, atlas_tex = 0;
-  unsigned atlas_generation = 0;
+  Mat4 shadow_view_proj;
+  int shadow_age = 0;
+  bool shadow_valid = false;
   std::vector<Instance> staging;
   std::vector<UiVertex> ui_vertices;
   std::vector<GlyphQuad> glyphs;
@@ -270,7 +296,7 @@ struct Renderer::Impl {
     GLint first;
     GLsizei count;
   };
-  std::vector<Range> opaque_ranges, blended_ranges;
+  std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges;
 
   GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
   void BindInstances(GLint first);
@@ -301,7 +327,7 @@ Renderer::~Renderer() {
   for (GLuint p : {m.world, m.shadow, m.sky, m.ui}) glDeleteProgram(p);
 }
 
-bool Renderer::Init(bool gles, std::string* error) {
+bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::string* error) {
   Impl& m = *impl_;
   m.gles = gles;
   m.world = Program(kWorldVs, kWorldFs, gles, error);
@@ -343,12 +369,16 @@ bool Renderer::Init(bool gles, std::string* error) {
   glBindVertexArray(0);
 
   glGenTextures(kTextureCount, m.textures.data());
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (int t = 0; t < kTextureCount; ++t) {
-    const Pixels px = PaintTexture(t);
+    // Painted elsewhere, mipmaps included: the GL's own mipmap path costs a shader compile.
+    const MipChain chain =
+        static_cast<size_t>(t) < textures.size() ? textures[static_cast<size_t>(t)] : PaintMips(t);
     glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(t)]);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, px.width, px.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                 px.rgba.data());
-    glGenerateMipmap(GL_TEXTURE_2D);
+    for (size_t level = 0; level < chain.size(); ++level)
+      glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, chain[level].width,
+                   chain[level].height, 0, GL_RGBA, GL_UNSIGNED_BYTE, chain[level].rgba.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(chain.size() - 1));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -455,37 +485,6 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!scene.has_camera) return;
 
-  // Every instance of the frame in one upload: opaque batches, then see-through ones far to near.
-  m.staging.clear();
-  m.opaque_ranges.clear();
-  m.blended_ranges.clear();
-  for (int b = 0; b < kBucketCount; ++b) {
-    const auto& list = scene.opaque[static_cast<size_t>(b)];
-    if (list.empty()) continue;
-    m.opaque_ranges.push_back(
-        {b, static_cast<GLint>(m.staging.size()), static_cast<GLsizei>(list.size())});
-    m.staging.insert(m.staging.end(), list.begin(), list.end());
-  }
-  if (!scene.blended.empty()) {
-    std::vector<std::pair<float, const FrameScene::Blended*>> order;
-    order.reserve(scene.blended.size());
-    for (const auto& b : scene.blended) {
-      const Vec3 p{b.instance.pos[0], b.instance.pos[1], b.instance.pos[2]};
-      order.push_back({(p - scene.camera_pos).SqrLength(), &b});
-    }
-    std::stable_sort(order.begin(), order.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
-    for (const auto& [d, b] : order) {
-      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket)
-        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size()), 0});
-      ++m.blended_ranges.back().count;
-      m.staging.push_back(b->instance);
-    }
-  }
-  glBindBuffer(GL_ARRAY_BUFFER, m.instance_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Instance)),
-               m.staging.data(), GL_STREAM_DRAW);
-
   // Camera.
   const float aspect = static_cast<float>(m.width) / static_cast<float>(m.height);
   const Mat4 view = ViewMatrix(scene.camera_pos, scene.camera_rot);
@@ -543,6 +542,59 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     light_view_proj = lp * lv;
     shadow_texel = 0.75f / kShadowSize;
   }
+  const bool refresh_shadow = scene.has_light && (m.shadow_age >= 1 || !m.shadow_valid);
+  if (refresh_shadow) {
+    m.shadow_view_proj = light_view_proj;
+    m.shadow_age = 0;
+    m.shadow_valid = true;
+  } else {
+    light_view_proj = m.shadow_view_proj;  // the map as it was drawn
+    ++m.shadow_age;
+  }
+  if (!scene.has_light) m.shadow_valid = false;
+
+  // Every instance of the frame in one upload: what the camera sees by batch, then what the sun
+  // sees of the shadow casters, then see-through ones far to near. Whatever lies outside a
+  // view is left out here, which is far cheaper than letting the rasteriser clip it.
+  const Frustum camera_view(view_proj), sun_view(light_view_proj);
+  m.staging.clear();
+  m.opaque_ranges.clear();
+  m.shadow_ranges.clear();
+  m.blended_ranges.clear();
+  auto stage = [&](int bucket, const std::vector<Instance>& list, const Frustum& f,
+                   std::vector<Impl::Range>& ranges) {
+    const auto first = static_cast<GLint>(m.staging.size());
+    for (const Instance& in : list)
+      if (f.Sees(in)) m.staging.push_back(in);
+    const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first));
+    if (count > 0) ranges.push_back({bucket, first, count});
+  };
+  for (int b = 0; b < kBucketCount; ++b) {
+    const auto& list = scene.opaque[static_cast<size_t>(b)];
+    if (list.empty()) continue;
+    stage(b, list, camera_view, m.opaque_ranges);
+    if (refresh_shadow && BucketCasts(b)) stage(b, list, sun_view, m.shadow_ranges);
+  }
+  if (!scene.blended.empty()) {
+    std::vector<std::pair<float, const FrameScene::Blended*>> order;
+    order.reserve(scene.blended.size());
+    for (const auto& b : scene.blended) {
+      if (!camera_view.Sees(b.instance)) continue;
+      const Vec3 p{b.instance.pos[0], b.instance.pos[1], b.instance.pos[2]};
+      order.push_back({(p - scene.camera_pos).SqrLength(), &b});
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [d, b] : order) {
+      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket)
+        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size()), 0});
+      ++m.blended_ranges.back().count;
+      m.staging.push_back(b->instance);
+    }
+  }
+  glBindBuffer(GL_ARRAY_BUFFER, m.instance_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Instance)),
+               m.staging.data(), GL_STREAM_DRAW);
 
   int calls = 0;
   glEnable(GL_DEPTH_TEST);
@@ -553,22 +605,20 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glCullFace(GL_BACK);
   glDisable(GL_BLEND);
 
-  // Shadow pass.
-  glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-  glViewport(0, 0, kShadowSize, kShadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
-  if (scene.has_light) {
+  // Shadow pass, every other frame: at 60 frames a second a shadow a frame behind cannot be
+  // seen, and the software rasteriser spends about as long on it as on the rest of the world.
+  if (refresh_shadow) {
+    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
+    glViewport(0, 0, kShadowSize, kShadowSize);
+    glClear(GL_DEPTH_BUFFER_BIT);
     glUseProgram(m.shadow);
     glUniformMatrix4fv(m.U(m.shadow, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    glDisable(GL_CULL_FACE);  // thin parts (planes, blades) cast from both sides
-    for (const auto& r : m.opaque_ranges)
-      if (BucketCasts(r.bucket)) m.DrawRange(r, calls);
+    for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glEnable(GL_CULL_FACE);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, m.width, m.height);
 
   // Main pass.
@@ -584,8 +634,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glUniform3f(m.U(m.world, "uAmbient"), scene.ambient.r * amb, scene.ambient.g * amb,
               scene.ambient.b * amb);
   glUniform3f(m.U(m.world, "uFogColor"), horizon.r, horizon.g, horizon.b);
-  glUniform3f(m.U(m.world, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y,
-              scene.camera_pos.z);
+  glUniform3f(m.U(m.world, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y, scene.camera_pos.z);
   glUniform2f(m.U(m.world, "uFog"), 55.0f, 170.0f);
   glUniform1f(m.U(m.world, "uShadowTexel"), shadow_texel);
   glUniform1f(m.U(m.world, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);

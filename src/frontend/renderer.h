@@ -10,6 +10,7 @@
 
 #include "frontend/font.h"
 #include "frontend/scene_walk.h"
+#include "frontend/textures.h"
 #include "frontend/ui_layout.h"
 
 namespace frontend {
@@ -28,8 +29,9 @@ class Renderer {
   Renderer(const Renderer&) = delete;
   Renderer& operator=(const Renderer&) = delete;
 
-  // Builds shaders, meshes and textures. `gles` picks the GLSL ES 3.00 header.
-  bool Init(bool gles, std::string* error);
+  // Builds shaders, meshes and textures (painted ahead, by TextureId; missing ones are painted
+  // here). `gles` picks the GLSL ES 3.00 header.
+  bool Init(bool gles, const std::vector<MipChain>& textures, std::string* error);
   void BeginFrame(int width, int height);
   void DrawWorld(const FrameScene& scene);
   void DrawUi(const std::vector<UiItem>& items, Fonts& fonts);

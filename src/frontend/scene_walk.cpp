@@ -13,13 +13,22 @@ namespace {
 using engine::Quat;
 using engine::Vec3;
 
-// A world transform as the engine composes it: position, rotation, scale.
+// A world transform as the engine composes it: positions through the full chain of parent
+// transforms (linear part `m`, columns), rotation and scale as the products the engine reports.
 struct Xf {
   Vec3 p;
   Quat r;
   Vec3 s{1, 1, 1};
+  Vec3 m[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   Xf Child(const Vec3& lp, const Quat& lr, const Vec3& ls) const {
-    return {p + r.Rotate(s.Scaled(lp)), r * lr, s.Scaled(ls)};
+    Xf c;
+    c.p = p + m[0] * lp.x + m[1] * lp.y + m[2] * lp.z;
+    c.r = r * lr;
+    c.s = s.Scaled(ls);
+    const Vec3 axes[3] = {lr.Rotate({ls.x, 0, 0}), lr.Rotate({0, ls.y, 0}),
+                          lr.Rotate({0, 0, ls.z})};
+    for (int i = 0; i < 3; ++i) c.m[i] = m[0] * axes[i].x + m[1] * axes[i].y + m[2] * axes[i].z;
+    return c;
   }
 };
 

@@ -34,9 +34,15 @@ inline constexpr int kBucketCount = kMeshCount * kTextureCount * 2;
 inline int BucketOf(int mesh, int texture, bool casts) {
   return (mesh * kTextureCount + texture) * 2 + (casts ? 1 : 0);
 }
-inline int BucketMesh(int bucket) { return bucket / (kTextureCount * 2); }
-inline int BucketTexture(int bucket) { return (bucket / 2) % kTextureCount; }
-inline bool BucketCasts(int bucket) { return bucket % 2 == 1; }
+inline int BucketMesh(int bucket) {
+  return bucket / (kTextureCount * 2);
+}
+inline int BucketTexture(int bucket) {
+  return (bucket / 2) % kTextureCount;
+}
+inline bool BucketCasts(int bucket) {
+  return bucket % 2 == 1;
+}
 
 // A burst to spawn this frame.
 struct Burst {

@@ -25,7 +25,9 @@ std::vector<float> Buffer(float seconds) {
   return std::vector<float>(static_cast<size_t>(seconds * kSampleRate), 0.0f);
 }
 
-float T(size_t i) { return static_cast<float>(i) / kSampleRate; }
+float T(size_t i) {
+  return static_cast<float>(i) / kSampleRate;
+}
 
 // Short fades at both ends so that no clip starts or stops with a click.
 void Fade(std::vector<float>& b) {
@@ -59,8 +61,8 @@ std::vector<float> Hammer() {
   // Metal on metal: inharmonic partials ringing down after a sharp click.
   auto b = Buffer(0.4f);
   Rng rng;
-  const float partials[][3] = {{523, 1.0f, 18}, {1247, 0.6f, 24}, {2133, 0.4f, 32},
-                               {3371, 0.25f, 45}};
+  const float partials[][3] = {
+      {523, 1.0f, 18}, {1247, 0.6f, 24}, {2133, 0.4f, 32}, {3371, 0.25f, 45}};
   for (size_t i = 0; i < b.size(); ++i) {
     const float t = T(i);
     float s = 0;

@@ -42,7 +42,9 @@ float Fbm(float u, float v, int cells, int seed) {
   return s / norm;
 }
 
-uint8_t Byte(float f) { return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f); }
+uint8_t Byte(float f) {
+  return static_cast<uint8_t>(std::clamp(f, 0.0f, 1.0f) * 255.0f + 0.5f);
+}
 
 template <class Fn>
 Pixels Paint(int size, Fn&& fn) {
@@ -61,7 +63,9 @@ Pixels Paint(int size, Fn&& fn) {
   return p;
 }
 
-void Grey(float* rgb, float g) { rgb[0] = rgb[1] = rgb[2] = g; }
+void Grey(float* rgb, float g) {
+  rgb[0] = rgb[1] = rgb[2] = g;
+}
 
 }  // namespace
 
@@ -81,7 +85,7 @@ Pixels PaintTexture(int id) {
         // Tread: dark cleats across the belt, repeating along v, with worn edges.
         const float t = std::fmod(v * 8.0f, 1.0f);
         const bool cleat = t < 0.42f;
-        float g = cleat ? 0.55f : 0.28f;
+        float g = cleat ? 0.95f : 0.5f;
         if (u < 0.08f || u > 0.92f) g *= 0.8f;
         g += 0.12f * (Noise(u, v, 32, 21) - 0.5f);
         if (cleat && (t < 0.06f || t > 0.36f)) g *= 0.8f;
@@ -125,8 +129,8 @@ Pixels PaintTexture(int id) {
       return Paint(128, [](float u, float v, float* c) {
         // A four-pane window in a light frame; the glass reflects a little sky at the top.
         const float fu = std::fabs(u - 0.5f), fv = std::fabs(v - 0.5f);
-        const bool frame = u < 0.1f || u > 0.9f || v < 0.1f || v > 0.9f || fu < 0.035f ||
-                           fv < 0.035f;
+        const bool frame =
+            u < 0.1f || u > 0.9f || v < 0.1f || v > 0.9f || fu < 0.035f || fv < 0.035f;
         if (frame) {
           Grey(c, 0.95f);
           return;
@@ -144,12 +148,39 @@ Pixels PaintTexture(int id) {
         if (pebble < 0.12f) g -= 0.12f;
         c[0] = g, c[1] = g * 0.96f, c[2] = g * 0.92f;
       });
-    default: break;
+    default:
+      break;
   }
   Pixels white;
   white.width = white.height = 1;
   white.rgba = {255, 255, 255, 255};
   return white;
+}
+
+MipChain PaintMips(int id) {
+  MipChain chain;
+  chain.push_back(PaintTexture(id));
+  while (chain.back().width > 1 || chain.back().height > 1) {
+    const Pixels& a = chain.back();
+    Pixels b;
+    b.width = std::max(1, a.width / 2);
+    b.height = std::max(1, a.height / 2);
+    b.rgba.resize(static_cast<size_t>(b.width * b.height * 4));
+    for (int y = 0; y < b.height; ++y)
+      for (int x = 0; x < b.width; ++x)
+        for (int c = 0; c < 4; ++c) {
+          int sum = 0;
+          for (int dy = 0; dy < 2; ++dy)
+            for (int dx = 0; dx < 2; ++dx) {
+              const int sx = std::min(a.width - 1, x * 2 + dx);
+              const int sy = std::min(a.height - 1, y * 2 + dy);
+              sum += a.rgba[static_cast<size_t>((sy * a.width + sx) * 4 + c)];
+            }
+          b.rgba[static_cast<size_t>((y * b.width + x) * 4 + c)] = static_cast<uint8_t>(sum / 4);
+        }
+    chain.push_back(std::move(b));
+  }
+  return chain;
 }
 
 }  // namespace frontend

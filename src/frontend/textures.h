@@ -15,4 +15,8 @@ struct Pixels {
 // By TextureId (scene_walk.h); kTexNone gives a single white pixel.
 Pixels PaintTexture(int texture_id);
 
+// The texture and its mipmaps down to 1 x 1, each level the average of four texels above.
+using MipChain = std::vector<Pixels>;
+MipChain PaintMips(int texture_id);
+
 }  // namespace frontend

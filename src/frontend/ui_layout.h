@@ -15,14 +15,14 @@ inline constexpr double kPressFeedbackSeconds = 0.15;
 // One drawable piece of UI, in the order it is drawn (later pieces on top).
 struct UiItem {
   const engine::GameObject* object = nullptr;
-  engine::Rect rect;                       // window pixels
-  const engine::Image* image = nullptr;    // set for an image (or a bare button's hit area)
-  const engine::Text* text = nullptr;      // set for a text
-  engine::Button* button = nullptr;        // the button this piece belongs to (self or ancestor)
-  float scale = 1;                         // canvas pixels per reference pixel
-  float tint = 1;                          // < 1 while a button shows press feedback
-  bool disabled = false;                   // image of a button that is not interactable
-  bool hit_target = false;                 // images and buttons catch presses; texts do not
+  engine::Rect rect;                     // window pixels
+  const engine::Image* image = nullptr;  // set for an image (or a bare button's hit area)
+  const engine::Text* text = nullptr;    // set for a text
+  engine::Button* button = nullptr;      // the button this piece belongs to (self or ancestor)
+  float scale = 1;                       // canvas pixels per reference pixel
+  float tint = 1;                        // < 1 while a button shows press feedback
+  bool disabled = false;                 // image of a button that is not interactable
+  bool hit_target = false;               // images and buttons catch presses; texts do not
 };
 
 // Pixels per reference pixel: the width and height ratios blended in log space by

@@ -80,7 +80,6 @@ class AdEvent {
     const auto handlers = handlers_;  // a handler may attach more
     for (const Handler& h : handlers) h(sender, args);
   }
-  size_t handlerCount() const { return handlers_.size(); }
 
  private:
   std::vector<Handler> handlers_;

@@ -19,8 +19,10 @@ namespace {
 
 // A frame plays at most this many state switches; later pass ends just loop.
 constexpr int kMaxSwitchesPerFrame = 8;
-// Guard against absurd speeds: a frame never plays more passes than this.
-constexpr long kMaxPassesPerFrame = 1L << 16;
+// Guard against absurd speeds: a frame never plays more passes than this. Each pass may fire
+// events that do real work (a dig stroke and its payment), so the bound is what one frame can
+// afford, still far above any speed the game's upgrades reach.
+constexpr long kMaxPassesPerFrame = 64;
 
 std::string Num(double v) {
   char buf[32];

@@ -245,8 +245,10 @@ void Engine::OnAttached(Component& c) {
   if (building_scene_) return;
   GameObject& o = c.gameObject();
   if (!o.activeInHierarchy()) return;
+  ++hold_;  // the caller still holds the new component
   Awake(c);
   Refresh(c, c.enabled_ && o.activeInHierarchy());
+  --hold_;
 }
 
 void Engine::OnActiveChanged(GameObject& root) {

@@ -49,6 +49,8 @@ class Routine {
 
 // Suspends the routine for the given game seconds (0: until a later frame).
 struct Wait {
+  // Spelt out so that compilers without C++20's parenthesised aggregate init take Wait(s) too.
+  constexpr explicit Wait(float s) : seconds(s) {}
   float seconds;
   bool await_ready() const noexcept { return false; }
   void await_suspend(Routine::Handle h) const;

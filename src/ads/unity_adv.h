@@ -1,0 +1,49 @@
+// The video ad network adapter: rewarded videos over four placements in turn, interstitial
+// videos over two. It is the one place where a watched advert pays: a rewarded video that ends
+// finished credits the doubled level reward through the economy. It sits on the mediator's
+// object and takes every call from the mediator.
+#pragma once
+
+#include <string>
+
+#include "ads/life_token.h"
+#include "platform/ad_sdk.h"
+#include "platform/component.h"
+
+namespace UnityAds {
+
+class UnityAdv : public engine::Component {
+  ENGINE_COMPONENT(UnityAdv)
+ public:
+  // Refreshed every frame from the network's ready queries.
+  bool isUnityInterstitialAvailable = false;
+  bool isUnityRewardedAvailable = false;
+
+ private:
+  // Placement names, fixed by the adapter; empty until the network is initialised.
+  std::string placementId;
+  std::string placementId1;
+  std::string placementId2;
+  std::string placementId3;
+  std::string interPlacementId;
+  std::string interPlacementId1;
+  bool testMode = true;  // the network is always asked for test adverts
+
+ public:
+  void Update() override;
+
+  void InitializeUnityAds(const std::string& id);
+  void ShowUnityRewarded();
+  void ShowUnityInterstitial();
+  void ShowUnityInterstitial_Failover();
+
+ private:
+  void _Start();
+  // Result of a rewarded show; only "finished" pays.
+  void HandleShowResult(engine::ShowResult result);
+  engine::VideoAdSdk& Network() const;
+
+  Tavlin::LifeToken alive_;
+};
+
+}  // namespace UnityAds

@@ -1,0 +1,87 @@
+// Balance runs: `digsite simulate` plays the play scene headless as fast as the machine allows
+// with a bot, and writes what the economy did over time as a CSV table (one row per game
+// minute) and an SVG chart, so that a designer can see when each upgrade is bought, how long a
+// level takes to pay for the next one and how long each building takes.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+
+namespace app {
+
+struct SimulateOptions {
+  double hours = 0;
+  BotMode bot = BotMode::kGreedy;
+  std::string profile_dir;  // empty: a fresh temporary profile, removed afterwards
+  std::string csv_file;
+  std::string plot_file;
+};
+
+struct SimulateParse {
+  SimulateOptions options;
+  bool ok = true;
+  bool help = false;
+  std::string error;  // one line saying what is wrong
+};
+
+// The arguments after "simulate".
+SimulateParse ParseSimulateArgs(const std::vector<std::string>& args);
+const char* SimulateUsage();
+
+// One row of the table: the state at the end of a game minute (and at the start).
+struct BalanceSample {
+  double seconds = 0;  // game time
+  double balance = 0;  // coins held
+  double income = 0;   // coins paid for work during the minute before
+  double rate = 0;     // coins paid per dig stroke
+  int level = 0;       // level number
+  int speed_lvl = 0;   // upgrade levels and the prices of their next steps
+  double speed_price = 0;
+  int digger_lvl = 0;
+  double digger_price = 0;
+  int earning_lvl = 0;
+  double earning_price = 0;
+  int diggers = 0;      // digger men at work
+  long blocks_dug = 0;  // full blocks handed to the truck since the run began
+  int parts_built = 0;  // parts in place, over every building
+  int buildings_finished = 0;
+};
+
+enum class Upgrade { kSpeed, kDigger, kEarning };
+
+// Something that happened at a known game time.
+struct BalanceEvent {
+  enum class Kind { kPurchase, kLevel, kBuilding } kind = Kind::kPurchase;
+  double seconds = 0;
+  Upgrade upgrade = Upgrade::kSpeed;  // purchases
+  int value = 0;                      // new upgrade level, level number or buildings finished
+  double price = 0;                   // purchases: what was paid
+};
+
+struct BalanceRun {
+  double hours = 0;
+  BotMode bot = BotMode::kGreedy;
+  std::vector<BalanceSample> samples;
+  std::vector<BalanceEvent> events;
+};
+
+// What a designer asks first, in game seconds; negative when it did not happen in the run.
+struct BalanceSummary {
+  double first_speed = -1;
+  double first_digger = -1;
+  double first_earning = -1;
+  double level_10 = -1;
+  double first_building = -1;
+};
+BalanceSummary Summarize(const BalanceRun& run);
+
+void WriteBalanceCsv(const BalanceRun& run, std::ostream& out);
+void WriteBalanceSvg(const BalanceRun& run, std::ostream& out);
+
+// The whole subcommand; returns the process exit code (2: bad arguments).
+int Simulate(const std::vector<std::string>& args);
+
+}  // namespace app

@@ -1,0 +1,200 @@
+// The scenes before play: the privacy consent, the splash picture, the main menu with its level
+// selection, exit and reset dialogs, and the loading bar.
+#include "content/kit.h"
+#include "content/screens.h"
+#include "scenes/canvas_menu.h"
+#include "scenes/level_selection.h"
+#include "scenes/loading.h"
+#include "scenes/privacy_policy.h"
+#include "scenes/progress_reset.h"
+#include "scenes/splash_screen.h"
+
+namespace content {
+
+namespace {
+
+using engine::TextAlign;
+
+constexpr Color kDim{0, 0, 0, 0.6f};
+constexpr Color kLockShade{0.05f, 0.06f, 0.10f, 0.72f};
+
+// A background in the game's colours: sky above, a band of grass and one of soil below.
+void Backdrop(engine::Engine& e, engine::Transform* root) {
+  UiImage(e, "Sky", root, Fill(), {0.53f, 0.78f, 0.96f, 1});
+  UiImage(e, "Grass", root, {{0, 0}, {1, 0.34f}, {0, 0}, {0, 0}}, palette::kGrass);
+  UiImage(e, "Soil", root, {{0, 0}, {1, 0.2f}, {0, 0}, {0, 0}}, palette::kSoil);
+  UiImage(e, "Stripe", root, {{0, 0.2f}, {1, 0.2f}, {0, -6}, {0, 6}}, palette::kSafetyYellow);
+}
+
+void Title(engine::Engine& e, engine::Transform* root, float y, float size) {
+  UiText(e, "Title", root, At({0.5f, 1}, {0, y}, {1000, size * 1.6f}), "DIG SITE", size,
+         palette::kSafetyYellow, TextAlign::kCenter, true);
+}
+
+// A rounded window centred on a dimmed screen; returns the window.
+engine::Transform* Dialog(engine::Engine& e, const std::string& name, engine::Transform* parent,
+                          Vec2 size, engine::GameObject*& panel) {
+  auto& dim = UiImage(e, name, parent, Fill(), kDim);
+  panel = &dim.gameObject();
+  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
+                      palette::kPanelSolid, 40);
+  return &box.transform();
+}
+
+// A padlock over a closed level button: a shade, the lock's body and its shackle.
+void Padlock(engine::Engine& e, engine::Transform* button) {
+  auto& shade = UiImage(e, "_lock", button, Fill(), kLockShade, 28);
+  auto* t = &shade.transform();
+  UiImage(e, "Shackle", t, At({0.5f, 0.5f}, {0, 28}, {64, 70}), palette::kSteel, 30);
+  UiImage(e, "Hole", t, At({0.5f, 0.5f}, {0, 24}, {34, 48}), kLockShade, 16);
+  UiImage(e, "Body", t, At({0.5f, 0.5f}, {0, -22}, {100, 78}), palette::kGold, 14);
+}
+
+}  // namespace
+
+void BuildPrivacy(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Canvas");
+  auto* root = &canvas.transform();
+  Backdrop(e, root);
+  Title(e, root, -420, 150);
+  auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
+  policy.privacyLink = kPrivacyPolicyUrl;
+
+  engine::GameObject* panel = nullptr;
+  auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel);
+  UiText(e, "Heading", box, At({0.5f, 1}, {0, -110}, {820, 100}), "Your privacy", 72,
+         palette::kGold, TextAlign::kCenter, true);
+  UiText(e, "Body", box, At({0.5f, 1}, {0, -400}, {820, 420}),
+         "Dig Site keeps your progress on this device and shows adverts from two ad "
+         "networks.\n\nPlease read our privacy policy and accept it to start digging.",
+         40);
+  UiButton(e, "BtnAccept", box, At({0.5f, 0}, {0, 420}, {600, 150}), palette::kButtonGreen,
+           "ACCEPT", policy, "Continue", 60);
+  UiButton(e, "BtnPolicy", box, At({0.5f, 0}, {0, 250}, {600, 120}), palette::kButtonBlue,
+           "PRIVACY POLICY", policy, "VisitPolicy", 44);
+  UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 100}, {600, 110}), palette::kSteel, "QUIT", policy,
+           "QuitApp", 44);
+  // Shown by the consent check at scene start, never before.
+  panel->SetActive(false);
+  policy.pnPrivacy = panel;
+}
+
+void BuildSplash(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Canvas");
+  auto* root = &canvas.transform();
+  auto& splash = UiImage(e, "Splash", root, Fill(), palette::kSafetyYellow);
+  auto* t = &splash.transform();
+  UiImage(e, "Soil", t, {{0, 0}, {1, 0.36f}, {0, 0}, {0, 0}}, palette::kSoil);
+  UiImage(e, "Hazard", t, {{0, 0.36f}, {1, 0.36f}, {0, -18}, {0, 18}}, palette::kRubber);
+  UiText(e, "Title", t, At({0.5f, 0.5f}, {0, 260}, {1000, 260}), "DIG SITE", 190,
+         palette::kTextDark, TextAlign::kCenter, true);
+  UiText(e, "Tagline", t, At({0.5f, 0.5f}, {0, 80}, {1000, 90}), "dig  -  haul  -  build", 56,
+         palette::kTextDark);
+  e.CreateObject("SplashScreen").AddComponent<SplashScreen>();
+}
+
+void BuildMainMenu(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Canvas");
+  auto* root = &canvas.transform();
+  auto& menu = canvas.AddComponent<CanvasMenu>();
+  auto& source = canvas.AddComponent<engine::AudioSource>();
+  source.volume = 0.7f;
+  menu.buttonSound = engine::AudioClip::Make("click", 0.08f);
+  auto& reset = canvas.AddComponent<ProgressReset>();
+  Backdrop(e, root);
+
+  // The main panel.
+  auto& main = UiNode(e, "dailMainMenu", root, Fill());
+  auto* mt = &main.transform();
+  Title(e, mt, -360, 170);
+  UiText(e, "Tagline", mt, At({0.5f, 1}, {0, -560}, {1000, 80}), "dig  -  haul  -  build", 52,
+         palette::kTextDark);
+  UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 160}, {620, 190}), palette::kButtonGreen, "PLAY",
+           menu, "BtnPlay", 84);
+  UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}), palette::kButtonBlue,
+           "RATE", menu, "RateNow", 48);
+  UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}), palette::kButtonPurple,
+           "MORE", menu, "MoreGames", 48);
+  UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 140}), palette::kOrange, "EXIT",
+           menu, "BtnExit", 56);
+  UiButton(e, "BtnReset", mt, At({0.5f, 0}, {0, 120}, {460, 100}), palette::kSteel,
+           "RESET PROGRESS", reset, "BtnReset", 36);
+  menu.dailMainMenu = &main;
+  reset.dailMainMenu = &main;
+
+  // The level selection: ten buttons in rows of three, each with its padlock.
+  auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.55f});
+  auto* lt = &levels.transform();
+  auto& selection = levels.gameObject().AddComponent<LevelSelection>();
+  selection.dailLevelSelection = &levels.gameObject();
+  UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LEVEL", 90,
+         palette::kGold, TextAlign::kCenter, true);
+  for (int i = 0; i < kLevelCount; ++i) {
+    const int col = i % 3, row = i / 3;
+    const float x = i == kLevelCount - 1 ? 0.0f : static_cast<float>(col - 1) * 300.0f;
+    const float y = 430.0f - static_cast<float>(row) * 300.0f;
+    // The button carries its level number beside it and is bound to that carrier.
+    auto& img =
+        UiImage(e, "BtnLevel" + std::to_string(i + 1), lt, At({0.5f, 0.5f}, {x, y}, {240, 240}),
+                i % 2 == 0 ? palette::kButtonBlue : palette::kButtonGreen, 28);
+    auto& wiring = img.gameObject().AddComponent<LevelButton>();
+    wiring.selection = &selection;
+    wiring.levelNo = i + 1;
+    auto& b = img.gameObject().AddComponent<engine::Button>();
+    b.Bind(wiring, "PressLevel");
+    UiText(e, "Label", &img.transform(), Fill(8, 8, 8, 8), std::to_string(i + 1), 100,
+           palette::kText, TextAlign::kCenter, true);
+    Padlock(e, &b.transform());
+    selection.Levels.push_back(&b);
+  }
+  UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 130}), palette::kOrange, "BACK", menu,
+           "BtnMainMenu", 52);
+  levels.gameObject().SetActive(false);
+  menu.dailLevelSelection = &levels.gameObject();
+
+  // Leaving the game.
+  engine::GameObject* exit = nullptr;
+  auto* xt = Dialog(e, "dailExit", root, {860, 560}, exit);
+  UiText(e, "Question", xt, At({0.5f, 1}, {0, -150}, {800, 160}), "Leave the dig site?", 64,
+         palette::kText, TextAlign::kCenter, true);
+  UiButton(e, "BtnExitYes", xt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kOrange, "YES",
+           menu, "BtnExitYes", 56);
+  UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen, "NO",
+           menu, "BtnExitNo", 56);
+  exit->SetActive(false);
+  menu.dailExit = exit;
+
+  // Clearing every saved value, behind a question.
+  engine::GameObject* ask = nullptr;
+  auto* rt = Dialog(e, "dailReset", root, {900, 700}, ask);
+  UiText(e, "Question", rt, At({0.5f, 1}, {0, -130}, {840, 110}), "Reset all progress?", 64,
+         palette::kGold, TextAlign::kCenter, true);
+  UiText(e, "Warning", rt, At({0.5f, 1}, {0, -300}, {840, 200}),
+         "Coins, upgrades, buildings and levels\nare lost and cannot be brought back.", 40);
+  UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 150}), palette::kOrange, "RESET",
+           reset, "BtnResetYes", 52);
+  UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 150}), palette::kButtonGreen,
+           "KEEP", reset, "BtnResetNo", 52);
+  ask->SetActive(false);
+  reset.dailReset = ask;
+}
+
+void BuildLoading(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Canvas");
+  auto* root = &canvas.transform();
+  Backdrop(e, root);
+  Title(e, root, -420, 150);
+  UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
+         palette::kText, TextAlign::kCenter, true);
+  UiText(e, "Tip", root, At({0.5f, 0.5f}, {0, -160}, {1000, 160}),
+         "Finish a building to complete the level.\nMore digger men dig more blocks.", 40,
+         palette::kText);
+  auto& bar = UiImage(e, "Bar", root, At({0.5f, 0.5f}, {0, -20}, {860, 70}), {0, 0, 0, 0.45f}, 35);
+  auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);
+  fill.filled = true;
+  fill.fillAmount = 0;
+  auto& loading = e.CreateObject("Loading").AddComponent<Loading>();
+  loading.fillImag = &fill;
+}
+
+}  // namespace content

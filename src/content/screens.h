@@ -1,0 +1,29 @@
+// The scenes around play and the play scene's own screen layer: consent, splash, main menu and
+// loading scenes, and the additions to "GamePlay" (HUD controls, dialogs, level landscapes,
+// mission lighting, camera rigs and the goal that ends a level).
+#pragma once
+
+#include "platform/engine.h"
+
+namespace content {
+
+// The two scene names the game never loads by name; the first of the scene list is consent.
+inline constexpr const char* kPrivacyScene = "Privacy";
+inline constexpr const char* kSplashScene = "Splash";
+
+// The privacy policy page the consent panel links to.
+inline constexpr const char* kPrivacyPolicyUrl = "https://example.com/digsite/privacy";
+
+// Levels of the menus: ten buttons, ten landscapes.
+inline constexpr int kLevelCount = 10;
+
+void BuildPrivacy(engine::Engine& e);
+void BuildSplash(engine::Engine& e);
+void BuildMainMenu(engine::Engine& e);
+void BuildLoading(engine::Engine& e);
+
+// Adds the play screen to the play scene; called last by BuildGamePlay, once the HUD, the truck
+// and the build site exist.
+void AddPlayScreen(engine::Engine& e);
+
+}  // namespace content

@@ -1,0 +1,64 @@
+#include "scenes/pin_to_safe_area.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/engine.h"
+
+namespace {
+
+// Screen pixels per reference pixel: the width and height ratios
+// blended in log space by matchWidthOrHeight, as canvases scale.
+float CanvasScale(const engine::Canvas& canvas, float width, float height) {
+  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
+  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
+  if (rw <= 0 || rh <= 0) return 1;
+  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+}
+
+}  // namespace
+
+float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engine::Screen& screen) {
+  std::vector<const engine::Transform*> chain;
+  for (const engine::Transform* t = &rect.transform(); t; t = t->parent()) chain.push_back(t);
+  const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  float scale = 1;
+  for (const engine::Transform* t : chain)
+    if (const auto* canvas = t->gameObject().GetComponent<engine::Canvas>()) {
+      scale = CanvasScale(*canvas, w, h);
+      break;
+    }
+  engine::Rect r{0, 0, w / scale, h / scale};
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+    if (const auto* rt = (*it)->gameObject().GetComponent<engine::RectTransform>())
+      r = rt->Resolve(r);
+  return r.width;
+}
+
+void PinToSafeArea::Start() {
+  parentRectTransform = gameObject().GetComponentInParent<engine::RectTransform>();
+}
+
+void PinToSafeArea::Update() {
+  // Any change of the four values (the first frame too, from all zeros).
+  if (engine().screen().safeArea != lastSafeArea) ApplySafeArea();
+}
+
+void PinToSafeArea::ApplySafeArea() {
+  const engine::Screen& screen = engine().screen();
+  const engine::Rect s = screen.safeArea;
+  const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
+  if (w > 0 && parentRectTransform) {
+    const float k = CurrentWidth(*parentRectTransform, screen) / w;
+    if (auto* own = gameObject().GetComponent<engine::RectTransform>()) {
+      // Sideways each edge keeps off its own side's margin; up and down the margins are taken
+      // crosswise, the bottom edge rising by the margin above the safe area.
+      const float x_max = s.x + s.width, y_max = s.y + s.height;
+      own->offsetMin = {s.x * k, (h - y_max) * k};
+      own->offsetMax = {-(w - x_max) * k, -s.y * k};
+    }
+  }
+  lastSafeArea = engine().screen().safeArea;
+}

@@ -1,0 +1,41 @@
+#include "scenes/progress_reset.h"
+
+#include "platform/engine.h"
+#include "scenes/canvas_menu.h"
+#include "scenes/preferences.h"
+
+namespace {
+
+void Click() {
+  if (CanvasMenu* menu = CanvasMenu::instance.get()) menu->BtnSound();
+}
+
+}  // namespace
+
+std::span<const engine::Operation> ProgressReset::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&ProgressReset::BtnReset>("BtnReset"),
+      engine::Op<&ProgressReset::BtnResetYes>("BtnResetYes"),
+      engine::Op<&ProgressReset::BtnResetNo>("BtnResetNo"),
+  };
+  return ops;
+}
+
+void ProgressReset::BtnReset() {
+  Click();
+  if (dailMainMenu) dailMainMenu->SetActive(false);
+  if (dailReset) dailReset->SetActive(true);
+}
+
+void ProgressReset::BtnResetYes() {
+  Click();
+  Preferences::Instance(engine()).Reset();
+  // Last: a press between frames loads at once and this scene is gone afterwards.
+  engine().LoadScene(0);
+}
+
+void ProgressReset::BtnResetNo() {
+  Click();
+  if (dailReset) dailReset->SetActive(false);
+  if (dailMainMenu) dailMainMenu->SetActive(true);
+}

@@ -1,0 +1,590 @@
+// The saved progress survives the phone killing the game: the real binary plays headless with
+// the greedy bot and is killed at random moments, restarting on the same profile each time;
+// after every kill the store must open, pass SQLite's integrity check, hold a whole economy
+// group and have lost no more than the last second of play. A second test stops the game with
+// SIGTERM and SIGINT, after which the store must hold everything the game did.
+//
+// How loss is measured. The kill comes as SIGSTOP then SIGKILL: while the game stands still the
+// test reads its game clock from its memory (the engine's frame clock, found by its layout on
+// the game's stack), so the moment of death is known to the frame. The game is deterministic
+// under its fixed step, so playing the same profile again with --seconds up to one second (and
+// a few frames) before that moment gives the state the game had then; the killed store must be
+// at least that far along on every counter that only grows (upgrades bought, level, buildings,
+// parts, dig targets, digger men). Each kill also checks against the game's own log, which is
+// flushed line by line and so survives the kill: every logged purchase and finished building
+// but the last may be missing from the store, none may be there that the log does not show.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/number_format.h"
+#include "platform/time.h"
+#include "progress/keys.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Cell {
+  std::string type;
+  bool is_int = false;
+  long long i = 0;
+  double f = 0;
+};
+
+// The store file as another program sees it: read-only, through SQLite itself.
+struct Store {
+  bool exists = false;
+  std::string integrity;
+  std::map<std::string, Cell> rows;
+
+  bool Has(std::string_view key) const { return rows.count(std::string(key)) != 0; }
+  long long Int(std::string_view key, long long fallback) const {
+    auto it = rows.find(std::string(key));
+    return it == rows.end() ? fallback : it->second.i;
+  }
+  double Float(std::string_view key, double fallback) const {
+    auto it = rows.find(std::string(key));
+    return it == rows.end() ? fallback : it->second.f;
+  }
+};
+
+Store ReadStore(const fs::path& file) {
+  Store s;
+  if (!fs::exists(file)) return s;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    s.exists = true;
+    s.integrity = std::string("cannot open: ") + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return s;
+  }
+  s.exists = true;
+  sqlite3_busy_timeout(db, 2000);
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      if (!s.integrity.empty()) s.integrity += "; ";
+      s.integrity += t ? reinterpret_cast<const char*>(t) : "";
+    }
+  } else {
+    s.integrity = std::string("integrity_check failed: ") + sqlite3_errmsg(db);
+  }
+  sqlite3_finalize(st);
+  // A store killed before it made its table has no rows yet.
+  if (sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &st, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(st) == SQLITE_ROW) {
+      Cell c;
+      const unsigned char* type = sqlite3_column_text(st, 1);
+      c.type = type ? reinterpret_cast<const char*>(type) : "";
+      c.is_int = sqlite3_column_type(st, 2) == SQLITE_INTEGER;
+      c.i = sqlite3_column_int64(st, 2);
+      c.f = sqlite3_column_double(st, 2);
+      const unsigned char* key = sqlite3_column_text(st, 0);
+      s.rows[key ? reinterpret_cast<const char*>(key) : ""] = c;
+    }
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return s;
+}
+
+// The economy's eleven values, always written together, with the type each is stored as.
+constexpr std::array<std::pair<std::string_view, bool>, 11> kEconomyGroup = {{
+    {keys::kLevelNo, true},
+    {keys::kCoinsTotal, false},
+    {keys::kDiamondsTotal, true},
+    {keys::kSpeedCoins, false},
+    {keys::kDiggerWorkerCoins, false},
+    {keys::kEarningCoins, false},
+    {keys::kRateOfCurrentWorkDoing, false},
+    {keys::kSpeedLvl, true},
+    {keys::kDiggerLvl, true},
+    {keys::kEarningLvl, true},
+    {keys::kTimeToCompleteLevel, false},
+}};
+
+// Progress the store holds, in the units the log counts.
+struct Progress {
+  long long purchases = 0;  // upgrade steps bought
+  long long buildings = 0;  // buildings finished
+  long long level = 1;
+};
+
+Progress ProgressOf(const Store& s) {
+  Progress p;
+  p.purchases = s.Int(keys::kSpeedLvl, 1) - 1 + s.Int(keys::kDiggerLvl, 1) - 1 +
+                s.Int(keys::kEarningLvl, 1) - 1;
+  p.buildings = s.Int(keys::kCurrentBuilding, 0);
+  p.level = s.Int(keys::kLevelNo, 1);
+  return p;
+}
+
+// Every check a store must pass at any moment: readable, intact, a whole economy group whose
+// values agree with the dig site's keys written in the same frames.
+void ExpectSound(const Store& s, const std::string& when) {
+  SCOPED_TRACE(when);
+  ASSERT_TRUE(s.exists);
+  EXPECT_EQ(s.integrity, "ok");
+  int present = 0;
+  for (const auto& [key, is_int] : kEconomyGroup) {
+    auto it = s.rows.find(std::string(key));
+    if (it == s.rows.end()) continue;
+    ++present;
+    EXPECT_EQ(it->second.type, is_int ? "int" : "float") << key;
+    EXPECT_EQ(it->second.is_int, is_int) << key;
+  }
+  EXPECT_TRUE(present == 0 || present == static_cast<int>(kEconomyGroup.size()))
+      << present << " of the economy's " << kEconomyGroup.size() << " keys are stored";
+  // The one-time initialisation is saved with the first group.
+  EXPECT_EQ(s.Has(keys::kOncePrefs), present != 0);
+  if (present == 0) return;
+  EXPECT_EQ(s.Int(keys::kOncePrefs, 0), 1);
+  for (auto key : {keys::kSpeedLvl, keys::kDiggerLvl, keys::kEarningLvl, keys::kLevelNo})
+    EXPECT_GE(s.Int(key, 0), 1) << key;
+  // A speed upgrade also speeds the digger men up by 0.025, a digger upgrade brings one more
+  // man: the dig site's keys land in the same flush as the economy's.
+  float speed = keys::kDiggerManSpeedDefault;
+  for (long long i = 1; i < s.Int(keys::kSpeedLvl, 1); ++i) speed += 0.025f;
+  EXPECT_EQ(static_cast<float>(s.Float(keys::kDiggerManSpeed, keys::kDiggerManSpeedDefault)),
+            speed);
+  EXPECT_EQ(s.Int(keys::kDiggerManCount, keys::kDiggerManCountDefault),
+            s.Int(keys::kDiggerLvl, 1) - 1);
+}
+
+// What one run of the game logged, up to its last whole line.
+struct LogSummary {
+  long long purchases = 0;
+  long long buildings = 0;
+  std::string last_rate;  // the income after the last purchase, as logged
+};
+
+LogSummary ReadLog(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  std::string text = buf.str();
+  text.erase(text.find_last_of('\n') + 1);  // a line cut off by the kill does not count
+  LogSummary s;
+  std::istringstream lines(text);
+  const std::string rate_line = "info\tRate of Work Done : ";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(rate_line, 0) == 0) {
+      ++s.purchases;
+      s.last_rate = line.substr(rate_line.size());
+    } else if (line == "info\tBuilding Complete") {
+      ++s.buildings;
+    }
+  }
+  return s;
+}
+
+// The game as a child process, started with an argument vector; its output goes to a file.
+class Game {
+ public:
+  Game(std::vector<std::string> args, const fs::path& out) : args_(std::move(args)) {
+    const char* bin = std::getenv("DIGSITE_BIN");
+    if (!bin || !*bin) return;
+    args_.insert(args_.begin(), bin);
+    std::vector<char*> argv;
+    for (std::string& a : args_) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string out_path = out.string();
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd >= 0) {
+        ::dup2(fd, STDOUT_FILENO);
+        ::dup2(fd, STDERR_FILENO);
+      }
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+  }
+  ~Game() {
+    if (pid_ > 0 && !reaped_) {
+      ::kill(pid_, SIGKILL);
+      Wait();
+    }
+  }
+  bool started() const { return pid_ > 0; }
+  pid_t pid() const { return pid_; }
+  bool Running() {
+    if (reaped_) return false;
+    const pid_t r = ::waitpid(pid_, &status_, WNOHANG);
+    if (r == pid_) reaped_ = true;
+    return r == 0;
+  }
+  // Freezes the game where it stands; true once it is stopped.
+  bool Stop() {
+    if (::kill(pid_, SIGSTOP) != 0) return false;
+    int st = 0;
+    while (::waitpid(pid_, &st, WUNTRACED) < 0)
+      if (errno != EINTR) return false;
+    if (WIFSTOPPED(st)) return true;
+    status_ = st;
+    reaped_ = true;
+    return false;
+  }
+  int Wait() {
+    if (!reaped_) {
+      while (::waitpid(pid_, &status_, 0) < 0 && errno == EINTR) {
+      }
+      reaped_ = true;
+    }
+    return status_;
+  }
+  // Waits at most `limit` for the game to end; false if it is still running.
+  bool WaitFor(std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Running()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(1ms);
+    }
+    return true;
+  }
+
+ private:
+  std::vector<std::string> args_;
+  pid_t pid_ = -1;
+  int status_ = 0;
+  bool reaped_ = false;
+};
+
+std::vector<std::string> GameArgs(const fs::path& profile, const std::string& seconds,
+                                  const fs::path& log) {
+  std::vector<std::string> a = {"--headless", "--start-scene", "GamePlay",
+                                "--seconds",  seconds,         "--bot",
+                                "greedy",     "--profile",     profile.string()};
+  if (!log.empty()) {
+    a.push_back("--log");
+    a.push_back(log.string());
+  }
+  return a;
+}
+
+// The game clock of a stopped game, read from its memory: the engine's frame clock is the one
+// spot holding two equal game times, the fixed step twice, a time scale of 1, the largest step
+// and a frame count that matches the time. Empty before the first frame or when not found.
+static_assert(sizeof(engine::Time) == 40, "the frame clock's layout changed; update the search");
+std::optional<double> StoppedGameClock(pid_t pid) {
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::vector<std::pair<uintptr_t, uintptr_t>> ranges;  // the stack first, then other data
+  for (std::string line; std::getline(maps, line);) {
+    unsigned long lo = 0, hi = 0;
+    char perms[8] = {};
+    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) != 3) continue;
+    if (perms[0] != 'r' || perms[1] != 'w') continue;
+    if (line.find("[stack]") != std::string::npos)
+      ranges.insert(ranges.begin(), {lo, hi});
+    else if (hi - lo <= (64u << 20))
+      ranges.emplace_back(lo, hi);
+  }
+  const int fd = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
+  if (fd < 0) return std::nullopt;
+  const float step = static_cast<float>(1.0 / 60.0), largest = 1.0f / 3.0f, scale = 1.0f;
+  std::optional<double> found;
+  std::vector<char> buf;
+  for (const auto& [lo, hi] : ranges) {
+    buf.resize(hi - lo);
+    const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(lo));
+    if (n < 40) continue;
+    for (size_t at = 0; at + 40 <= static_cast<size_t>(n) && !found; at += 8) {
+      double t = 0, unscaled = 0;
+      float f[4];
+      long frame = 0;
+      std::memcpy(&t, buf.data() + at, 8);
+      std::memcpy(&unscaled, buf.data() + at + 8, 8);
+      std::memcpy(f, buf.data() + at + 16, 16);
+      std::memcpy(&frame, buf.data() + at + 32, 8);
+      if (f[0] != step || f[1] != step || f[2] != scale || f[3] != largest) continue;
+      if (frame < 1 || t != unscaled || std::fabs(t - static_cast<double>(frame) / 60.0) > 1e-3)
+        continue;
+      found = t;
+    }
+    if (found) break;
+  }
+  ::close(fd);
+  return found;
+}
+
+void CopyStore(const fs::path& from, const fs::path& to) {
+  fs::remove_all(to);
+  fs::create_directories(to);
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    const fs::path f = from / (std::string("prefs.sqlite3") + suffix);
+    if (fs::exists(f)) fs::copy_file(f, to / f.filename());
+  }
+}
+
+// Counters of the saved progress that only ever grow while the game plays.
+std::vector<std::pair<std::string, long long>> GrowingCounters(const Store& s) {
+  long long parts = 0;
+  for (const auto& [key, cell] : s.rows)
+    if (key.rfind(keys::kTotalPartsHaveBuildPrefix, 0) == 0) parts += cell.i;
+  return {
+      {"upgrades bought", ProgressOf(s).purchases},
+      {"level", s.Int(keys::kLevelNo, 1)},
+      {"buildings", s.Int(keys::kCurrentBuilding, 0)},
+      {"parts built", parts},
+      {"dig targets", s.Int(keys::kCurrentDigArea, 0) * 61 + s.Int(keys::kCurrentDigTargets, 0)},
+      {"digger men", s.Int(keys::kDiggerManCount, 0)},
+  };
+}
+
+// The first counter on which `store` is behind `reference`, or empty.
+std::string Behind(const Store& store, const Store& reference) {
+  const auto a = GrowingCounters(store), b = GrowingCounters(reference);
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].second < b[i].second)
+      return a[i].first + " " + std::to_string(a[i].second) + " < " + std::to_string(b[i].second);
+  return "";
+}
+
+// How fast this build of the game starts and plays, in real seconds.
+struct Pace {
+  double startup = 0;
+  double per_game_second = 0;
+};
+
+Pace MeasurePace(const fs::path& profile) {
+  auto timed = [&](const char* seconds) {
+    const auto start = std::chrono::steady_clock::now();
+    Game g(GameArgs(profile, seconds, {}), profile.string() + ".out");
+    if (!g.started()) return -1.0;
+    g.Wait();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  };
+  Pace p;
+  p.startup = timed("0");
+  p.per_game_second = std::max(0.0, timed("60") - p.startup) / 60;
+  fs::remove_all(profile);
+  return p;
+}
+
+class HardKill : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::getenv("DIGSITE_BIN")) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
+    dir_ = fs::temp_directory_path() /
+           ("digsite-kill-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    profile_ = dir_ / "profile";
+    store_ = profile_ / "prefs.sqlite3";
+  }
+  void TearDown() override {
+    std::error_code ec;
+    if (!HasFailure()) fs::remove_all(dir_, ec);
+  }
+
+  fs::path dir_, profile_, store_;
+};
+
+TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecond) {
+  constexpr int kKills = 100;
+  // The kill moments follow the build's pace (a sanitizer build plays several times slower):
+  // one kill in ten during start-up, the rest spread over up to three minutes of game time,
+  // fewer where the pace would take the test past about forty seconds.
+  const Pace pace = MeasurePace(dir_ / "pace");
+  ASSERT_GT(pace.startup, 0);
+  const double span =
+      std::clamp(2 * (0.17 - pace.startup) / std::max(pace.per_game_second, 1e-6), 20.0, 180.0);
+  std::mt19937 rng(20240611);
+  std::uniform_real_distribution<double> unit(0, 1);
+  auto next_delay = [&] {
+    const double u = unit(rng);
+    if (u < 0.1) return pace.startup * u * 10;  // during start-up
+    return pace.startup + unit(rng) * span * pace.per_game_second;
+  };
+
+  Store before = ReadStore(store_);
+  int lost_purchases = 0, lost_buildings = 0, empty_stores = 0, replayed = 0;
+  double game_seconds = 0;
+  for (int k = 0; k < kKills; ++k) {
+    const std::string when = "kill " + std::to_string(k);
+    SCOPED_TRACE(when);
+    const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot";
+    CopyStore(profile_, snapshot);  // what this run starts from
+    Game game(GameArgs(profile_, "100000000", log), dir_ / "game.out");
+    ASSERT_TRUE(game.started());
+    const int wait = static_cast<int>(next_delay() * 1e6);
+    // Read the store as another program would, shortly before the kill: the kill must not take
+    // back anything already committed.
+    std::this_thread::sleep_for(std::chrono::microseconds(wait * 3 / 4));
+    const Store seen = ReadStore(store_);
+    std::this_thread::sleep_for(std::chrono::microseconds(wait - wait * 3 / 4));
+    ASSERT_TRUE(game.Stop()) << "the game ended by itself; see " << dir_;
+    const std::optional<double> died_at = StoppedGameClock(game.pid());
+    ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
+    const int status = game.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+    const Store after = ReadStore(store_);
+    if (!after.exists && !before.exists) {
+      ++empty_stores;  // killed before the store was opened: nothing to lose yet
+      continue;
+    }
+    ExpectSound(after, when);
+    if (HasFailure()) return;
+
+    const Progress was = ProgressOf(before), now = ProgressOf(after);
+    const LogSummary logged = ReadLog(log);
+    // Never backwards: not behind the previous run, nor behind what a reader saw committed.
+    EXPECT_EQ(Behind(after, before), "");
+    if (seen.exists && !seen.rows.empty()) {
+      EXPECT_EQ(Behind(after, seen), "");
+    }
+    // Against the log: nothing stored that did not happen, at most the last event missing.
+    const long long stored_purchases = now.purchases - was.purchases;
+    const long long stored_buildings = now.buildings - was.buildings;
+    EXPECT_LE(stored_purchases, logged.purchases);
+    EXPECT_LE(logged.purchases - stored_purchases, 1);
+    EXPECT_LE(stored_buildings, logged.buildings);
+    EXPECT_LE(logged.buildings - stored_buildings, 1);
+    if (logged.purchases > 0 && stored_purchases == logged.purchases) {
+      EXPECT_EQ(
+          engine::FormatGeneral(static_cast<float>(after.Float(keys::kRateOfCurrentWorkDoing, 0))),
+          logged.last_rate);
+    }
+    lost_purchases += static_cast<int>(logged.purchases - stored_purchases);
+    lost_buildings += static_cast<int>(logged.buildings - stored_buildings);
+
+    // Against the same game played again up to a second and three frames before the kill.
+    if (died_at && *died_at > 1.2) {
+      game_seconds += *died_at;
+      const fs::path again = dir_ / "again";
+      CopyStore(snapshot, again);
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.6f", *died_at - 1.05);
+      Game replay(GameArgs(again, seconds, {}), dir_ / "again.out");
+      ASSERT_TRUE(replay.started());
+      const int replay_status = replay.Wait();
+      ASSERT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 0);
+      EXPECT_EQ(Behind(after, ReadStore(again / "prefs.sqlite3")), "")
+          << "the store holds less than the game had a second before it was killed at " << *died_at
+          << " s";
+      ++replayed;
+    }
+    if (HasFailure()) return;
+    before = after;
+  }
+  // The runs added up to real progress, and most kills were checked against a replay.
+  const Progress total = ProgressOf(before);
+  EXPECT_GE(total.purchases, 3);
+  EXPECT_GE(GrowingCounters(before)[3].second, 10) << "hardly any parts were built";
+  EXPECT_GE(replayed, kKills / 2);
+  std::printf(
+      "%d kills: %d checked against a replay (%.0f s of game time in all), %d before "
+      "the store existed; reached level %lld, %lld purchases, %lld buildings; the "
+      "kills lost %d logged purchases and %d logged buildings\n",
+      kKills, replayed, game_seconds, empty_stores, total.level, total.purchases, total.buildings,
+      lost_purchases, lost_buildings);
+}
+
+// The first difference between two stores' rows, or empty when they hold the same.
+std::string Difference(const Store& a, const Store& b) {
+  for (const auto& [key, cell] : a.rows) {
+    auto it = b.rows.find(key);
+    if (it == b.rows.end()) return key + " is only in the first";
+    if (it->second.type != cell.type || it->second.is_int != cell.is_int ||
+        it->second.i != cell.i || it->second.f != cell.f)
+      return key + " differs";
+  }
+  for (const auto& [key, cell] : b.rows)
+    if (!a.rows.count(key)) return key + " is only in the second";
+  return "";
+}
+
+// A stop asked for with SIGTERM or SIGINT writes everything. The game is frozen a moment after
+// the log shows a building finished, its clock is read, the signal is sent and the game let go:
+// it ends the frame it was in and stops. The store must then hold exactly what the same game
+// played again to that frame holds, and count every purchase and building the log shows.
+TEST_F(HardKill, StopSignalsLoseNothing) {
+  Store before = ReadStore(store_);
+  int trial = 0;
+  for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
+    const std::string when =
+        std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") + " trial " + std::to_string(trial++);
+    SCOPED_TRACE(when);
+    const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot";
+    fs::remove(log);
+    CopyStore(profile_, snapshot);
+    Game game(GameArgs(profile_, "100000000", log), dir_ / "game.out");
+    ASSERT_TRUE(game.started());
+    // Watch the log closely for the next finished building.
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < give_up && game.Running()) {
+      std::ifstream in(log);
+      for (std::string line; std::getline(in, line);)
+        if (line == "info\tBuilding Complete") seen = true;
+      if (!seen) std::this_thread::sleep_for(50us);
+    }
+    ASSERT_TRUE(seen) << "no building was finished; see " << dir_;
+    ASSERT_TRUE(game.Stop());
+    const std::optional<double> stopped_at = StoppedGameClock(game.pid());
+    ASSERT_TRUE(stopped_at.has_value()) << "the game clock was not found in the game's memory";
+    ASSERT_EQ(::kill(game.pid(), sig), 0);
+    ASSERT_EQ(::kill(game.pid(), SIGCONT), 0);
+    ASSERT_TRUE(game.WaitFor(10s)) << "the game did not stop";
+    const int status = game.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << "the game died of the signal instead of stopping";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    const Store after = ReadStore(store_);
+    ExpectSound(after, when);
+    const LogSummary logged = ReadLog(log);
+    const Progress was = ProgressOf(before), now = ProgressOf(after);
+    EXPECT_EQ(now.buildings - was.buildings, logged.buildings);
+    EXPECT_EQ(now.purchases - was.purchases, logged.purchases);
+    if (logged.purchases > 0) {
+      EXPECT_EQ(
+          engine::FormatGeneral(static_cast<float>(after.Float(keys::kRateOfCurrentWorkDoing, 0))),
+          logged.last_rate);
+    }
+    // Played again to the frame it was stopped in (or the next, had the freeze come just before
+    // that frame's clock moved on).
+    std::string difference;
+    for (double at : {*stopped_at, *stopped_at + 1.0 / 60.0}) {
+      const fs::path again = dir_ / "again";
+      CopyStore(snapshot, again);
+      char seconds[40];
+      std::snprintf(seconds, sizeof seconds, "%.17g", at);
+      Game replay(GameArgs(again, seconds, {}), dir_ / "again.out");
+      ASSERT_TRUE(replay.started());
+      const int replay_status = replay.Wait();
+      ASSERT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 0);
+      difference = Difference(after, ReadStore(again / "prefs.sqlite3"));
+      if (difference.empty()) break;
+    }
+    EXPECT_EQ(difference, "") << "the store is not the game's state when it stopped at "
+                              << *stopped_at << " s";
+    if (HasFailure()) return;
+    before = after;
+  }
+}
+
+}  // namespace

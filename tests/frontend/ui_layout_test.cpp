@@ -1,0 +1,228 @@
+// UI layout and hit testing without a window: where a button lands for a window size and safe
+// area, and which presses reach it.
+#include "frontend/ui_layout.h"
+
+#include <gtest/gtest.h>
+
+#include "content/kit.h"
+#include "platform/engine.h"
+
+namespace {
+
+using engine::Rect;
+
+class Counter : public engine::Component {
+  ENGINE_COMPONENT(Counter)
+ public:
+  std::span<const engine::Operation> Operations() const override {
+    static const engine::Operation ops[] = {engine::Op<&Counter::Hit>("Hit"),
+                                            engine::Op<&Counter::BtnPause>("BtnPause")};
+    return ops;
+  }
+  void Hit() { ++hits; }
+  void BtnPause() { ++pauses; }
+  int hits = 0;
+  int pauses = 0;
+};
+
+// A canvas with one button near the bottom, as the HUD's upgrade buttons sit.
+struct Hud {
+  engine::Engine e;
+  Counter* counter = nullptr;
+  engine::GameObject* canvas = nullptr;
+  engine::Button* button = nullptr;
+
+  Hud() {
+    counter = &e.CreateObject("Target").AddComponent<Counter>();
+    canvas = &content::UiCanvas(e, "HUD");
+    button = &content::UiButton(e, "Btn", &canvas->transform(),
+                                content::At({0.5f, 0}, {0, 190}, {320, 250}),
+                                content::palette::kButtonBlue, "GO", *counter, "Hit");
+    e.Step();
+  }
+  std::vector<frontend::UiItem> Layout(double now = 100) {
+    std::vector<frontend::UiItem> items;
+    frontend::LayoutUi(e, e.screen(), now, items);
+    return items;
+  }
+  Rect ButtonRect() {
+    for (const auto& item : Layout())
+      if (item.object == &button->gameObject() && item.image) return item.rect;
+    ADD_FAILURE() << "the button was not laid out";
+    return {};
+  }
+  bool PressCentre() {
+    const Rect r = ButtonRect();
+    return frontend::PressAt(Layout(), r.x + r.width / 2, r.y + r.height / 2);
+  }
+};
+
+void ExpectRect(const Rect& a, const Rect& b) {
+  EXPECT_NEAR(a.x, b.x, 0.01f);
+  EXPECT_NEAR(a.y, b.y, 0.01f);
+  EXPECT_NEAR(a.width, b.width, 0.01f);
+  EXPECT_NEAR(a.height, b.height, 0.01f);
+}
+
+TEST(CanvasScale, BlendsWidthAndHeightRatios) {
+  struct Case {
+    float w, h, match, scale;
+  } cases[] = {
+      {540, 960, 0.5f, 0.5f},     // the reference shape at half size
+      {1080, 960, 0, 1.0f},       // follows the width
+      {1080, 960, 1, 0.5f},       // follows the height
+      {1080, 1080, 0.5f, 0.75f},  // halfway in log space: sqrt(1 * 0.5625)
+  };
+  for (const Case& c : cases) {
+    engine::Engine e;
+    auto& canvas = e.CreateObject("C").AddComponent<engine::Canvas>();
+    canvas.referenceResolution = {1080, 1920};
+    canvas.matchWidthOrHeight = c.match;
+    EXPECT_NEAR(frontend::CanvasScale(canvas, c.w, c.h), c.scale, 1e-4f)
+        << c.w << "x" << c.h << " match " << c.match;
+  }
+}
+
+TEST(UiLayout, ButtonRectFollowsWindowAndSafeArea) {
+  struct Case {
+    const char* what;
+    int w, h;
+    Rect safe;  // empty: the whole window
+    Rect expected;
+  } cases[] = {
+      {"reference size", 1080, 1920, {}, {380, 65, 320, 250}},
+      {"half size", 540, 960, {}, {190, 32.5f, 160, 125}},
+      {"safe area above a home bar", 540, 960, {0, 40, 540, 880}, {190, 72.5f, 160, 125}},
+      {"safe area cut at the left", 540, 960, {60, 0, 480, 960}, {220, 32.5f, 160, 125}},
+      {"square window", 1080, 1080, {}, {420, 48.75f, 240, 187.5f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hud hud;
+    hud.e.screen().SetSize(c.w, c.h);
+    if (c.safe.width > 0) hud.e.screen().safeArea = c.safe;
+    ExpectRect(hud.ButtonRect(), c.expected);
+  }
+}
+
+TEST(UiLayout, PressAtTheCentreRunsTheBoundOperation) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  EXPECT_TRUE(hud.PressCentre());
+  EXPECT_EQ(hud.counter->hits, 1);
+  // Just outside the rectangle: nothing.
+  const Rect r = hud.ButtonRect();
+  EXPECT_FALSE(frontend::PressAt(hud.Layout(), r.x - 1, r.y + r.height / 2));
+  EXPECT_FALSE(frontend::PressAt(hud.Layout(), r.x + r.width / 2, r.y + r.height + 1));
+  EXPECT_EQ(hud.counter->hits, 1);
+}
+
+TEST(UiLayout, PressesThatMustNotReachTheButton) {
+  struct Case {
+    const char* what;
+    void (*setup)(Hud&);
+  } cases[] = {
+      {"not interactable", [](Hud& h) { h.button->interactable = false; }},
+      {"covered by a later panel",
+       [](Hud& h) {
+         content::UiImage(h.e, "Panel", &h.canvas->transform(), content::Fill(), {0, 0, 0, 0.5f});
+       }},
+      {"covered by a canvas with a higher sorting order",
+       [](Hud& h) {
+         auto& top = content::UiCanvas(h.e, "Popup", 20);
+         content::UiImage(h.e, "Dim", &top.transform(), content::Fill(), {0, 0, 0, 0.5f});
+       }},
+      {"inside an inactive subtree", [](Hud& h) { h.button->gameObject().SetActive(false); }},
+      {"canvas inactive", [](Hud& h) { h.canvas->SetActive(false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Hud hud;
+    hud.e.screen().SetSize(540, 960);
+    const Rect r = hud.ButtonRect();
+    c.setup(hud);
+    hud.e.Step();
+    EXPECT_FALSE(frontend::PressAt(hud.Layout(), r.x + r.width / 2, r.y + r.height / 2));
+    EXPECT_EQ(hud.counter->hits, 0);
+  }
+}
+
+TEST(UiLayout, ALaterCanvasWithALowerOrderDoesNotCover) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  auto& back = content::UiCanvas(hud.e, "Backdrop", -5);
+  content::UiImage(hud.e, "Sky", &back.transform(), content::Fill(), {0.2f, 0.4f, 0.9f, 1});
+  hud.e.Step();
+  EXPECT_TRUE(hud.PressCentre());
+  EXPECT_EQ(hud.counter->hits, 1);
+}
+
+TEST(UiLayout, ImagesInsideAButtonPressTheButton) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  // An icon over the button's face, and the label: both belong to the button.
+  content::UiImage(hud.e, "Icon", &hud.button->transform(), content::Fill(20, 20, 20, 20),
+                   {1, 1, 1, 1});
+  hud.e.Step();
+  EXPECT_TRUE(hud.PressCentre());
+  EXPECT_EQ(hud.counter->hits, 1);
+}
+
+TEST(UiLayout, ABlockedPanelCanHoldItsOwnButtons) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  const Rect r = hud.ButtonRect();
+  auto& panel =
+      content::UiImage(hud.e, "Panel", &hud.canvas->transform(), content::Fill(), {0, 0, 0, 0.5f});
+  auto& other = content::UiButton(
+      hud.e, "Claim", &panel.transform(), content::At({0.5f, 0}, {0, 190}, {320, 250}),
+      content::palette::kButtonGreen, "CLAIM", *hud.counter, "BtnPause");
+  hud.e.Step();
+  EXPECT_EQ(frontend::HitTest(hud.Layout(), r.x + r.width / 2, r.y + r.height / 2), &other);
+}
+
+TEST(UiLayout, PressFeedbackShrinksAndDarkensBriefly) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  const Rect before = hud.ButtonRect();
+  ASSERT_TRUE(hud.PressCentre());
+  const double pressed = hud.button->lastPressTime;
+  auto find = [&](double now) {
+    for (const auto& item : hud.Layout(now))
+      if (item.object == &hud.button->gameObject() && item.image) return item;
+    return frontend::UiItem{};
+  };
+  const frontend::UiItem during = find(pressed + 0.01);
+  EXPECT_LT(during.rect.width, before.width);
+  EXPECT_LT(during.tint, 1.0f);
+  EXPECT_NEAR(during.rect.x + during.rect.width / 2, before.x + before.width / 2, 0.01f);
+  const frontend::UiItem after = find(pressed + frontend::kPressFeedbackSeconds + 0.05);
+  ExpectRect(after.rect, before);
+  EXPECT_EQ(after.tint, 1.0f);
+}
+
+TEST(UiLayout, FindsThePauseButtonByItsOperation) {
+  Hud hud;
+  EXPECT_EQ(frontend::FindBoundButton(hud.Layout(), "BtnPause"), nullptr);
+  auto& pause = content::UiButton(hud.e, "Pause", &hud.canvas->transform(),
+                                  content::At({1, 1}, {-80, -80}, {100, 100}),
+                                  content::palette::kOrange, "II", *hud.counter, "BtnPause");
+  hud.e.Step();
+  EXPECT_EQ(frontend::FindBoundButton(hud.Layout(), "BtnPause"), &pause);
+  pause.gameObject().SetActive(false);
+  EXPECT_EQ(frontend::FindBoundButton(hud.Layout(), "BtnPause"), nullptr);
+}
+
+TEST(UiLayout, FilledImagesAndTextsAreLaidOutInDrawOrder) {
+  Hud hud;
+  hud.e.screen().SetSize(540, 960);
+  const auto items = hud.Layout();
+  // The button's image, then its label on top of it.
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_NE(items[0].image, nullptr);
+  EXPECT_NE(items[1].text, nullptr);
+  EXPECT_EQ(items[1].button, hud.button);
+  EXPECT_FALSE(items[1].hit_target);
+}
+
+}  // namespace

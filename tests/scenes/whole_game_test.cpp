@@ -1,0 +1,220 @@
+// The real scene list, headless from an empty profile: launch, consent, splash, menu, a level
+// button, loading and play; a start straight into play; and a level that ends the natural way,
+// when the truck brings the first load for the next building.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/bot.h"
+#include "construction/build_manager.h"
+#include "content/buildings.h"
+#include "content/scenes.h"
+#include "content/screens.h"
+#include "scene_fixture.h"
+#include "scenes/game_manager.h"
+#include "scenes/level_manager.h"
+#include "scenes/level_selection.h"
+#include "scenes/preferences.h"
+
+namespace {
+
+using scenes_test::Game;
+using scenes_test::kFrame;
+
+int ActiveCameras(engine::Engine& e) {
+  int n = 0;
+  for (auto& o : e.objects())
+    if (auto* c = o->GetComponent<engine::Camera>()) n += c->isActiveAndEnabled() ? 1 : 0;
+  return n;
+}
+
+// The level objects that are showing, counted from 1.
+std::vector<int> ShownLevels(engine::Engine& e) {
+  std::vector<int> shown;
+  if (auto* lm = e.FindObjectOfType<LevelManager>())
+    for (size_t i = 0; i < lm->Levels.size(); ++i)
+      if (lm->Levels[i]->activeSelf()) shown.push_back(static_cast<int>(i) + 1);
+  return shown;
+}
+
+struct RealGame : Game {
+  RealGame() { content::RegisterScenes(e()); }
+  void Relaunch() {
+    Restart();
+    content::RegisterScenes(e());
+  }
+};
+
+TEST(WholeGame, FromAnEmptyProfileThroughEveryScene) {
+  RealGame g;
+  ASSERT_EQ(g.e().sceneCount(), 5);
+  EXPECT_EQ(g.e().SceneName(0), content::kPrivacyScene);
+  EXPECT_EQ(g.e().SceneName(1), content::kSplashScene);
+  g.e().LoadScene(0);
+  g.Run(3);
+  EXPECT_EQ(g.scene(), content::kPrivacyScene);
+  engine::GameObject* panel = g.e().Find("pnPrivacy");
+  ASSERT_NE(panel, nullptr);
+
+  ASSERT_TRUE(g.Press("Continue"));
+  EXPECT_EQ(g.scene(), content::kSplashScene);
+  EXPECT_EQ(g.prefs().GetInt("_privacy"), 1);
+  g.e().Step();
+  const double splash = g.now();
+  ASSERT_TRUE(g.RunUntil([&] { return g.scene() == "MainMenu"; }, 5));
+  EXPECT_NEAR(g.now() - splash, 1.0, kFrame + 1e-6);
+
+  g.Run(0.5);
+  ASSERT_TRUE(g.Press("BtnPlay"));
+  g.e().Step();
+  // Fresh profile: only the first level is open.
+  engine::Button* first = nullptr;
+  int open = 0;
+  for (auto& o : g.e().objects())
+    if (auto* wiring = o->GetComponent<LevelButton>()) {
+      auto* b = o->GetComponent<engine::Button>();
+      open += b->interactable ? 1 : 0;
+      if (wiring->levelNo == 1) first = b;
+    }
+  EXPECT_EQ(open, 1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_TRUE(first->Press());
+  EXPECT_EQ(g.scene(), "Loading");
+  g.e().Step();
+  const double loading = g.now();
+  ASSERT_TRUE(g.RunUntil([&] { return g.scene() == "GamePlay"; }, 20));
+  // The fixed 15 seconds, then the background load's own two frames.
+  EXPECT_NEAR(g.now() - loading, 15.0 + 2 * kFrame, kFrame + 1e-6);
+  EXPECT_EQ(ActiveCameras(g.e()), 1);
+  g.Run(5, [&] { ASSERT_EQ(ActiveCameras(g.e()), 1); });
+  EXPECT_EQ(ShownLevels(g.e()), std::vector<int>{1});
+  EXPECT_EQ(g.log->Count("******* Level NO : 1"), 1);
+  EXPECT_EQ(g.log->Count("Mission 1 Start"), 1);
+  EXPECT_FALSE(g.Errors());
+
+  // The second launch skips the consent panel and arrives at the menu 5 + 1 seconds later.
+  g.Relaunch();
+  g.e().LoadScene(0);
+  g.e().Step();
+  const double launch = g.now();
+  ASSERT_TRUE(g.RunUntil([&] { return g.scene() == "MainMenu"; }, 10));
+  EXPECT_NEAR(g.now() - launch, 6.0, 2 * kFrame + 1e-6);
+}
+
+TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {
+  RealGame g;
+  g.e().LoadScene("GamePlay");
+  EXPECT_EQ(ActiveCameras(g.e()), 1);
+  g.Run(30, [&] { ASSERT_EQ(ActiveCameras(g.e()), 1); });
+  ASSERT_NE(GameManager::instance.get(), nullptr);
+  EXPECT_TRUE(ShownLevels(g.e()).empty());  // no level chosen yet
+  // Every camera rig in turn, one at a time.
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(g.Press("ChangeCamera"));
+    EXPECT_EQ(ActiveCameras(g.e()), 1);
+  }
+  ASSERT_TRUE(g.Press("HornPlay"));
+  EXPECT_EQ(g.e().Find("Truck")->GetComponent<engine::AudioSource>()->newPlays().back().clip->name,
+            "horn");
+  ASSERT_TRUE(g.Press("BtnPause"));
+  EXPECT_EQ(g.e().time().timeScale(), 0.0f);
+  ASSERT_TRUE(g.Press("BtnResume"));
+  EXPECT_FALSE(g.Errors());
+}
+
+TEST(WholeGame, EveryLevelLandscapeIsModestAndHiddenUntilChosen) {
+  RealGame g;
+  g.e().LoadScene("GamePlay");
+  auto* lm = g.e().FindObjectOfType<LevelManager>();
+  ASSERT_NE(lm, nullptr);
+  ASSERT_EQ(lm->Levels.size(), 10u);
+  for (auto* level : lm->Levels) {
+    EXPECT_FALSE(level->activeSelf());
+    std::function<int(const engine::Transform&)> count = [&](const engine::Transform& t) {
+      int n = 1;
+      for (auto* c : t.children()) n += count(*c);
+      return n;
+    };
+    const int objects = count(level->transform()) - 1;
+    EXPECT_GT(objects, 15) << level->name();
+    EXPECT_LE(objects, 60) << level->name();
+  }
+}
+
+TEST(WholeGame, TheThirdLevelIsPlayedAtNight) {
+  RealGame g;
+  Preferences::Instance(g.e()).set_Level(3);
+  g.e().LoadScene("GamePlay");
+  g.e().Step();
+  EXPECT_EQ(g.e().environment().ambientColor, (engine::Color{0, 0, 0, 1}));
+  EXPECT_FLOAT_EQ(g.e().Find("Sun")->GetComponent<engine::Light>()->intensity, 0.1f);
+  EXPECT_EQ(ShownLevels(g.e()), std::vector<int>{3});
+}
+
+struct GoalCase {
+  const char* name;
+  int building;       // under construction at the start
+  int parts_missing;  // of that building; -1: none built yet
+};
+
+class NaturalLevelEnd : public ::testing::TestWithParam<GoalCase> {};
+
+// Played by the greedy bot: the level ends only once the building is finished, when the truck
+// first parks at the next building's spot; Next then starts the next level on the next building.
+TEST_P(NaturalLevelEnd, FinishingTheBuildingCompletesTheLevel) {
+  const GoalCase& c = GetParam();
+  RealGame g;
+  g.prefs().SetInt("_privacy", 1);
+  Preferences::Instance(g.e()).set_Level(c.building + 1);
+  Preferences::Instance(g.e()).set_UnlockLevel(c.building);
+  g.prefs().SetInt("_currentBuilding", c.building);
+  if (c.parts_missing >= 0) {
+    const content::BuildingDesign d = content::Design(c.building);
+    g.prefs().SetInt("totalPartsHaveBuild" + d.name,
+                     static_cast<int>(d.parts.size()) - c.parts_missing);
+  }
+  g.e().LoadScene("GamePlay");
+  app::Bot bot(app::BotMode::kGreedy);
+  engine::GameObject* dialog = nullptr;
+  bool early = false;
+  const bool done = g.RunUntil(
+      [&] {
+        bot.Tick(g.e());
+        if (!GameManager::instance) return false;
+        dialog = GameManager::instance->dialLevelComplete;
+        const bool shown = dialog && dialog->activeSelf();
+        if (shown && g.prefs().GetInt("_currentBuilding") == c.building) early = true;
+        return shown;
+      },
+      40 * 60);
+  ASSERT_TRUE(done) << "no level end after 40 minutes";
+  EXPECT_FALSE(early) << "the level ended before its building was finished";
+  EXPECT_EQ(g.prefs().GetInt("_currentBuilding"), c.building + 1);
+  EXPECT_FALSE(g.Errors());
+
+  ASSERT_TRUE(g.Press("NextBtn"));
+  EXPECT_EQ(g.scene(), "Loading");
+  EXPECT_EQ(g.prefs().GetInt("_Level"), c.building + 2);
+  EXPECT_EQ(g.prefs().GetInt("_LevelUnlock"), c.building + 1);
+  ASSERT_TRUE(g.RunUntil([&] { return g.scene() == "GamePlay"; }, 20));
+  g.e().Step();
+  EXPECT_EQ(ShownLevels(g.e()), std::vector<int>{c.building + 2});
+  // The goal has moved on to the spot after the new building's.
+  engine::GameObject* goal = g.e().Find("Goal");
+  ASSERT_NE(goal, nullptr);
+  auto* site = BuildManager::instance.get();
+  ASSERT_NE(site, nullptr);
+  const engine::Vec3 spot =
+      site->buildingParkingPos[static_cast<size_t>(c.building + 2)]->position();
+  EXPECT_NEAR(goal->transform().position().x, spot.x, 1e-3);
+  EXPECT_NEAR(goal->transform().position().z, spot.z, 1e-3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NaturalLevelEnd,
+                         ::testing::Values(GoalCase{"FirstBuildingFromScratch", 0, -1},
+                                           GoalCase{"SecondBuildingNearlyDone", 1, 3},
+                                           GoalCase{"FifthBuildingNearlyDone", 4, 3},
+                                           GoalCase{"EighthBuildingNearlyDone", 7, 3}),
+                         scenes_test::CaseName());
+
+}  // namespace
