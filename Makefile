@@ -19,7 +19,7 @@ build: $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 play: build
-	./$(BUILD)/digsite --headless --seconds 120
+	./$(BUILD)/digsite
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

@@ -423,14 +423,20 @@ class SvgChart {
            << "\" text-anchor=\"end\" fill=\"#555\">" << Escape(Short(v)) << "</text>\n";
     }
     WriteTimeTicks(top, last);
+    // Labels go in three staggered rows; one that would touch the last in its row is left out.
+    double row_end[3] = {-1e9, -1e9, -1e9};
     int rule_no = 0;
-    for (const auto& [seconds, label] : p.rules) {
+    for (const auto& [seconds, rule_label] : p.rules) {
       const double x = X(seconds);
-      const double label_y = top + 11 + 12 * (rule_no++ % 3);  // staggered: close ones overlap
+      const int row = rule_no++ % 3;
+      const double label_y = top + 11 + 12 * row;
+      const bool labelled = x >= row_end[row];
+      if (labelled) row_end[row] = x + 8 + 6.5 * static_cast<double>(rule_label.size());
       out_ << "<line x1=\"" << Px(x) << "\" y1=\"" << Px(top) << "\" x2=\"" << Px(x) << "\" y2=\""
-           << Px(top + kPanelH) << "\" stroke=\"#8c564b\" stroke-dasharray=\"3,3\"/>\n"
-           << "<text x=\"" << Px(x + 2) << "\" y=\"" << Px(label_y)
-           << "\" font-size=\"10\" fill=\"#8c564b\">" << Escape(label) << "</text>\n";
+           << Px(top + kPanelH) << "\" stroke=\"#8c564b\" stroke-dasharray=\"3,3\"/>\n";
+      if (labelled)
+        out_ << "<text x=\"" << Px(x + 2) << "\" y=\"" << Px(label_y)
+             << "\" font-size=\"10\" fill=\"#8c564b\">" << Escape(rule_label) << "</text>\n";
     }
     for (const Series& s : p.series) WriteCurve(s, p.log_scale, y_of);
     for (const Marker& m : p.markers) {
@@ -667,7 +673,7 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
   coins.series.push_back(
       Curve(run, "earning price", kEarningColour, [](auto& s) { return s.earning_price; }));
 
-  Panel levels = MakePanel("levels", "Levels: level number and upgrade levels", false);
+  Panel levels = MakePanel("levels", "Levels (log scale): level number and upgrade levels", true);
   levels.series.push_back(Curve(run, "level", "#9467bd", [](auto& s) { return s.level; }));
   levels.series.push_back(
       Curve(run, "speed level", kSpeedColour, [](auto& s) { return s.speed_lvl; }));
@@ -681,7 +687,7 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
   crew.series.push_back(
       Curve(run, "buildings", "#8c564b", [](auto& s) { return s.buildings_finished; }));
 
-  Panel work = MakePanel("work", "Work done: full blocks dug and parts built", false);
+  Panel work = MakePanel("work", "Work done (log scale): full blocks dug and parts built", true);
   work.series.push_back(Curve(run, "blocks dug", "#bcbd22", [](auto& s) { return s.blocks_dug; }));
   work.series.push_back(
       Curve(run, "parts built", "#17becf", [](auto& s) { return s.parts_built; }));

@@ -84,8 +84,8 @@ class Props {
   Vec3 In(const Zone& z) { return {rng_.Range(z.x0, z.x1), 0, rng_.Range(z.z0, z.z1)}; }
   float Range(float a, float b) { return rng_.Range(a, b); }
 
-  engine::GameObject& Part(const std::string& name, Vec3 at, Vec3 size, const MaterialRef& m,
-                           Mesh mesh = Mesh::kBox, float yaw = 0) {
+  engine::GameObject& Piece(const std::string& name, Vec3 at, Vec3 size, const MaterialRef& m,
+                            Mesh mesh = Mesh::kBox, float yaw = 0) {
     auto& o = Shape(e_, name, root_, at, size, m, mesh);
     if (yaw != 0) o.transform().set_localEulerAngles({0, yaw, 0});
     return o;
@@ -93,29 +93,30 @@ class Props {
 
   void Tree(Vec3 at, float s, const MaterialRef& crown) {
     static const MaterialRef bark = Mat("Bark", {0.45f, 0.30f, 0.18f, 1});
-    Part("Trunk", at + Vec3{0, 0.9f * s, 0}, {0.35f * s, 1.8f * s, 0.35f * s}, bark,
-         Mesh::kCylinder);
-    Part("Crown", at + Vec3{0, 2.6f * s, 0}, {2.2f * s, 2.0f * s, 2.2f * s}, crown, Mesh::kSphere);
+    Piece("Trunk", at + Vec3{0, 0.9f * s, 0}, {0.35f * s, 1.8f * s, 0.35f * s}, bark,
+          Mesh::kCylinder);
+    Piece("Crown", at + Vec3{0, 2.6f * s, 0}, {2.2f * s, 2.0f * s, 2.2f * s}, crown, Mesh::kSphere);
   }
   void Pine(Vec3 at, float s, const MaterialRef& needles) {
     static const MaterialRef bark = Mat("Bark", {0.45f, 0.30f, 0.18f, 1});
-    Part("Trunk", at + Vec3{0, 0.5f * s, 0}, {0.3f * s, 1.0f * s, 0.3f * s}, bark, Mesh::kCylinder);
-    Part("Needles", at + Vec3{0, 2.4f * s, 0}, {1.9f * s, 3.2f * s, 1.9f * s}, needles,
-         Mesh::kCone);
+    Piece("Trunk", at + Vec3{0, 0.5f * s, 0}, {0.3f * s, 1.0f * s, 0.3f * s}, bark,
+          Mesh::kCylinder);
+    Piece("Needles", at + Vec3{0, 2.4f * s, 0}, {1.9f * s, 3.2f * s, 1.9f * s}, needles,
+          Mesh::kCone);
   }
   void Rock(Vec3 at, float s, const MaterialRef& m) {
-    Part("Rock", at + Vec3{0, 0.3f * s, 0}, {1.4f * s, 0.8f * s, 1.1f * s}, m, Mesh::kSphere,
-         Range(0, 360));
+    Piece("Rock", at + Vec3{0, 0.3f * s, 0}, {1.4f * s, 0.8f * s, 1.1f * s}, m, Mesh::kSphere,
+          Range(0, 360));
   }
   void Bush(Vec3 at) {
     static const MaterialRef leaf = Mat("Bush", {0.27f, 0.55f, 0.25f, 1});
-    Part("Bush", at + Vec3{0, 0.35f, 0}, {1.2f, 0.8f, 1.1f}, leaf, Mesh::kSphere);
+    Piece("Bush", at + Vec3{0, 0.35f, 0}, {1.2f, 0.8f, 1.1f}, leaf, Mesh::kSphere);
   }
   void Lamp(Vec3 at) {
     static const MaterialRef pole = Mat("LampPole", {0.25f, 0.26f, 0.30f, 1});
     static const MaterialRef glow = Lit("LampGlow", {1.0f, 0.88f, 0.55f, 1}, 1.0f);
-    Part("LampPole", at + Vec3{0, 2.0f, 0}, {0.16f, 4.0f, 0.16f}, pole, Mesh::kCylinder);
-    Part("LampHead", at + Vec3{0, 4.15f, 0}, {0.55f, 0.45f, 0.55f}, glow, Mesh::kSphere);
+    Piece("LampPole", at + Vec3{0, 2.0f, 0}, {0.16f, 4.0f, 0.16f}, pole, Mesh::kCylinder);
+    Piece("LampHead", at + Vec3{0, 4.15f, 0}, {0.55f, 0.45f, 0.55f}, glow, Mesh::kSphere);
   }
   // Posts from a to b with two rails between them.
   void Fence(Vec3 a, Vec3 b, int posts) {
@@ -124,95 +125,95 @@ class Props {
     const float yaw = std::atan2(d.x, d.z) * kRadToDeg;
     for (int i = 0; i < posts; ++i) {
       const float t = posts > 1 ? static_cast<float>(i) / static_cast<float>(posts - 1) : 0;
-      Part("FencePost", Vec3::Lerp(a, b, t) + Vec3{0, 0.55f, 0}, {0.14f, 1.1f, 0.14f}, wood);
+      Piece("FencePost", Vec3::Lerp(a, b, t) + Vec3{0, 0.55f, 0}, {0.14f, 1.1f, 0.14f}, wood);
     }
     const Vec3 mid = Vec3::Lerp(a, b, 0.5f);
     for (float h : {0.45f, 0.85f})
-      Part("FenceRail", mid + Vec3{0, h, 0}, {0.07f, 0.1f, d.Length()}, wood, Mesh::kBox, yaw);
+      Piece("FenceRail", mid + Vec3{0, h, 0}, {0.07f, 0.1f, d.Length()}, wood, Mesh::kBox, yaw);
   }
   void Pond(Vec3 at, float rx, float rz) {
     static const MaterialRef water = Lit("Water", {0.25f, 0.55f, 0.85f, 1}, 0.1f);
-    Part("Pond", at + Vec3{0, 0.03f, 0}, {2 * rx, 0.04f, 2 * rz}, water, Mesh::kCylinder);
+    Piece("Pond", at + Vec3{0, 0.03f, 0}, {2 * rx, 0.04f, 2 * rz}, water, Mesh::kCylinder);
   }
   void Reed(Vec3 at) {
     static const MaterialRef reed = Mat("Reed", {0.45f, 0.55f, 0.22f, 1});
-    Part("Reed", at + Vec3{0, 0.6f, 0}, {0.08f, 1.2f, 0.08f}, reed, Mesh::kCylinder);
+    Piece("Reed", at + Vec3{0, 0.6f, 0}, {0.08f, 1.2f, 0.08f}, reed, Mesh::kCylinder);
   }
   void Duck(Vec3 at) {
     static const MaterialRef white = Mat("Duck", palette::kWhite);
-    Part("DuckBody", at + Vec3{0, 0.2f, 0}, {0.45f, 0.3f, 0.6f}, white, Mesh::kSphere);
-    Part("DuckHead", at + Vec3{0, 0.45f, 0.25f}, {0.22f, 0.22f, 0.22f}, white, Mesh::kSphere);
+    Piece("DuckBody", at + Vec3{0, 0.2f, 0}, {0.45f, 0.3f, 0.6f}, white, Mesh::kSphere);
+    Piece("DuckHead", at + Vec3{0, 0.45f, 0.25f}, {0.22f, 0.22f, 0.22f}, white, Mesh::kSphere);
   }
   void FlowerBed(Vec3 at) {
     static const MaterialRef soil = Mat("BedSoil", palette::kSoil);
     static const MaterialRef petals[] = {Mat("FlowerRed", {0.90f, 0.25f, 0.30f, 1}),
                                          Mat("FlowerYellow", palette::kGold),
                                          Mat("FlowerViolet", {0.65f, 0.40f, 0.90f, 1})};
-    Part("FlowerBed", at + Vec3{0, 0.1f, 0}, {2.4f, 0.2f, 1.2f}, soil);
+    Piece("FlowerBed", at + Vec3{0, 0.1f, 0}, {2.4f, 0.2f, 1.2f}, soil);
     for (int k = 0; k < 3; ++k)
-      Part("Flowers", at + Vec3{-0.7f + 0.7f * static_cast<float>(k), 0.35f, 0},
-           {0.5f, 0.35f, 0.5f}, petals[k], Mesh::kSphere);
+      Piece("Flowers", at + Vec3{-0.7f + 0.7f * static_cast<float>(k), 0.35f, 0},
+            {0.5f, 0.35f, 0.5f}, petals[k], Mesh::kSphere);
   }
   void Bench(Vec3 at, float yaw) {
     static const MaterialRef wood = Mat("BenchWood", palette::kWood);
-    auto& seat = Part("Bench", at + Vec3{0, 0.45f, 0}, {1.8f, 0.12f, 0.5f}, wood, Mesh::kBox, yaw);
-    Part("BenchBack", seat.transform().TransformPoint({0, 3.5f, -0.45f}), {1.8f, 0.5f, 0.08f}, wood,
-         Mesh::kBox, yaw);
+    auto& seat = Piece("Bench", at + Vec3{0, 0.45f, 0}, {1.8f, 0.12f, 0.5f}, wood, Mesh::kBox, yaw);
+    Piece("BenchBack", seat.transform().TransformPoint({0, 3.5f, -0.45f}), {1.8f, 0.5f, 0.08f},
+          wood, Mesh::kBox, yaw);
   }
   void HayBale(Vec3 at) {
     static const MaterialRef hay = Mat("Hay", {0.88f, 0.76f, 0.38f, 1});
-    auto& bale = Part("HayBale", at + Vec3{0, 0.6f, 0}, {1.2f, 1.3f, 1.2f}, hay, Mesh::kCylinder);
+    auto& bale = Piece("HayBale", at + Vec3{0, 0.6f, 0}, {1.2f, 1.3f, 1.2f}, hay, Mesh::kCylinder);
     bale.transform().set_localEulerAngles({0, Range(0, 180), 90});
   }
   void Barn(Vec3 at, float yaw) {
     static const MaterialRef red = Mat("BarnWall", {0.68f, 0.18f, 0.15f, 1});
     static const MaterialRef roof = Mat("BarnRoof", {0.30f, 0.28f, 0.28f, 1});
-    Part("Barn", at + Vec3{0, 1.8f, 0}, {5.0f, 3.6f, 7.0f}, red, Mesh::kBox, yaw);
-    Part("BarnRoof", at + Vec3{0, 4.4f, 0}, {5.4f, 1.6f, 7.4f}, roof, Mesh::kWedge, yaw);
+    Piece("Barn", at + Vec3{0, 1.8f, 0}, {5.0f, 3.6f, 7.0f}, red, Mesh::kBox, yaw);
+    Piece("BarnRoof", at + Vec3{0, 4.4f, 0}, {5.4f, 1.6f, 7.4f}, roof, Mesh::kWedge, yaw);
   }
   void Cactus(Vec3 at, float s) {
     static const MaterialRef green = Mat("Cactus", {0.30f, 0.58f, 0.32f, 1});
-    Part("Cactus", at + Vec3{0, 1.2f * s, 0}, {0.5f * s, 2.4f * s, 0.5f * s}, green,
-         Mesh::kCylinder);
-    Part("CactusArm", at + Vec3{0.45f * s, 1.5f * s, 0}, {0.3f * s, 0.9f * s, 0.3f * s}, green,
-         Mesh::kCylinder);
-    Part("CactusArm", at + Vec3{-0.45f * s, 1.1f * s, 0}, {0.3f * s, 0.7f * s, 0.3f * s}, green,
-         Mesh::kCylinder);
+    Piece("Cactus", at + Vec3{0, 1.2f * s, 0}, {0.5f * s, 2.4f * s, 0.5f * s}, green,
+          Mesh::kCylinder);
+    Piece("CactusArm", at + Vec3{0.45f * s, 1.5f * s, 0}, {0.3f * s, 0.9f * s, 0.3f * s}, green,
+          Mesh::kCylinder);
+    Piece("CactusArm", at + Vec3{-0.45f * s, 1.1f * s, 0}, {0.3f * s, 0.7f * s, 0.3f * s}, green,
+          Mesh::kCylinder);
   }
   void Dune(Vec3 at, const MaterialRef& sand) {
-    Part("Dune", at, {Range(5, 8), Range(1.0f, 1.8f), Range(3, 5)}, sand, Mesh::kSphere,
-         Range(0, 180));
+    Piece("Dune", at, {Range(5, 8), Range(1.0f, 1.8f), Range(3, 5)}, sand, Mesh::kSphere,
+          Range(0, 180));
   }
   void Snowman(Vec3 at) {
     static const MaterialRef snow = Mat("Snowman", palette::kWhite);
     static const MaterialRef carrot = Mat("Carrot", palette::kOrange);
-    Part("SnowBall", at + Vec3{0, 0.5f, 0}, {1.1f, 1.0f, 1.1f}, snow, Mesh::kSphere);
-    Part("SnowBall", at + Vec3{0, 1.3f, 0}, {0.8f, 0.75f, 0.8f}, snow, Mesh::kSphere);
-    Part("SnowHead", at + Vec3{0, 1.9f, 0}, {0.55f, 0.55f, 0.55f}, snow, Mesh::kSphere);
-    Part("Nose", at + Vec3{0, 1.9f, -0.32f}, {0.1f, 0.1f, 0.25f}, carrot, Mesh::kCone);
+    Piece("SnowBall", at + Vec3{0, 0.5f, 0}, {1.1f, 1.0f, 1.1f}, snow, Mesh::kSphere);
+    Piece("SnowBall", at + Vec3{0, 1.3f, 0}, {0.8f, 0.75f, 0.8f}, snow, Mesh::kSphere);
+    Piece("SnowHead", at + Vec3{0, 1.9f, 0}, {0.55f, 0.55f, 0.55f}, snow, Mesh::kSphere);
+    Piece("Nose", at + Vec3{0, 1.9f, -0.32f}, {0.1f, 0.1f, 0.25f}, carrot, Mesh::kCone);
   }
   void Container(Vec3 at, float yaw, const MaterialRef& m, float stack = 0) {
-    Part("Container", at + Vec3{0, 1.3f + stack, 0}, {2.4f, 2.6f, 6.0f}, m, Mesh::kBox, yaw);
+    Piece("Container", at + Vec3{0, 1.3f + stack, 0}, {2.4f, 2.6f, 6.0f}, m, Mesh::kBox, yaw);
   }
   void Pipe(Vec3 at, float length, float yaw) {
     static const MaterialRef steel = Mat("Pipe", palette::kSteel);
-    auto& p = Part("Pipe", at + Vec3{0, 0.5f, 0}, {1.0f, length, 1.0f}, steel, Mesh::kCylinder);
+    auto& p = Piece("Pipe", at + Vec3{0, 0.5f, 0}, {1.0f, length, 1.0f}, steel, Mesh::kCylinder);
     p.transform().set_localEulerAngles({90, yaw, 0});
   }
   void Crane(Vec3 at, float yaw) {
     static const MaterialRef yellow = Mat("Crane", palette::kSafetyYellow);
-    Part("CraneTower", at + Vec3{0, 7.0f, 0}, {1.0f, 14.0f, 1.0f}, yellow);
+    Piece("CraneTower", at + Vec3{0, 7.0f, 0}, {1.0f, 14.0f, 1.0f}, yellow);
     auto& jib =
-        Part("CraneJib", at + Vec3{0, 14.2f, 0}, {0.8f, 0.6f, 12.0f}, yellow, Mesh::kBox, yaw);
+        Piece("CraneJib", at + Vec3{0, 14.2f, 0}, {0.8f, 0.6f, 12.0f}, yellow, Mesh::kBox, yaw);
     jib.transform().set_localPosition(jib.transform().TransformPoint({0, 0, 0.25f}));
   }
   void Barrel(Vec3 at, const MaterialRef& m) {
-    Part("Barrel", at + Vec3{0, 0.5f, 0}, {0.7f, 1.0f, 0.7f}, m, Mesh::kCylinder);
+    Piece("Barrel", at + Vec3{0, 0.5f, 0}, {0.7f, 1.0f, 0.7f}, m, Mesh::kCylinder);
   }
   // A tinted stretch of ground over a side of the site.
   void Patch(const Zone& z, const MaterialRef& m) {
-    auto& p = Part("Patch", {(z.x0 + z.x1) / 2, 0.015f, (z.z0 + z.z1) / 2},
-                   {z.x1 - z.x0 + 2, 1, z.z1 - z.z0 + 4}, m, Mesh::kPlane);
+    auto& p = Piece("Patch", {(z.x0 + z.x1) / 2, 0.015f, (z.z0 + z.z1) / 2},
+                    {z.x1 - z.x0 + 2, 1, z.z1 - z.z0 + 4}, m, Mesh::kPlane);
     p.GetComponent<engine::MeshRenderer>()->castShadows = false;
   }
 
@@ -503,6 +504,8 @@ void AddPlayScreen(engine::Engine& e) {
   // while the economy's part of the HUD (balance, upgrades, its reward panel) stays.
   engine::GameObject& hud = FindOrMakeHud(e);
   hud.AddComponent<PinToSafeArea>();
+  // The pin applies the safe-area insets to the HUD itself.
+  if (auto* canvas = hud.GetComponent<engine::Canvas>()) canvas->fitSafeArea = false;
   auto& controls = UiNode(e, "dailGamePlay", &hud.transform(), Fill());
   auto* ht = &controls.transform();
   gm.dailGamePlay = &controls;

@@ -96,7 +96,7 @@ void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, 
   const float w = static_cast<float>(screen.width);
   const float h = static_cast<float>(screen.height);
   // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
-  engine::Rect safe = screen.safeArea;
+  engine::Rect safe = canvas->fitSafeArea ? screen.safeArea : engine::Rect{0, 0, w, h};
   if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
   Ctx ctx{&screen, now, CanvasScale(*canvas, w, h), &out};
   Visit(root, safe, ctx, nullptr, {});

@@ -18,6 +18,9 @@ class Canvas : public Component {
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0: scale by width, 1: by height
   int sortingOrder = 0;
+  // Laid into the screen's safe area by the frontend; off for a canvas whose own component
+  // (the HUD's safe-area pin) applies the insets, so they do not count twice.
+  bool fitSafeArea = true;
 };
 
 // Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets

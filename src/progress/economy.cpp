@@ -21,6 +21,12 @@ int Product(int a, int b) {
   return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
+// One level up. Stored levels can hold anything, the largest int included: they wrap as the
+// store's 32-bit values do instead of overflowing.
+int OneUp(int level) {
+  return static_cast<int>(static_cast<uint32_t>(level) + 1u);
+}
+
 // Price of the next step of an upgrade at level L: ceil(ln((L+1)(L+10))) × n × a, all in single
 // precision. The ceiling factor is 4 up to L = 3 and then steps up slowly.
 float UpgradePrice(int level, int level_no, int multiplier) {
@@ -168,7 +174,7 @@ void Economy::AddCoins() {
 void Economy::AddSpeed() {
   if (speedCoins > coinsTotal) return;
   coinsTotal -= speedCoins;
-  speedLvl += 1;
+  speedLvl = OneUp(speedLvl);
   if (DigManager::instance.Check(*this, "AddSpeed")) DigManager::instance->IncreaseDiggersSpeed();
   GenerateComplexity("SPEED");
 }
@@ -176,7 +182,7 @@ void Economy::AddSpeed() {
 void Economy::AddDiggerWorker() {
   if (diggerWorkerCoins > coinsTotal) return;
   coinsTotal -= diggerWorkerCoins;
-  diggerLvl += 1;
+  diggerLvl = OneUp(diggerLvl);
   if (DigManager::instance.Check(*this, "AddDiggerWorker")) DigManager::instance->AddWorker();
   GenerateComplexity("DIGGER");
 }
@@ -184,7 +190,7 @@ void Economy::AddDiggerWorker() {
 void Economy::AddBuilderWorker() {
   if (earningCoins > coinsTotal) return;
   coinsTotal -= earningCoins;
-  earningLvl += 1;
+  earningLvl = OneUp(earningLvl);
   GenerateComplexity("EARN");
 }
 
@@ -257,7 +263,7 @@ void Economy::RewardThePlayer() {
 }
 
 void Economy::NextLevel() {
-  levelNo += 1;
+  levelNo = OneUp(levelNo);
   SavePrefs();
   UpdateTextValues();
   if (pnLevelComplete) pnLevelComplete->SetActive(false);

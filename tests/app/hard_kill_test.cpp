@@ -494,14 +494,15 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
   // The runs added up to real progress, and most kills were checked against a replay.
   const Progress total = ProgressOf(before);
   EXPECT_GE(total.purchases, 3);
-  EXPECT_GE(GrowingCounters(before)[3].second, 10) << "hardly any parts were built";
-  EXPECT_GE(replayed, kKills / 2);
+  EXPECT_GE(GrowingCounters(before)[4].second, 20) << "the men hardly dug";
+  EXPECT_GE(replayed, kKills / 2)
+      << "the game clock could rarely be read from the stopped game (/proc/PID/mem)";
   std::printf(
-      "%d kills: %d checked against a replay (%.0f s of game time in all), %d before "
-      "the store existed; reached level %lld, %lld purchases, %lld buildings; the "
-      "kills lost %d logged purchases and %d logged buildings\n",
-      kKills, replayed, game_seconds, empty_stores, total.level, total.purchases, total.buildings,
-      lost_purchases, lost_buildings);
+      "start-up %.0f ms, %.2f ms a game second; %d kills, %d checked against a replay (%.0f s "
+      "of game time in all), %d before the store existed; reached level %lld, %lld purchases, "
+      "%lld buildings; the kills lost %d logged purchases and %d logged buildings\n",
+      pace.startup * 1e3, pace.per_game_second * 1e3, kKills, replayed, game_seconds, empty_stores,
+      total.level, total.purchases, total.buildings, lost_purchases, lost_buildings);
 }
 
 // The first difference between two stores' rows, or empty when they hold the same.

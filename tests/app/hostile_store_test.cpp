@@ -2,7 +2,8 @@
 // load and play on each (reading what it can, logging what it could not) without a crash or
 // undefined behaviour (the sanitizer build aborts on either). The cases are the fuzz corpus's
 // sharpest ones, including a stored building number that once overflowed when the play screen
-// looked one building ahead.
+// looked one building ahead, and stored levels at the largest int that overflowed on the next
+// purchase or level.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -63,6 +64,15 @@ const HostileCase kCases[] = {
       {"_speedLvl", "int", "2147483647"},
       {"_diggerLvl", "int", "-2147483648"},
       {"_coinsTotal", "float", "3.4028234e38"}},
+     nullptr},
+    {"every level at the largest int, levels over in a second",
+     {{"_oncePrefs", "int", "1"},
+      {"_coinsTotal", "float", "3.4028234e38"},
+      {"_levelNo", "int", "2147483647"},
+      {"_speedLvl", "int", "2147483647"},
+      {"_diggerLvl", "int", "2147483647"},
+      {"_earningLvl", "int", "2147483647"},
+      {"_timeToCompleteLevel", "float", "1"}},
      nullptr},
     {"no time for a level",
      {{"_oncePrefs", "int", "1"}, {"_timeToCompleteLevel", "float", "0"}},
