@@ -1,5 +1,6 @@
 // The scenes before play: the privacy consent, the splash picture, the main menu with its level
 // selection, exit and reset dialogs, and the loading bar.
+#include "ads/mediator_object.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "scenes/canvas_menu.h"
@@ -53,6 +54,8 @@ void Padlock(engine::Engine& e, engine::Transform* button) {
 }  // namespace
 
 void BuildPrivacy(engine::Engine& e) {
+  // The ad mediator is made in the first scene and serves the whole run.
+  Tavlin::BuildMediator(e);
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
   Backdrop(e, root);
