@@ -46,10 +46,13 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  mkdir -p $(FUZZ_BUILD)/fuzz/corpus-$$t $(FUZZ_BUILD)/fuzz/crashes-$$t; \
 	  dict=""; if [ -f fuzz/$${t%_fuzz}.dict ]; then dict="-dict=fuzz/$${t%_fuzz}.dict"; fi; \
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
-	  ASAN_OPTIONS=detect_leaks=1 ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
+	  log=$(FUZZ_BUILD)/fuzz/$$t.log; \
+	  if ! ASAN_OPTIONS=detect_leaks=1 ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
 	    -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 $$dict \
 	    -artifact_prefix=$(FUZZ_BUILD)/fuzz/crashes-$$t/ \
-	    $(FUZZ_BUILD)/fuzz/corpus-$$t fuzz/corpus/$$t; \
+	    $(FUZZ_BUILD)/fuzz/corpus-$$t fuzz/corpus/$$t > $$log 2>&1; then \
+	    tail -n 60 $$log; echo "fuzz: $$t FAILED (full log: $$log)"; exit 1; fi; \
+	  grep -E '^(Done|stat::number_of_executed_units)' $$log || true; \
 	done
 
 format:
