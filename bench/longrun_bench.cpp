@@ -2,16 +2,18 @@
 // measured at 1 minute, 1 hour, 10 hours and 100 hours of game time (fixed step 1/60). At each
 // point: the time of one frame, the resident memory and the lists that grow by the game's rules
 // (the truck's queue, the delivered cubes, the scene's objects). The points run in order on the
-// same session, each playing on from where the one before stopped.
+// same session, each playing on from where the one before stopped. A last point plays a fresh
+// session whose men start at the speed the upgrades had reached by then: the cost of faster
+// work, without the hours behind it.
 //
-// All ten digger men work from the start (nine digger upgrades seeded) so that every point
-// measures the same cast: a frame at 100 hours may only cost more through what piled up.
+// Nine digger upgrades are seeded so that every point has the same cast of ten men; they walk
+// in one by one over the first 95 s, so the first point still sees the last few arrive.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -37,18 +39,25 @@ double ResidentMiB() {
          (1024.0 * 1024.0);
 }
 
+double ThreadCpuNs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 struct Session {
   fs::path dir;
   engine::Engine e;
   app::Bot bot{app::BotMode::kGreedy};
   long frames = 0;
-  double first_frame_ns = 0;  // the frame cost measured at the first point
 
-  Session() {
+  // `speed`: the digger men's stored speed to start from (the upgrades' effect on the cast).
+  explicit Session(float speed = 1.0f) {
     dir = fs::temp_directory_path() / ("digsite-longrun-" + std::to_string(::getpid()));
     fs::remove_all(dir);
     e.prefs().Open(dir / "prefs.sqlite3");
     e.prefs().SetInt("diggerManCount", 9);
+    e.prefs().SetFloat("diggerManSpeed", speed);
     e.set_fixed_step(1.0 / kFramesPerSecond);
     content::RegisterScenes(e);
     e.set_on_scene_change([this] { e.prefs().Flush(); });
@@ -71,10 +80,14 @@ struct Session {
   }
 };
 
-Session& TheSession() {
-  static auto* s = new Session();  // lives for the whole benchmark run, points in order
-  return *s;
+// The long session lives across the points, which run in order; only one scene can be loaded
+// at a time, so the fresh comparison at the end takes its place.
+std::unique_ptr<Session>& LongSession() {
+  static std::unique_ptr<Session> s;
+  if (!s) s = std::make_unique<Session>();
+  return s;
 }
+double g_first_frame_ns = 0;  // the frame cost measured at the first point
 
 void Report(benchmark::State& state, Session& s, double frame_ns) {
   size_t cubes = 0, queue = 0;
@@ -89,24 +102,38 @@ void Report(benchmark::State& state, Session& s, double frame_ns) {
   state.counters["truck_queue"] = static_cast<double>(queue);
   state.counters["updating"] = static_cast<double>(s.e.updatingCount());
   state.counters["tweens"] = static_cast<double>(s.e.tweens().activeCount());
-  state.counters["vs_1min"] = s.first_frame_ns > 0 ? frame_ns / s.first_frame_ns : 1.0;
+  state.counters["vs_1min"] = g_first_frame_ns > 0 ? frame_ns / g_first_frame_ns : 1.0;
 }
 
-// range(0): game minutes before measuring.
-void BM_LongRunFrame(benchmark::State& state) {
-  Session& s = TheSession();
-  s.PlayTo(static_cast<double>(state.range(0)) * 60.0);
-  const auto start = std::chrono::steady_clock::now();
-  long measured = 0;
+// Times the frames of the benchmark loop in batches of ten seconds of game time; the cheapest
+// batch is the figure compared between points, since other work on the machine can only make a
+// batch dearer.
+void Measure(benchmark::State& state, Session& s) {
+  constexpr long kBatch = 600;
+  double batch_start = ThreadCpuNs(), total = 0, cheapest = 0;
+  long in_batch = 0, measured = 0;
   for (auto _ : state) {
     s.Frame();
     ++measured;
+    if (++in_batch == kBatch) {
+      const double now = ThreadCpuNs(), per_frame = (now - batch_start) / kBatch;
+      if (cheapest == 0 || per_frame < cheapest) cheapest = per_frame;
+      total += now - batch_start;
+      batch_start = now;
+      in_batch = 0;
+    }
   }
-  const double ns =
-      std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count() /
-      static_cast<double>(std::max(1L, measured));
-  if (s.first_frame_ns == 0) s.first_frame_ns = ns;
-  Report(state, s, ns);
+  if (g_first_frame_ns == 0) g_first_frame_ns = cheapest;
+  state.counters["frame_us_min"] = cheapest / 1e3;
+  state.counters["frame_us_mean"] = total / 1e3 / static_cast<double>(std::max(1L, measured));
+  Report(state, s, cheapest);
+}
+
+// range(0): game minutes of the long session before measuring.
+void BM_LongRunFrame(benchmark::State& state) {
+  Session& s = *LongSession();
+  s.PlayTo(static_cast<double>(state.range(0)) * 60.0);
+  Measure(state, s);
 }
 BENCHMARK(BM_LongRunFrame)
     ->ArgName("minutes")
@@ -116,5 +143,22 @@ BENCHMARK(BM_LongRunFrame)
     ->Arg(6000)
     ->Iterations(6000)
     ->Unit(benchmark::kMicrosecond);
+
+// The control: a fresh session whose men start at the speed the long session's upgrades had
+// reached, measured once all ten men are in (they walk in over the first 95 s). What the long
+// session's frame costs beyond this comes from what piled up over the hours, not from the
+// faster work.
+void BM_FreshFrameAtTheSameSpeed(benchmark::State& state) {
+  float speed = 1.0f;
+  if (auto& long_session = LongSession()) {
+    speed = long_session->e.prefs().GetFloat("diggerManSpeed", 1.0f);
+    long_session.reset();
+  }
+  Session s(speed);
+  s.PlayTo(180.0);
+  Measure(state, s);
+  state.counters["digger_speed"] = speed;
+}
+BENCHMARK(BM_FreshFrameAtTheSameSpeed)->Iterations(6000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -32,7 +32,7 @@ struct Row {
 struct HostileCase {
   const char* name;
   std::vector<Row> rows;
-  const char* skipped_key;  // a row the store must refuse with a warning naming it, if any
+  const char* warning;  // a fragment of the warning the game must log about it, if any
 };
 
 const HostileCase kCases[] = {
@@ -77,12 +77,20 @@ const HostileCase kCases[] = {
     {"no time for a level",
      {{"_oncePrefs", "int", "1"}, {"_timeToCompleteLevel", "float", "0"}},
      nullptr},
-    {"digger men at infinite speed", {{"diggerManSpeed", "float", "9e999"}}, nullptr},
+    {"digger men at infinite speed",
+     {{"diggerManSpeed", "float", "9e999"}},
+     "the stored digger speed Infinity cannot be used"},
     {"digger men at an absurd speed", {{"diggerManSpeed", "float", "1e30"}}, nullptr},
     {"digger men walking backwards", {{"diggerManSpeed", "float", "-1"}}, nullptr},
-    {"a float too large for 32 bits", {{"_coinsTotal", "float", "1e300"}}, "_coinsTotal"},
-    {"an int too large for 32 bits", {{"_levelNo", "int", "4294967296"}}, "_levelNo"},
-    {"text where a number belongs", {{"currentDigArea", "int", "'abc'"}}, "currentDigArea"},
+    {"a float too large for 32 bits",
+     {{"_coinsTotal", "float", "1e300"}},
+     "skipped key \"_coinsTotal\""},
+    {"an int too large for 32 bits",
+     {{"_levelNo", "int", "4294967296"}},
+     "skipped key \"_levelNo\""},
+    {"text where a number belongs",
+     {{"currentDigArea", "int", "'abc'"}},
+     "skipped key \"currentDigArea\""},
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) {
@@ -132,9 +140,8 @@ TEST_P(HostileStore, PlayScenePlaysOnWhateverTheFileHolds) {
     ASSERT_NE(Economy::Instance.get(), nullptr);
     EXPECT_TRUE(e.prefs().Flush());
   }
-  if (c.skipped_key) {
-    EXPECT_TRUE(log->Contains(engine::LogLevel::kWarning,
-                              std::string("skipped key \"") + c.skipped_key + "\""));
+  if (c.warning) {
+    EXPECT_TRUE(log->Contains(engine::LogLevel::kWarning, c.warning)) << c.warning;
   }
 }
 
