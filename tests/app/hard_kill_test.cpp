@@ -2,7 +2,7 @@
 // the greedy bot and is killed at random moments, restarting on the same profile each time;
 // after every kill the store must open, pass SQLite's integrity check, hold a whole economy
 // group and have lost no more than the last second of play. A second test stops the game with
-// SIGTERM and SIGINT, after which the store must hold everything the game did.
+// SIGTERM and SIGINT, after which the store must hold exactly the game's last state.
 //
 // How loss is measured. The kill comes as SIGSTOP then SIGKILL: while the game stands still the
 // test reads its game clock from its memory (the engine's frame clock, found by its layout on
@@ -11,8 +11,9 @@
 // a few frames) before that moment gives the state the game had then; the killed store must be
 // at least that far along on every counter that only grows (upgrades bought, level, buildings,
 // parts, dig targets, digger men). Each kill also checks against the game's own log, which is
-// flushed line by line and so survives the kill: every logged purchase and finished building
-// but the last may be missing from the store, none may be there that the log does not show.
+// flushed line by line and so survives the kill. The store may miss only what the last second
+// (and a frame) logged: the bot buys at most once a second, so at most two purchases, and the
+// last finished building; it may never hold one the log does not show.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -457,11 +458,11 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
     if (seen.exists && !seen.rows.empty()) {
       EXPECT_EQ(Behind(after, seen), "");
     }
-    // Against the log: nothing stored that did not happen, at most the last event missing.
+    // Against the log: nothing stored that did not happen, at most the last second missing.
     const long long stored_purchases = now.purchases - was.purchases;
     const long long stored_buildings = now.buildings - was.buildings;
     EXPECT_LE(stored_purchases, logged.purchases);
-    EXPECT_LE(logged.purchases - stored_purchases, 1);
+    EXPECT_LE(logged.purchases - stored_purchases, 2);
     EXPECT_LE(stored_buildings, logged.buildings);
     EXPECT_LE(logged.buildings - stored_buildings, 1);
     if (logged.purchases > 0 && stored_purchases == logged.purchases) {
