@@ -22,6 +22,22 @@ void OnStopSignal(int sig) {
   g_stop_signal = sig;
 }
 
+// The last word of a run: the final flush, and when a stop signal ended it, where play stood
+// (the frame, so that a fixed-step run can be played again to the same moment) and whether the
+// progress reached the disk. A store that could not be written makes the exit code 1.
+int Finish(engine::Engine& engine, int code) {
+  const bool saved = engine.prefs().Flush();
+  if (g_stop_signal) {
+    std::fprintf(stderr, "digsite: stopped by %s at frame %ld (%.3f s of play); %s\n",
+                 g_stop_signal == SIGINT ? "SIGINT" : "SIGTERM", engine.time().frameCount(),
+                 engine.time().unscaledTime(),
+                 saved ? "progress saved" : "progress could not be saved");
+  } else if (!saved) {
+    std::fprintf(stderr, "digsite: progress could not be saved (see the messages above)\n");
+  }
+  return saved ? code : (code ? code : 1);
+}
+
 }  // namespace
 
 bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
@@ -92,9 +108,7 @@ int Run(const Options& options) {
 
   Bot bot(options.bot);
   if (!options.headless) {
-    const int code = RunWindowed(engine, options, bot, g_stop_signal);
-    engine.prefs().Flush();
-    return code;
+    return Finish(engine, RunWindowed(engine, options, bot, g_stop_signal));
   }
 
   // Headless: frames of 1/60 s as fast as the machine allows.
@@ -106,8 +120,7 @@ int Run(const Options& options) {
     // Flushes at most once a second of frame time: real time in a window, simulated time here.
     engine.prefs().Tick(engine.time().unscaledTime());
   }
-  engine.prefs().Flush();
-  return 0;
+  return Finish(engine, 0);
 }
 
 }  // namespace app

@@ -2,7 +2,8 @@
 // the greedy bot and is killed at random moments, restarting on the same profile each time;
 // after every kill the store must open, pass SQLite's integrity check, hold a whole economy
 // group and have lost no more than the last second of play. A second test stops the game with
-// SIGTERM and SIGINT, after which the store must hold exactly the game's last state.
+// SIGTERM and SIGINT, after which the store must hold exactly the game's state in the frame it
+// says it stopped in.
 //
 // How loss is measured. The kill comes as SIGSTOP then SIGKILL: while the game stands still the
 // test reads its game clock from its memory (the engine's frame clock, found by its layout on
@@ -330,6 +331,21 @@ std::optional<double> StoppedGameClock(pid_t pid) {
   return found;
 }
 
+// The clock of a game frozen by Stop(). A freeze can land while the clock is half advanced;
+// then the game is let go for a moment and frozen again. Empty if the game ended meanwhile or
+// the clock stays hidden; the game is left frozen either way, unless it ended.
+std::optional<double> FrozenGameClock(Game& game) {
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    if (attempt > 0) {
+      ::kill(game.pid(), SIGCONT);
+      std::this_thread::sleep_for(2ms);
+      if (!game.Stop()) return std::nullopt;
+    }
+    if (std::optional<double> t = StoppedGameClock(game.pid())) return t;
+  }
+  return std::nullopt;
+}
+
 void CopyStore(const fs::path& from, const fs::path& to) {
   fs::remove_all(to);
   fs::create_directories(to);
@@ -438,7 +454,7 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
     const Store seen = ReadStore(store_);
     std::this_thread::sleep_for(std::chrono::microseconds(wait - wait * 3 / 4));
     ASSERT_TRUE(game.Stop()) << "the game ended by itself; see " << dir_;
-    const std::optional<double> died_at = StoppedGameClock(game.pid());
+    const std::optional<double> died_at = FrozenGameClock(game);
     ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
     const int status = game.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -520,21 +536,34 @@ std::string Difference(const Store& a, const Store& b) {
   return "";
 }
 
-// A stop asked for with SIGTERM or SIGINT writes everything. The game is frozen a moment after
-// the log shows a building finished, its clock is read, the signal is sent and the game let go:
-// it ends the frame it was in and stops. The store must then hold exactly what the same game
-// played again to that frame holds, and count every purchase and building the log shows.
+// The frame a stop signal ended the game in, from the line the game prints as it stops; empty
+// when the line is missing or names another signal or an unsaved store.
+std::optional<long> StoppedFrame(const fs::path& out, const std::string& signal_name) {
+  std::ifstream in(out);
+  const std::string head = "digsite: stopped by " + signal_name + " at frame ";
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind(head, 0) != 0) continue;
+    if (line.find("; progress saved") == std::string::npos) return std::nullopt;
+    return std::strtol(line.c_str() + head.size(), nullptr, 10);
+  }
+  return std::nullopt;
+}
+
+// A stop asked for with SIGTERM or SIGINT writes everything. The signal comes a moment after
+// the log shows a building finished; the game ends the frame it is in, saves, and says which
+// frame that was. The store must then hold exactly what the same game played again to that
+// frame holds, and count every purchase and building the log shows.
 TEST_F(HardKill, StopSignalsLoseNothing) {
   Store before = ReadStore(store_);
   int trial = 0;
   for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
-    const std::string when =
-        std::string(sig == SIGTERM ? "SIGTERM" : "SIGINT") + " trial " + std::to_string(trial++);
+    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+    const std::string when = name + " trial " + std::to_string(trial++);
     SCOPED_TRACE(when);
-    const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot";
+    const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot", out = dir_ / "game.out";
     fs::remove(log);
     CopyStore(profile_, snapshot);
-    Game game(GameArgs(profile_, "100000000", log), dir_ / "game.out");
+    Game game(GameArgs(profile_, "100000000", log), out);
     ASSERT_TRUE(game.started());
     // Watch the log closely for the next finished building.
     const auto give_up = std::chrono::steady_clock::now() + 20s;
@@ -546,15 +575,14 @@ TEST_F(HardKill, StopSignalsLoseNothing) {
       if (!seen) std::this_thread::sleep_for(50us);
     }
     ASSERT_TRUE(seen) << "no building was finished; see " << dir_;
-    ASSERT_TRUE(game.Stop());
-    const std::optional<double> stopped_at = StoppedGameClock(game.pid());
-    ASSERT_TRUE(stopped_at.has_value()) << "the game clock was not found in the game's memory";
     ASSERT_EQ(::kill(game.pid(), sig), 0);
-    ASSERT_EQ(::kill(game.pid(), SIGCONT), 0);
     ASSERT_TRUE(game.WaitFor(10s)) << "the game did not stop";
     const int status = game.Wait();
     ASSERT_TRUE(WIFEXITED(status)) << "the game died of the signal instead of stopping";
     EXPECT_EQ(WEXITSTATUS(status), 0);
+    const std::optional<long> frame = StoppedFrame(out, name);
+    ASSERT_TRUE(frame.has_value()) << "the game did not say where it stopped; see " << out;
+    ASSERT_GE(*frame, 1);
 
     const Store after = ReadStore(store_);
     ExpectSound(after, when);
@@ -567,23 +595,17 @@ TEST_F(HardKill, StopSignalsLoseNothing) {
           engine::FormatGeneral(static_cast<float>(after.Float(keys::kRateOfCurrentWorkDoing, 0))),
           logged.last_rate);
     }
-    // Played again to the frame it was stopped in (or the next, had the freeze come just before
-    // that frame's clock moved on).
-    std::string difference;
-    for (double at : {*stopped_at, *stopped_at + 1.0 / 60.0}) {
-      const fs::path again = dir_ / "again";
-      CopyStore(snapshot, again);
-      char seconds[40];
-      std::snprintf(seconds, sizeof seconds, "%.17g", at);
-      Game replay(GameArgs(again, seconds, {}), dir_ / "again.out");
-      ASSERT_TRUE(replay.started());
-      const int replay_status = replay.Wait();
-      ASSERT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 0);
-      difference = Difference(after, ReadStore(again / "prefs.sqlite3"));
-      if (difference.empty()) break;
-    }
-    EXPECT_EQ(difference, "") << "the store is not the game's state when it stopped at "
-                              << *stopped_at << " s";
+    // Played again to the frame it stopped in: half a frame short of it stops right after it.
+    const fs::path again = dir_ / "again";
+    CopyStore(snapshot, again);
+    char seconds[40];
+    std::snprintf(seconds, sizeof seconds, "%.17g", (static_cast<double>(*frame) - 0.5) / 60.0);
+    Game replay(GameArgs(again, seconds, {}), dir_ / "again.out");
+    ASSERT_TRUE(replay.started());
+    const int replay_status = replay.Wait();
+    ASSERT_TRUE(WIFEXITED(replay_status) && WEXITSTATUS(replay_status) == 0);
+    EXPECT_EQ(Difference(after, ReadStore(again / "prefs.sqlite3")), "")
+        << "the store is not the game's state when it stopped in frame " << *frame;
     if (HasFailure()) return;
     before = after;
   }

@@ -1,11 +1,12 @@
 // The command line: what it accepts, and a clear one-line reason for what it refuses.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "app/options.h"
 
@@ -97,6 +98,27 @@ TEST(Options, BinaryExitsWithTwoOnBadArguments) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_NE(out.find("usage: digsite"), std::string::npos) << out;
   EXPECT_NE(out.find("--bot must be none, claim, double or greedy"), std::string::npos) << out;
+}
+
+// A profile that cannot hold a store (its folder is a file): the game plays on with its
+// progress in memory, says the store is unusable, and does not report the run a success.
+TEST(Options, BinaryExitsWithOneWhenProgressCouldNotBeSaved) {
+  const char* bin = std::getenv("DIGSITE_BIN");
+  if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  const std::string blocker = ::testing::TempDir() + "digsite_profile_is_a_file";
+  { std::ofstream(blocker) << "not a folder"; }
+  const std::string cmd = std::string(bin) + " --headless --start-scene GamePlay --seconds 2" +
+                          " --profile '" + blocker + "/profile' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  std::array<char, 256> buf{};
+  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
+  const int status = pclose(p);
+  std::remove(blocker.c_str());
+  ASSERT_TRUE(WIFEXITED(status)) << out;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
+  EXPECT_NE(out.find("prefs.sqlite3"), std::string::npos) << "the message names the store: " << out;
 }
 
 }  // namespace
