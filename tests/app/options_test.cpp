@@ -84,20 +84,31 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
   }
 }
 
+// The real binary run with `args` (through the shell), its exit code and everything it printed.
+struct BinaryRun {
+  int exit_code = -1;  // -1: it did not exit normally
+  std::string output;
+};
+BinaryRun RunBinary(const char* bin, const std::string& args) {
+  BinaryRun r;
+  FILE* p = popen((std::string(bin) + " " + args + " 2>&1").c_str(), "r");
+  if (!p) return r;
+  std::array<char, 256> buf{};
+  while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
+  const int status = pclose(p);
+  if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
+  return r;
+}
+
 // The real binary: usage and a reason on stderr, exit code 2.
 TEST(Options, BinaryExitsWithTwoOnBadArguments) {
   const char* bin = std::getenv("DIGSITE_BIN");
   if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
-  const std::string cmd = std::string(bin) + " --bot lazy 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  std::array<char, 256> buf{};
-  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
-  const int status = pclose(p);
-  EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(out.find("usage: digsite"), std::string::npos) << out;
-  EXPECT_NE(out.find("--bot must be none, claim, double or greedy"), std::string::npos) << out;
+  const BinaryRun r = RunBinary(bin, "--bot lazy");
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.output.find("usage: digsite"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("--bot must be none, claim, double or greedy"), std::string::npos)
+      << r.output;
 }
 
 // A profile that cannot hold a store (its folder is a file): the game plays on with its
@@ -107,18 +118,13 @@ TEST(Options, BinaryExitsWithOneWhenProgressCouldNotBeSaved) {
   if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
   const std::string blocker = ::testing::TempDir() + "digsite_profile_is_a_file";
   { std::ofstream(blocker) << "not a folder"; }
-  const std::string cmd = std::string(bin) + " --headless --start-scene GamePlay --seconds 2" +
-                          " --profile '" + blocker + "/profile' 2>&1";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string out;
-  std::array<char, 256> buf{};
-  while (fgets(buf.data(), buf.size(), p)) out += buf.data();
-  const int status = pclose(p);
+  const BinaryRun r = RunBinary(
+      bin, "--headless --start-scene GamePlay --seconds 2 --profile '" + blocker + "/profile'");
   std::remove(blocker.c_str());
-  ASSERT_TRUE(WIFEXITED(status)) << out;
-  EXPECT_EQ(WEXITSTATUS(status), 1) << out;
-  EXPECT_NE(out.find("prefs.sqlite3"), std::string::npos) << "the message names the store: " << out;
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("prefs.sqlite3"), std::string::npos)
+      << "the message names the store: " << r.output;
+  EXPECT_NE(r.output.find("progress could not be saved"), std::string::npos) << r.output;
 }
 
 }  // namespace
