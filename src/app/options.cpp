@@ -20,14 +20,21 @@ std::string DefaultProfileDir() {
   return ".digsite";
 }
 
-namespace {
-
-bool ParseSeconds(const std::string& s, double& out) {
+bool ParseFiniteNumber(const std::string& s, double& out) {
   if (s.empty()) return false;
   char* end = nullptr;
   errno = 0;
   const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v < 0) return false;
+  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+namespace {
+
+bool ParseSeconds(const std::string& s, double& out) {
+  double v = 0;
+  if (!ParseFiniteNumber(s, v) || v < 0) return false;
   out = v;
   return true;
 }

@@ -36,6 +36,8 @@ struct ParseResult {
 
 ParseResult ParseArgs(const std::vector<std::string>& args);
 const char* Usage();
+// A finite decimal number filling the whole argument ("10s", "nan" and "1e999" are refused).
+bool ParseFiniteNumber(const std::string& s, double& out);
 // $XDG_DATA_HOME/digsite, else ~/.local/share/digsite.
 std::string DefaultProfileDir();
 

@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
@@ -44,12 +43,8 @@ void OnSimulateStop(int) {
 }
 
 bool ParseHours(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v) || v <= 0 || v > kMaxHours)
-    return false;
+  double v = 0;
+  if (!ParseFiniteNumber(s, v) || v <= 0 || v > kMaxHours) return false;
   out = v;
   return true;
 }
