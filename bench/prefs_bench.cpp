@@ -3,36 +3,16 @@
 #include "platform/prefs.h"
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
+
 #include <vector>
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// A folder of its own under the system temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir()
-      : path_(fs::temp_directory_path() / ("digsite-prefs-bench-" + std::to_string(::getpid()) +
-                                           "-" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // The values the game writes when a piece of work is paid.
 constexpr const char* kWorkInts[] = {"_levelNo", "_speedLvl", "_diggerLvl"};
@@ -41,7 +21,7 @@ constexpr const char* kWorkFloats[] = {
     "_earningCoins", "_rateOfCurrentWorkDoing", "_earningLvl", "_timeToCompleteLevel"};
 
 void BM_WorkPayment(benchmark::State& state) {
-  TempDir dir;
+  test_support::TempFolder dir("prefs-bench");
   engine::Log log;
   engine::PrefStore store(log);
   if (!store.Open(dir.path() / "prefs.sqlite3")) state.SkipWithError("cannot open the store");
@@ -63,7 +43,7 @@ void BM_WorkPayment(benchmark::State& state) {
 BENCHMARK(BM_WorkPayment);
 
 void BM_Flush20(benchmark::State& state) {
-  TempDir dir;
+  test_support::TempFolder dir("prefs-bench");
   engine::Log log;
   engine::PrefStore store(log);
   if (!store.Open(dir.path() / "prefs.sqlite3")) state.SkipWithError("cannot open the store");

@@ -4,12 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -20,6 +18,7 @@
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "progress/economy.h"
+#include "support/temp_folder.h"
 
 namespace dig_test {
 
@@ -37,28 +36,6 @@ struct Shape {
   std::function<engine::Vec3(int a, int t)> targetAt = nullptr;
 };
 
-// A folder of its own under the system temp folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("digsite-dig-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-             "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
 class Scene {
  public:
   explicit Scene(Shape shape = {}) : shape_(std::move(shape)) {
@@ -72,7 +49,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
  private:
-  TempFolder folder_;  // outlives the engine, whose store writes there until it closes
+  test_support::TempFolder folder_{
+      "dig-test"};  // outlives the engine, whose store writes there until it closes
 
  public:
   engine::Engine e;

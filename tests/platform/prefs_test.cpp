@@ -26,6 +26,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/temp_folder.h"
+
 namespace engine {
 namespace {
 
@@ -47,34 +49,6 @@ std::string RandomBytes(std::size_t n, unsigned seed) {
   for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
   return bytes;
 }
-
-// A folder of its own under the system temp folder, removed with everything in it.
-class TempDir {
- public:
-  TempDir() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("digsite-prefs-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-             "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    // Give back any permission a test took away, so that everything can be removed.
-    fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(path_, ec); !ec && it != fs::end(it);
-         it.increment(ec)) {
-      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // Root writes into read-only folders anyway; tests that rely on permissions skip for it.
 bool PermissionsAreEnforced(const fs::path& folder) {
@@ -174,7 +148,7 @@ class PrefsTest : public ::testing::Test {
     return n;
   }
 
-  TempDir dir_;
+  test_support::TempFolder dir_{"prefs-test"};
   fs::path file_ = dir_.path() / "profile" / "prefs.sqlite3";
   std::shared_ptr<MemoryLogSink> sink_ = std::make_shared<MemoryLogSink>();
   Log log_;

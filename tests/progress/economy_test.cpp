@@ -4,11 +4,9 @@
 // the reward bands and both claims. Most scenes have no dig site: a purchase then logs the
 // missing manager and still completes.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <string>
 
 #include "ads/ads.h"
@@ -17,25 +15,11 @@
 #include "platform/number_format.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct TempDir {
-  TempDir() {
-    static int counter = 0;
-    path = fs::temp_directory_path() /
-           ("digsite-economy-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-            "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  fs::path path;
-};
 
 // The economy and the scene objects it writes to.
 struct Hud {
@@ -83,7 +67,7 @@ class EconomyScene {
     e.log().AddSink(log);
     hud = BuildEconomy(e);
   }
-  fs::path store() const { return dir.path / "prefs.sqlite3"; }
+  fs::path store() const { return dir.path() / "prefs.sqlite3"; }
   // The store after a first run, with the given values on top.
   void SeedAfterFirstRun(int level_no, float speed, float digger, float earning) {
     auto& p = e.prefs();
@@ -100,7 +84,7 @@ class EconomyScene {
   void CompleteLevel() { e.RunFor(55.1); }
   Economy& eco() { return *hud.economy; }
 
-  TempDir dir;
+  test_support::TempFolder dir{"economy-test"};
   engine::Engine e;
   std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
   Hud hud;

@@ -3,42 +3,19 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <random>
 #include <string>
 #include <string_view>
 
 #include "platform/engine.h"
+#include "support/temp_folder.h"
 
 namespace scenes_test {
 
 namespace fs = std::filesystem;
-
-// A folder under the system temp folder, removed with everything in it.
-class TempFolder {
- public:
-  TempFolder() {
-    static int counter = 0;
-    path_ = fs::temp_directory_path() /
-            ("digsite-scenes-test-" + std::to_string(::getpid()) + "-" + std::to_string(++counter) +
-             "-" + std::to_string(std::random_device{}()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // One run of the game on a store that outlives it: Restart() is a second launch of the app.
 class Game {
@@ -107,7 +84,8 @@ class Game {
     engine_->set_fixed_step(1.0 / 60);
   }
 
-  TempFolder folder_;  // outlives every engine, whose store writes there until it closes
+  test_support::TempFolder folder_{
+      "scenes-test"};  // outlives every engine, whose store writes there until it closes
   std::unique_ptr<engine::Engine> engine_;
 };
 
