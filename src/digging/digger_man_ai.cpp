@@ -68,6 +68,12 @@ engine::Routine DiggerManAI::Wait4NextTarget() {
   }
 }
 
+// Each cycle ends by starting the next as a new routine. That is no endless recursion: the new
+// routine runs only up to its first wait before this one ends. Clang warns on it regardless.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Winfinite-recursion"
+#endif
 engine::Routine DiggerManAI::WalkStop() {
   digging::Need(agent, "digger man agent").speed = DigManager::instance->diggerManSpeed;
   co_await engine::Wait(kWalkSeconds);
@@ -75,6 +81,9 @@ engine::Routine DiggerManAI::WalkStop() {
   co_await engine::Wait(kStandSeconds);
   StartCoroutine(WalkStop());
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 void DiggerManAI::CheckEvent() {
   digging::Need(diggingEffect, "dig effect").Play();
