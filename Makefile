@@ -38,7 +38,7 @@ bench: build
 # over its corpus in fuzz/corpus/<target>/; new inputs and crashes go to the build folder only.
 $(FUZZ_BUILD)/build.ninja:
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DDIGSITE_FUZZ=ON -DDIGSITE_BENCH=OFF -DDIGSITE_WERROR=OFF $(CMAKE_FLAGS)
+	  -DDIGSITE_FUZZ=ON -DDIGSITE_BENCH=OFF $(CMAKE_FLAGS)
 
 fuzz: $(FUZZ_BUILD)/build.ninja
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers

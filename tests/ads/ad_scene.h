@@ -69,7 +69,7 @@ class AdScene {
 
   // Builds and loads the play scene between frames, as the app does; nothing has started yet.
   void Load(SceneSetup setup = {}) {
-    e.RegisterScene("Play", [this, setup](engine::Engine& en) {
+    e.RegisterScene("Play", [setup](engine::Engine& en) {
       engine::GameObject& o = en.CreateObject("Ads");
       if (setup.unityAdapter) o.AddComponent<UnityAds::UnityAdv>();
       if (setup.admobAdapter) o.AddComponent<Admob::AdmobAds>();
