@@ -49,8 +49,8 @@ class Scene {
   Scene& operator=(const Scene&) = delete;
 
  private:
-  test_support::TempFolder folder_{
-      "dig-test"};  // outlives the engine, whose store writes there until it closes
+  // Outlives the engine, whose store writes there until it closes.
+  test_support::TempFolder folder_{"dig-test"};
 
  public:
   engine::Engine e;

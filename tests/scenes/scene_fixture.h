@@ -84,8 +84,8 @@ class Game {
     engine_->set_fixed_step(1.0 / 60);
   }
 
-  test_support::TempFolder folder_{
-      "scenes-test"};  // outlives every engine, whose store writes there until it closes
+  // Outlives every engine, whose store writes there until it closes.
+  test_support::TempFolder folder_{"scenes-test"};
   std::unique_ptr<engine::Engine> engine_;
 };
 
