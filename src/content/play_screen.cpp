@@ -112,11 +112,30 @@ class Props {
     static const MaterialRef leaf = Mat("Bush", {0.27f, 0.55f, 0.25f, 1});
     Piece("Bush", at + Vec3{0, 0.35f, 0}, {1.2f, 0.8f, 1.1f}, leaf, Mesh::kSphere);
   }
-  void Lamp(Vec3 at) {
+  // A street lamp; `lit` for the night, when it casts a pool of light.
+  void Lamp(Vec3 at, bool lit = false) {
     static const MaterialRef pole = Mat("LampPole", {0.25f, 0.26f, 0.30f, 1});
     static const MaterialRef glow = Lit("LampGlow", {1.0f, 0.88f, 0.55f, 1}, 1.0f);
     Piece("LampPole", at + Vec3{0, 2.0f, 0}, {0.16f, 4.0f, 0.16f}, pole, Mesh::kCylinder);
-    Piece("LampHead", at + Vec3{0, 4.15f, 0}, {0.55f, 0.45f, 0.55f}, glow, Mesh::kSphere);
+    auto& head =
+        Piece("LampHead", at + Vec3{0, 4.15f, 0}, {0.55f, 0.45f, 0.55f}, glow, Mesh::kSphere);
+    if (lit) Glow(head, {1.0f, 0.82f, 0.55f, 1}, 0.7f, 8.0f);
+  }
+  // A work-light mast that floods the dig site at night.
+  void Floodlight(Vec3 at, float yaw) {
+    static const MaterialRef steel = Mat("MastSteel", {0.55f, 0.57f, 0.60f, 1});
+    static const MaterialRef lamp = Lit("FloodGlow", {0.95f, 0.97f, 1.0f, 1}, 1.0f);
+    Piece("FloodMast", at + Vec3{0, 3.5f, 0}, {0.22f, 7.0f, 0.22f}, steel, Mesh::kCylinder);
+    auto& head =
+        Piece("FloodHead", at + Vec3{0, 7.1f, 0}, {1.3f, 0.6f, 0.3f}, lamp, Mesh::kBox, yaw);
+    Glow(head, {0.92f, 0.95f, 1.0f, 1}, 0.8f, 19.0f);
+  }
+  static void Glow(engine::GameObject& o, Color c, float intensity, float range) {
+    auto& light = o.AddComponent<engine::Light>();
+    light.type = engine::Light::Type::kPoint;
+    light.color = c;
+    light.intensity = intensity;
+    light.range = range;
   }
   // Posts from a to b with two rails between them.
   void Fence(Vec3 a, Vec3 b, int posts) {
@@ -260,9 +279,11 @@ void Landscape(Props& p, int level) {
     case 3:  // the town at night: lamps along fences
       for (int i = 0; i < 5; ++i) {
         const float z = -4.0f + 6.0f * static_cast<float>(i);
-        p.Lamp({-10.5f, 0, z});
-        p.Lamp({10.5f, 0, z});
+        p.Lamp({-10.5f, 0, z}, true);
+        p.Lamp({10.5f, 0, z}, true);
       }
+      p.Floodlight({-9.2f, 0, -0.5f}, 40);
+      p.Floodlight({9.2f, 0, 12.5f}, 220);
       p.Fence({-11.5f, 0, -5}, {-11.5f, 0, 20}, 6);
       p.Fence({11.5f, 0, -5}, {11.5f, 0, 20}, 6);
       for (int i = 0; i < 4; ++i) p.Bush(p.In(Side(i)));

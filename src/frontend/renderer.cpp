@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "frontend/gfx_math.h"
 #include "frontend/gl.h"
@@ -18,6 +19,8 @@ namespace {
 using engine::Vec3;
 
 constexpr int kShadowSize = 1024;
+// The lamps lighting the world in one frame: the nearest to the camera.
+constexpr int kMaxPointLights = 12;
 
 // --- shaders (GLSL 3.30 core and GLSL ES 3.00 alike; the version line is added at load) ---
 
@@ -76,6 +79,10 @@ uniform vec3 uCamPos;
 uniform vec2 uFog;
 uniform float uShadowTexel;
 uniform float uShadowStrength;
+// Point lights (lamps): position and range, then colour times intensity.
+uniform int uPointCount;
+uniform vec4 uPointPos[MAX_POINT_LIGHTS];
+uniform vec3 uPointColor[MAX_POINT_LIGHTS];
 layout(location = 0) out vec4 fragColor;
 float Shadow() {
   if (vShadow.x < 0.0 || vShadow.x > 1.0 || vShadow.y < 0.0 || vShadow.y > 1.0 || vShadow.z > 1.0)
@@ -94,6 +101,13 @@ void main() {
   // Sky light from above, a little bounce from the ground below.
   float hemi = mix(0.62, 1.0, n.y * 0.5 + 0.5);
   vec3 light = uAmbient * hemi + uLightColor * lit;
+  for (int i = 0; i < uPointCount; ++i) {
+    vec3 d = uPointPos[i].xyz - vWorld;
+    float fade = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+    // Wrapped lighting, so that a pool of lamp light also reaches the sides of things.
+    float facing = dot(n, normalize(d)) * 0.5 + 0.5;
+    light += uPointColor[i] * (fade * fade * facing);
+  }
   vec3 c = albedo * light + albedo * vEmission;
   // Ease highlights instead of clipping them.
   c = c / (1.0 + max(c - vec3(0.85), vec3(0.0)) * 0.8);
@@ -195,9 +209,10 @@ GLuint Compile(GLenum type, const char* src, bool gles, std::string* error) {
   const char* header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                               "precision highp sampler2DShadow;\n"
                             : "#version 330 core\n";
-  const char* parts[] = {header, src};
+  const std::string limits = "#define MAX_POINT_LIGHTS " + std::to_string(kMaxPointLights) + "\n";
+  const char* parts[] = {header, limits.c_str(), src};
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 2, parts, nullptr);
+  glShaderSource(s, 3, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -299,6 +314,7 @@ struct Renderer::Impl {
   std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges;
 
   GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+  void SetPointLights(const FrameScene& scene);
   void BindInstances(GLint first);
   void DrawRange(const Range& r, int& calls);
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
@@ -474,6 +490,44 @@ void Renderer::Impl::DrawRange(const Range& r, int& calls) {
   ++calls;
 }
 
+void Renderer::Impl::SetPointLights(const FrameScene& scene) {
+  // The nearest lamps win when there are more than the shader takes.
+  std::array<const FrameScene::PointLight*, kMaxPointLights> chosen{};
+  std::array<float, kMaxPointLights> far{};
+  int n = 0;
+  for (const FrameScene::PointLight& l : scene.point_lights) {
+    const Vec3 d = l.position - scene.camera_pos;
+    const float dist = d.Dot(d);
+    if (n < kMaxPointLights) {
+      chosen[static_cast<size_t>(n)] = &l;
+      far[static_cast<size_t>(n++)] = dist;
+      continue;
+    }
+    const auto worst = std::max_element(far.begin(), far.end());
+    if (dist < *worst) {
+      chosen[static_cast<size_t>(worst - far.begin())] = &l;
+      *worst = dist;
+    }
+  }
+  std::array<float, 4 * kMaxPointLights> pos{};
+  std::array<float, 3 * kMaxPointLights> color{};
+  for (int i = 0; i < n; ++i) {
+    const FrameScene::PointLight& l = *chosen[static_cast<size_t>(i)];
+    const size_t p = static_cast<size_t>(i) * 4, c = static_cast<size_t>(i) * 3;
+    pos[p] = l.position.x;
+    pos[p + 1] = l.position.y;
+    pos[p + 2] = l.position.z;
+    pos[p + 3] = l.range;
+    color[c] = l.color.r * l.intensity;
+    color[c + 1] = l.color.g * l.intensity;
+    color[c + 2] = l.color.b * l.intensity;
+  }
+  glUniform1i(U(world, "uPointCount"), n);
+  if (n == 0) return;
+  glUniform4fv(U(world, "uPointPos"), n, pos.data());
+  glUniform3fv(U(world, "uPointColor"), n, color.data());
+}
+
 void Renderer::DrawWorld(const FrameScene& scene) {
   Impl& m = *impl_;
   const engine::Color sky = scene.sky;
@@ -638,6 +692,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glUniform2f(m.U(m.world, "uFog"), 55.0f, 170.0f);
   glUniform1f(m.U(m.world, "uShadowTexel"), shadow_texel);
   glUniform1f(m.U(m.world, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);
+  m.SetPointLights(scene);
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
   glActiveTexture(GL_TEXTURE0);

@@ -104,6 +104,10 @@ void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
     scene.light_color = p.light->color;
     scene.light_intensity = p.light->intensity;
   }
+  if (p.light && p.light->enabled() && p.light->type == engine::Light::Type::kPoint &&
+      p.light->intensity > 0 && p.light->range > 0) {
+    scene.point_lights.push_back({xf.p, p.light->color, p.light->intensity, p.light->range});
+  }
   if (p.particles && p.particles->enabled() && p.particle_renderer &&
       p.particle_renderer->enabled()) {
     const int n = tracker.NewBursts(*p.particles, o.id(), now, frame);
@@ -169,6 +173,7 @@ void FrameScene::Clear() {
   for (auto& b : opaque) b.clear();
   blended.clear();
   bursts.clear();
+  point_lights.clear();
   audio.clear();
   canvases.clear();
   visited = 0;

@@ -63,6 +63,14 @@ struct FrameScene {
   engine::Color light_color{1, 1, 1, 1};
   float light_intensity = 1;
 
+  // Lamps and other point lights, in the order walked.
+  struct PointLight {
+    engine::Vec3 position;
+    engine::Color color;
+    float intensity = 1, range = 10;
+  };
+  std::vector<PointLight> point_lights;
+
   engine::Color ambient{0.5f, 0.5f, 0.5f, 1};
   engine::Color sky{0.53f, 0.78f, 0.96f, 1};
 

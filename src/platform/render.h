@@ -67,6 +67,7 @@ class Light : public Component {
   Type type = Type::kDirectional;
   Color color{1, 1, 1, 1};
   float intensity = 1.0f;
+  float range = 10.0f;  // metres a point light reaches; it fades out to nothing there
 };
 
 // A camera rig's eye; the frontend draws from the active, enabled one.

@@ -210,4 +210,39 @@ TEST(SceneWalk, PicksUpCameraSunSoundsAndCanvases) {
   EXPECT_EQ(s.canvases[0]->name(), "Bottom");
 }
 
+// Lamps reach the renderer where they stand in the world; a switched-off or hidden one, or one
+// with no reach, does not.
+TEST(SceneWalk, CollectsTheLitPointLightsAtTheirWorldPositions) {
+  engine::Engine e;
+  auto lamp = [&](const char* name, engine::GameObject* parent, engine::Vec3 at) -> engine::Light& {
+    auto& o = e.CreateObject(name);
+    if (parent) o.transform().SetParent(&parent->transform(), false);
+    o.transform().set_localPosition(at);
+    auto& l = o.AddComponent<engine::Light>();
+    l.type = engine::Light::Type::kPoint;
+    l.range = 8;
+    return l;
+  };
+  auto& street = e.CreateObject("Street");
+  street.transform().set_position({10, 0, 0});
+  lamp("Lit", &street, {0, 4, 2}).intensity = 0.5f;
+  lamp("Off", nullptr, {}).set_enabled(false);
+  lamp("Dark", nullptr, {}).intensity = 0;
+  lamp("NoReach", nullptr, {}).range = 0;
+  auto& hidden = e.CreateObject("Hidden");
+  hidden.SetActive(false);
+  lamp("UnderHidden", &hidden, {});
+  e.Step();
+  frontend::BurstTracker tracker;
+  frontend::FrameScene s;
+  frontend::WalkScene(e, tracker, s);
+  ASSERT_EQ(s.point_lights.size(), 1u);
+  EXPECT_FLOAT_EQ(s.point_lights[0].position.x, 10);
+  EXPECT_FLOAT_EQ(s.point_lights[0].position.y, 4);
+  EXPECT_FLOAT_EQ(s.point_lights[0].intensity, 0.5f);
+  EXPECT_FALSE(s.has_light) << "a point light is not the sun";
+  frontend::WalkScene(e, tracker, s);
+  EXPECT_EQ(s.point_lights.size(), 1u) << "each frame starts afresh";
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/bot.h"
 #include "construction/build_manager.h"
 #include "content/buildings.h"
+#include "content/gameplay.h"
 #include "content/scenes.h"
 #include "content/screens.h"
 #include "scene_fixture.h"
@@ -141,7 +142,19 @@ TEST(WholeGame, EveryLevelLandscapeIsModestAndHiddenUntilChosen) {
   }
 }
 
-TEST(WholeGame, TheThirdLevelIsPlayedAtNight) {
+// The shown point lights that reach the middle of the dig pit.
+int LightsOnThePit(engine::Engine& e) {
+  const engine::Vec3 pit{content::layout::kPitCentreX, 0, content::layout::kPitCentreZ};
+  int n = 0;
+  for (const auto& o : e.objects()) {
+    const auto* light = o->GetComponent<engine::Light>();
+    if (!light || light->type != engine::Light::Type::kPoint || !o->activeInHierarchy()) continue;
+    if ((o->transform().position() - pit).Length() < light->range) ++n;
+  }
+  return n;
+}
+
+TEST(WholeGame, TheThirdLevelIsPlayedAtNightUnderWorkLights) {
   RealGame g;
   Preferences::Instance(g.e()).set_Level(3);
   g.e().LoadScene("GamePlay");
@@ -149,6 +162,13 @@ TEST(WholeGame, TheThirdLevelIsPlayedAtNight) {
   EXPECT_EQ(g.e().environment().ambientColor, (engine::Color{0, 0, 0, 1}));
   EXPECT_FLOAT_EQ(g.e().Find("Sun")->GetComponent<engine::Light>()->intensity, 0.1f);
   EXPECT_EQ(ShownLevels(g.e()), std::vector<int>{3});
+  // Too dark to play without them: the work lights reach where the men dig.
+  EXPECT_GE(LightsOnThePit(g.e()), 2);
+  // By day no lamp is lit.
+  Preferences::Instance(g.e()).set_Level(1);
+  g.e().LoadScene("GamePlay");
+  g.e().Step();
+  EXPECT_EQ(LightsOnThePit(g.e()), 0);
 }
 
 struct GoalCase {
