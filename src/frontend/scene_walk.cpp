@@ -213,9 +213,9 @@ void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene)
   scene.ambient = env.ambientColor;
   if (env.skyMaterial) scene.sky = env.skyMaterial->color;
   Walker w{engine, tracker, scene, engine.time().timeExact(), engine.time().frameCount()};
-  for (const auto& o : engine.objects()) {
-    // Roots only; children are reached from them, and inactive roots end there.
-    if (o->transform().parent() || !o->activeSelf() || o->destroyed()) continue;
+  for (const engine::GameObject* o : engine.roots()) {
+    // Children are reached from their roots, and inactive roots end there.
+    if (!o->activeSelf() || o->destroyed()) continue;
     const engine::Transform& t = o->transform();
     w.Visit(*o, Xf{}.Child(t.localPosition(), t.localRotation(), t.localScale()));
   }

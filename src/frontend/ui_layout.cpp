@@ -106,9 +106,9 @@ void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double
               std::vector<UiItem>& out) {
   out.clear();
   std::vector<const engine::GameObject*> canvases;
-  for (const auto& o : engine.objects()) {
-    if (o->transform().parent() || !o->activeSelf() || o->destroyed()) continue;
-    if (FindUiParts(*o).canvas) canvases.push_back(o.get());
+  for (const engine::GameObject* o : engine.roots()) {
+    if (!o->activeSelf() || o->destroyed()) continue;
+    if (FindUiParts(*o).canvas) canvases.push_back(o);
   }
   SortCanvases(canvases);
   for (const engine::GameObject* c : canvases) LayoutCanvas(*c, screen, now, out);

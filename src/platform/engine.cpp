@@ -15,6 +15,7 @@ Engine::~Engine() {
   for (auto& o : objects_)
     for (auto& c : o->components_) c->live_ = false;
   scheduler_.Clear();
+  roots_.clear();
   objects_.clear();
 }
 
@@ -104,6 +105,7 @@ void Engine::DoLoad(int index) {
   for (size_t i = 0; i < updaters_.size(); ++i) updaters_[i]->update_slot_ = static_cast<int>(i);
   std::erase_if(pending_starts_, [&](Component* c) { return !keep_c(c); });
   pending_destroy_.clear();
+  std::erase_if(roots_, [&](const GameObject* o) { return !kept_objects.count(o); });
   std::vector<std::unique_ptr<GameObject>> going;
   for (auto& o : objects_)
     if (!kept_objects.count(o.get())) going.push_back(std::move(o));
@@ -140,8 +142,21 @@ void Engine::DoLoad(int index) {
 GameObject& Engine::CreateObject(std::string name, Transform* parent) {
   objects_.push_back(std::make_unique<GameObject>(*this, std::move(name)));
   GameObject& o = *objects_.back();
+  roots_.push_back(&o);
   if (parent) o.transform_.SetParent(parent, false);
   return o;
+}
+
+void Engine::OnParentChanged(GameObject& o, bool had_parent) {
+  const bool has_parent = o.transform_.parent_ != nullptr;
+  if (has_parent == had_parent) return;
+  if (!has_parent) {
+    roots_.push_back(&o);
+    return;
+  }
+  // Searched from the back: a new object is parented right after it is made.
+  const auto it = std::find(roots_.rbegin(), roots_.rend(), &o);
+  if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
 GameObject& Engine::CloneTree(const GameObject& src, Transform* parent) {
@@ -154,6 +169,7 @@ GameObject& Engine::CloneTree(const GameObject& src, Transform* parent) {
   if (parent) {
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
+    OnParentChanged(o, false);
   }
   for (auto& c : src.components_) {
     auto copy = c->Clone();
@@ -223,6 +239,7 @@ void Engine::FlushDestroyed() {
       sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
     }
   }
+  std::erase_if(roots_, [&](const GameObject* o) { return going.count(o) != 0; });
   std::erase_if(objects_,
                 [&](const std::unique_ptr<GameObject>& o) { return going.count(o.get()) != 0; });
 }

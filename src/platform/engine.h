@@ -105,6 +105,9 @@ class Engine {
   }
   size_t objectCount() const { return objects_.size(); }
   const std::vector<std::unique_ptr<GameObject>>& objects() const { return objects_; }
+  // The objects without a parent, in the order they became one; what walks the scene each frame
+  // starts here rather than at every object. Destroyed ones stay listed until they are freed.
+  const std::vector<GameObject*>& roots() const { return roots_; }
 
   // --- frames ---
   void set_fixed_step(double seconds) { fixed_step_ = seconds; }
@@ -152,6 +155,7 @@ class Engine {
   void OnAttached(Component& c);
   void OnActiveChanged(GameObject& root);
   void OnEnabledChanged(Component& c);
+  void OnParentChanged(GameObject& o, bool had_parent);
   uint64_t NextObjectId() { return ++last_object_id_; }
 
  private:
@@ -169,7 +173,6 @@ class Engine {
   void RunStarts();
   void RunUpdates();
   void FlushDestroyed();
-  void DestroyNow(GameObject& o);
   GameObject& CloneTree(const GameObject& src, Transform* parent);
 
   Log log_;
@@ -191,6 +194,7 @@ class Engine {
   bool building_scene_ = false;
 
   std::vector<std::unique_ptr<GameObject>> objects_;
+  std::vector<GameObject*> roots_;
   std::vector<Component*> updaters_;
   std::vector<Component*> pending_starts_;
   std::vector<GameObject*> pending_destroy_;

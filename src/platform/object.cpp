@@ -25,6 +25,7 @@ Transform* Transform::Find(std::string_view child_name) const {
 
 void Transform::SetParent(Transform* parent, bool keep_world) {
   if (parent == parent_ || parent == this) return;
+  const bool had_parent = parent_ != nullptr;
   const Vec3 world_pos = position();
   const Quat world_rot = rotation();
   const Vec3 world_scale = lossyScale();
@@ -41,6 +42,7 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
     auto div = [](float a, float b) { return b == 0 ? a : a / b; };
     local_scale_ = {div(world_scale.x, ps.x), div(world_scale.y, ps.y), div(world_scale.z, ps.z)};
   }
+  object_->engine().OnParentChanged(*object_, had_parent);
   object_->engine().OnActiveChanged(*object_);
 }
 

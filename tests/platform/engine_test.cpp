@@ -1,7 +1,9 @@
 // The lifecycle, time, delayed calls, routines and scene loading the game relies on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -493,6 +495,65 @@ TEST(Transforms, ParentKeepsWorldPlaceOrLocalValues) {
   auto& wheel = e.CreateObject("W");
   for (int i = 0; i < 30; ++i) wheel.transform().Rotate({1, 0, 0});
   EXPECT_NEAR(wheel.transform().localEulerAngles().x, 30, 1e-3);
+}
+
+// The root list always holds exactly the live objects without a parent, each once, through any
+// mix of making, parenting, unparenting, copying, destroying (also inside a frame, where the
+// free waits for its end) and loading a scene with a survivor.
+TEST(Transforms, RootListFollowsEveryParentChange) {
+  Engine e;
+  e.RegisterScene("Next", [](Engine& en) { en.CreateObject("Fresh"); });
+  std::mt19937 rng(7);
+  auto pick = [&]() -> engine::GameObject* {
+    if (e.objects().empty()) return nullptr;
+    return e.objects()[rng() % e.objects().size()].get();
+  };
+  auto check = [&](int step) {
+    std::vector<const engine::GameObject*> expected, listed(e.roots().begin(), e.roots().end());
+    for (const auto& o : e.objects())
+      if (!o->transform().parent()) expected.push_back(o.get());
+    std::sort(expected.begin(), expected.end());
+    std::sort(listed.begin(), listed.end());
+    ASSERT_EQ(listed, expected) << "after step " << step;
+  };
+  for (int step = 0; step < 400; ++step) {
+    engine::GameObject* a = pick();
+    engine::GameObject* b = pick();
+    switch (rng() % 7) {
+      case 0:
+      case 1:
+        e.CreateObject("N", a && !a->destroyed() ? &a->transform() : nullptr);
+        break;
+      case 2:  // parent a under b, unless that would make a loop
+        if (a && b && !a->destroyed() && !b->destroyed()) {
+          bool loop = false;
+          for (const engine::Transform* t = &b->transform(); t; t = t->parent())
+            loop = loop || t == &a->transform();
+          if (!loop) a->transform().SetParent(&b->transform(), rng() % 2 == 0);
+        }
+        break;
+      case 3:
+        if (a && !a->destroyed()) a->transform().SetParent(nullptr);
+        break;
+      case 4:
+        if (a && !a->destroyed())
+          e.Instantiate(*a, b && !b->destroyed() ? &b->transform() : nullptr);
+        break;
+      case 5:
+        if (a) e.Destroy(*a);
+        break;
+      case 6:
+        if (step % 50 == 6) {
+          if (a && !a->destroyed()) e.DontDestroyOnLoad(*a);
+          e.LoadScene("Next");
+        }
+        e.Step();
+        break;
+    }
+    check(step);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(e.roots().size(), 1u);
 }
 
 TEST(AppServices, OpensOnlyPlainWebAddresses) {
