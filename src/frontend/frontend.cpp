@@ -108,12 +108,12 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   bool gles = false;
-  // Desktop GL 3.3 core with 4x multisampling, then without it, then GLES 3.0.
+  // Desktop GL 3.3 core, then GLES 3.0. No multisampling: on a software renderer it doubles
+  // the frame time.
   struct Attempt {
     int profile, major, minor, samples;
   };
   const Attempt attempts[] = {{SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0},
-                              {SDL_GL_CONTEXT_PROFILE_CORE, 3, 3, 0},
                               {SDL_GL_CONTEXT_PROFILE_ES, 3, 0, 0}};
   std::string why;
   for (const Attempt& a : attempts) {
