@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 
 namespace engine {
 
@@ -76,21 +79,20 @@ struct Decimal {
   }
 };
 
-// The exact decimal expansion of a finite float. A float widens to a double exactly, and no
-// float needs more than about 112 significant digits, so 121 digits from printf are exact.
 Decimal Exact(float value) {
-  char buf[160];
-  std::snprintf(buf, sizeof buf, "%.120e", static_cast<double>(value));
-  Decimal d;
-  const char* p = buf;
-  if (*p == '-') {
-    d.negative = true;
-    ++p;
+  detail::ExactDigits x;
+  if (value == 0) {
+    Decimal zero;
+    zero.negative = std::signbit(value);
+    zero.digits = "0";
+    zero.point = 1;
+    return zero;
   }
-  for (; *p && *p != 'e'; ++p)
-    if (*p != '.') d.digits += *p;
-  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
-  d.point = exponent + 1;
+  if (!detail::ExactByIntegers(value, x)) x = detail::ExactByPrintf(value);
+  Decimal d;
+  d.negative = x.negative;
+  d.digits = std::move(x.digits);
+  d.point = x.point;
   return d;
 }
 
@@ -166,5 +168,70 @@ std::string FormatGeneral(float value, int significant) {
   out += std::to_string(magnitude);
   return out;
 }
+
+namespace detail {
+
+__extension__ typedef unsigned __int128 Uint128;
+
+bool ExactByIntegers(float value, ExactDigits& out) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 23) & 0xffu);
+  if (biased == 0xff) return false;  // not finite
+  uint64_t mantissa = bits & 0x7fffffu;
+  int exponent = -149;  // value = mantissa × 2^exponent
+  if (biased != 0) {
+    mantissa |= 0x800000u;
+    exponent = biased - 150;
+  }
+  if (mantissa == 0) return false;
+  while ((mantissa & 1u) == 0) {
+    mantissa >>= 1;
+    ++exponent;
+  }
+  // As an integer n over 10^k: m × 2^e for e ≥ 0, else m × 5^k / 10^k with k = -e.
+  Uint128 n = mantissa;
+  int k = 0;
+  if (exponent >= 0) {
+    if (exponent > 104) return false;  // 24 + 104 bits
+    n <<= exponent;
+  } else {
+    k = -exponent;
+    if (k > 44) return false;  // 5^44 < 2^103, and the mantissa has 24 bits at most
+    for (int i = 0; i < k; ++i) n *= 5;
+  }
+  char buf[48];
+  int len = 0;
+  while (n != 0) {
+    buf[len++] = static_cast<char>('0' + static_cast<int>(n % 10));
+    n /= 10;
+  }
+  out.negative = (bits >> 31) != 0;
+  out.digits.assign(std::make_reverse_iterator(buf + len), std::make_reverse_iterator(buf));
+  while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
+  out.point = len - k;
+  return true;
+}
+
+// A float widens to a double exactly, and no float needs more than about 112 significant
+// digits, so 121 digits from printf are exact.
+ExactDigits ExactByPrintf(float value) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "%.120e", static_cast<double>(value));
+  ExactDigits d;
+  const char* p = buf;
+  if (*p == '-') {
+    d.negative = true;
+    ++p;
+  }
+  for (; *p && *p != 'e'; ++p)
+    if (*p != '.') d.digits += *p;
+  const int exponent = *p == 'e' ? std::atoi(p + 1) : 0;
+  d.point = exponent + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+}  // namespace detail
 
 }  // namespace engine

@@ -26,4 +26,19 @@ std::string FormatScaled(float value, int divide_pow10, int max_decimals);
 // "1.234568E+07") only when the exponent is below -4 or not below `significant`.
 std::string FormatGeneral(float value, int significant = 7);
 
+namespace detail {
+// The exact decimal expansion of a finite, non-zero float: value = 0.digits × 10^point, the
+// first digit non-zero, trailing zeros dropped. The HUD formats a dozen numbers a stroke, so
+// the usual way is integer arithmetic; printf's long expansion is the fallback for what does
+// not fit 128 bits (below about 5e-7, or above 2e38). Both are here so tests can compare them.
+struct ExactDigits {
+  bool negative = false;
+  std::string digits;
+  int point = 0;
+  bool operator==(const ExactDigits&) const = default;
+};
+bool ExactByIntegers(float value, ExactDigits& out);  // false when the value needs more bits
+ExactDigits ExactByPrintf(float value);
+}  // namespace detail
+
 }  // namespace engine

@@ -3,7 +3,11 @@
 // float's exact value, so exact ties (1250, 0.125) are the cases that catch a wrong rounding.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
 
 #include "platform/number_format.h"
@@ -99,6 +103,39 @@ TEST(NumberFormat, FixedDecimalsUseTheCurrentSeparator) {
     EXPECT_EQ(engine::FormatFixed(c.value, c.decimals), c.text) << c.value;
   }
   EXPECT_EQ(engine::FormatInt(-42), "-42");
+}
+
+// The fast integer expansion gives exactly printf's digits wherever it answers, and it answers
+// for every float the HUD could show: ties, the smallest and largest it takes, subnormals and
+// 400,000 random bit patterns.
+TEST(NumberFormat, IntegerExpansionMatchesPrintfDigitForDigit) {
+  using engine::detail::ExactDigits;
+  int answered = 0, in_range = 0, in_range_answered = 0;
+  auto check = [&](float v) {
+    if (!std::isfinite(v) || v == 0) return;
+    ExactDigits fast;
+    const bool ok = engine::detail::ExactByIntegers(v, fast);
+    const bool shown = std::fabs(v) >= 1e-6f && std::fabs(v) <= 1e30f;
+    in_range += shown;
+    if (!ok) return;
+    ++answered;
+    in_range_answered += shown;
+    ASSERT_EQ(fast, engine::detail::ExactByPrintf(v)) << "bits of " << v;
+  };
+  for (float v : {0.125f, -0.125f, 1250.0f, 0.5f, 1.5f, 2.5f, 1.0f, 10.0f, 1e-6f, 3.0e30f,
+                  std::numeric_limits<float>::max(), std::numeric_limits<float>::min(),
+                  std::numeric_limits<float>::denorm_min(), 16777216.0f, 16777217.0f, 0.1f,
+                  123456.789f, -987654.3f})
+    check(v);
+  std::mt19937 rng(11);
+  for (int i = 0; i < 400000 && !HasFatalFailure(); ++i) {
+    const uint32_t bits = rng();
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    check(v);
+  }
+  EXPECT_GT(answered, 0);
+  EXPECT_EQ(in_range_answered, in_range) << "every float from 1e-6 to 1e30 takes the fast way";
 }
 
 }  // namespace
