@@ -200,12 +200,18 @@ bool ExactByIntegers(float value, ExactDigits& out) {
     if (k > 44) return false;  // 5^44 < 2^103, and the mantissa has 24 bits at most
     for (int i = 0; i < k; ++i) n *= 5;
   }
+  // Digits from the last: 19 at a time while n needs more than 64 bits (128-bit division is a
+  // library call), then one by one in 64 bits.
   char buf[48];
   int len = 0;
-  while (n != 0) {
-    buf[len++] = static_cast<char>('0' + static_cast<int>(n % 10));
-    n /= 10;
+  constexpr uint64_t kTen19 = 10000000000000000000ull;
+  while (n > UINT64_MAX) {
+    uint64_t low = static_cast<uint64_t>(n % kTen19);
+    n /= kTen19;
+    for (int i = 0; i < 19; ++i, low /= 10) buf[len++] = static_cast<char>('0' + low % 10);
   }
+  for (uint64_t rest = static_cast<uint64_t>(n); rest != 0; rest /= 10)
+    buf[len++] = static_cast<char>('0' + rest % 10);
   out.negative = (bits >> 31) != 0;
   out.digits.assign(std::make_reverse_iterator(buf + len), std::make_reverse_iterator(buf));
   while (out.digits.size() > 1 && out.digits.back() == '0') out.digits.pop_back();
