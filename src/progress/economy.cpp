@@ -21,16 +21,21 @@ int Product(int a, int b) {
   return static_cast<int>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
 }
 
-// One level up. Stored levels can hold anything, the largest int included: they wrap as the
-// store's 32-bit values do instead of overflowing.
+// Stored levels can hold anything, the largest int included: sums with them wrap as the store's
+// 32-bit values do instead of overflowing.
+int WrappedSum(int a, int b) {
+  return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+
 int OneUp(int level) {
-  return static_cast<int>(static_cast<uint32_t>(level) + 1u);
+  return WrappedSum(level, 1);
 }
 
 // Price of the next step of an upgrade at level L: ceil(ln((L+1)(L+10))) × n × a, all in single
 // precision. The ceiling factor is 4 up to L = 3 and then steps up slowly.
 float UpgradePrice(int level, int level_no, int multiplier) {
-  const float growth = std::ceil(std::log(static_cast<float>(Product(level + 1, level + 10))));
+  const float growth =
+      std::ceil(std::log(static_cast<float>(Product(OneUp(level), WrappedSum(level, 10)))));
   return growth * static_cast<float>(Product(level_no, multiplier));
 }
 
