@@ -6,6 +6,8 @@ CMAKE_FLAGS ?=
 
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
+# A fixed seed makes a CI run repeatable; FUZZ_SEED=0 lets each run pick its own and explore.
+FUZZ_SEED ?= 1
 FUZZ_TARGETS := store_file_fuzz store_values_fuzz args_fuzz
 
 .PHONY: all build play test test-asan bench fuzz format clean
@@ -48,7 +50,7 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  echo "fuzz: $$t for $(FUZZ_SECONDS) s"; \
 	  log=$(FUZZ_BUILD)/fuzz/$$t.log; \
 	  if ! ASAN_OPTIONS=detect_leaks=1 ./$(FUZZ_BUILD)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) \
-	    -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 $$dict \
+	    -seed=$(FUZZ_SEED) -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 $$dict \
 	    -artifact_prefix=$(FUZZ_BUILD)/fuzz/crashes-$$t/ \
 	    $(FUZZ_BUILD)/fuzz/corpus-$$t fuzz/corpus/$$t > $$log 2>&1; then \
 	    tail -n 60 $$log; echo "fuzz: $$t FAILED (full log: $$log)"; exit 1; fi; \
