@@ -11,7 +11,8 @@ const char* Usage() {
          "               [--bot none|claim|double|greedy] [--log FILE]\n"
          "               [--screenshot FILE --at S] [--size WxH] [--dev-build]\n"
          "               [--ad-ready all|none|PLACEMENT,...] [--ad-result "
-         "finished|skipped|failed]\n";
+         "finished|skipped|failed]\n"
+         "               [--away SECONDS]\n";
 }
 
 std::string DefaultProfileDir() {
@@ -140,6 +141,12 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
         o.ad_result = AdResult::kFailed;
       else
         return fail("--ad-result must be finished, skipped or failed, not '" + v + "'");
+    } else if (a == "--away") {
+      double s = 0;
+      // Up to about 3000 years: far enough for a clock set far ahead, short of overflowing.
+      if (!value(v) || !ParseSeconds(v, s) || s > 1e11)
+        return fail("--away needs a number of seconds, 0 to 100000000000");
+      o.away_seconds = s;
     } else {
       return fail("unknown argument '" + a + "'");
     }

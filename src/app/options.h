@@ -25,6 +25,8 @@ struct Options {
   bool ad_ready_set = false;
   std::vector<std::string> ad_ready;  // "all", "none" or placement names
   AdResult ad_result = AdResult::kDefault;
+  // A start as if this many seconds had passed since the dig site was last seen.
+  std::optional<double> away_seconds;
 };
 
 struct ParseResult {

@@ -31,6 +31,7 @@
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/wall_clock.h"
 
 namespace engine {
 
@@ -73,6 +74,7 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  WallClock& clock() { return clock_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -184,6 +186,7 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  WallClock clock_{time_};
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;
