@@ -28,7 +28,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
       "--screenshot s.png --at 10 --size 720x1280 --dev-build --ad-ready rewardedVideo,video "
-      "--ad-result skipped"));
+      "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
   EXPECT_EQ(o.profile_dir, "/tmp/p");
@@ -44,6 +44,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_TRUE(o.dev_build);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
+  EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
 }
 
 TEST(Options, DefaultsArePortraitAndNoBot) {
@@ -75,6 +76,10 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--ad-result maybe", "not 'maybe'"},
       {"--ad-ready a,,b", "empty placement"},
       {"--profile --headless", "--profile needs"},
+      {"--away", "--away needs"},
+      {"--away -60", "--away needs"},
+      {"--away 2h", "--away needs"},
+      {"--away 1e12", "--away needs"},
   };
   for (const Case& c : cases) {
     const auto r = app::ParseArgs(Split(c.args));
