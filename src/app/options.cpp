@@ -9,8 +9,9 @@ namespace app {
 const char* Usage() {
   return "usage: digsite [--profile DIR] [--start-scene NAME] [--headless] [--seconds S]\n"
          "               [--bot none|claim|double|greedy] [--log FILE]\n"
-         "               [--screenshot FILE --at S] [--size WxH] [--dev-build]\n"
-         "               [--ad-ready all|none|PLACEMENT,...] [--ad-result "
+         "               [--screenshot FILE] [--ui-dump FILE] [--at S] [--size WxH]\n"
+         "               [--dev-build]"
+         " [--ad-ready all|none|PLACEMENT,...] [--ad-result "
          "finished|skipped|failed]\n";
 }
 
@@ -117,6 +118,9 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
     } else if (a == "--screenshot") {
       if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
       o.screenshot_file = v;
+    } else if (a == "--ui-dump") {
+      if (!value(v) || v.empty()) return fail("--ui-dump needs a file name");
+      o.ui_dump_file = v;
     } else if (a == "--at") {
       double s = 0;
       if (!value(v) || !ParseSeconds(v, s)) return fail("--at needs a number of seconds");
@@ -146,7 +150,9 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
   }
   if (!o.screenshot_file.empty() && !o.screenshot_at)
     return fail("--screenshot needs --at S as well");
-  if (o.screenshot_at && o.screenshot_file.empty()) return fail("--at goes with --screenshot");
+  if (!o.ui_dump_file.empty() && !o.screenshot_at) return fail("--ui-dump needs --at S as well");
+  if (o.screenshot_at && o.screenshot_file.empty() && o.ui_dump_file.empty())
+    return fail("--at goes with --screenshot or --ui-dump");
   return r;
 }
 
