@@ -186,8 +186,13 @@ class Parser {
           "no log file", "--log needs a file name");
     Value(app_, "--screenshot", "FILE", "Save a PNG of the window at the game time --at gives",
           "none", "--screenshot needs a file name");
-    Value(app_, "--at", "S", "Game time of the screenshot in seconds (with --screenshot)", "none",
-          "--at needs a number of seconds");
+    Value(app_, "--ui-dump", "FILE",
+          "Write the laid-out UI as JSON at the game time --at gives, then exit", "none",
+          "--ui-dump needs a file name");
+    Value(app_, "--at", "S",
+          "Game time of the screenshot and the UI dump in seconds (with --screenshot or "
+          "--ui-dump)",
+          "none", "--at needs a number of seconds");
     Value(app_, "--size", "WxH", "Window size in pixels, each side 64 to 16384", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
@@ -357,6 +362,7 @@ class Parser {
     }
     if (!NonEmpty(r, app_, "--log", o.log_file)) return false;
     if (!NonEmpty(r, app_, "--screenshot", o.screenshot_file)) return false;
+    if (!NonEmpty(r, app_, "--ui-dump", o.ui_dump_file)) return false;
     if (Given(app_, "--at")) {
       double s = 0;
       if (!ParseSeconds(Text(app_, "--at"), s))
@@ -385,8 +391,10 @@ class Parser {
     }
     if (!o.screenshot_file.empty() && !o.screenshot_at)
       return Fail(r, "--screenshot needs --at S as well"), false;
-    if (o.screenshot_at && o.screenshot_file.empty())
-      return Fail(r, "--at goes with --screenshot"), false;
+    if (!o.ui_dump_file.empty() && !o.screenshot_at)
+      return Fail(r, "--ui-dump needs --at S as well"), false;
+    if (o.screenshot_at && o.screenshot_file.empty() && o.ui_dump_file.empty())
+      return Fail(r, "--at goes with --screenshot or --ui-dump"), false;
     return true;
   }
 

@@ -20,7 +20,8 @@ struct Options {
   BotMode bot = BotMode::kNone;
   std::string log_file;
   std::string screenshot_file;
-  std::optional<double> screenshot_at;
+  std::string ui_dump_file;             // the laid-out UI as JSON, written at --at
+  std::optional<double> screenshot_at;  // game seconds of the screenshot and the UI dump
   int width = 540;
   int height = 960;
   bool dev_build = false;

@@ -27,7 +27,8 @@ std::vector<std::string> Split(const std::string& s) {
 TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
-      "--screenshot s.png --at 10 --size 720x1280 --dev-build --ad-ready rewardedVideo,video "
+      "--screenshot s.png --ui-dump d.json --at 10 --size 720x1280 --dev-build --ad-ready "
+      "rewardedVideo,video "
       "--ad-result skipped"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
@@ -38,6 +39,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.bot, app::BotMode::kGreedy);
   EXPECT_EQ(o.log_file, "x.log");
   EXPECT_EQ(o.screenshot_file, "s.png");
+  EXPECT_EQ(o.ui_dump_file, "d.json");
   EXPECT_DOUBLE_EQ(*o.screenshot_at, 10);
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
@@ -71,7 +73,9 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--size 0x960", "--size needs"},
       {"--size 99999999x2", "--size needs"},
       {"--screenshot a.png", "needs --at"},
-      {"--at 3", "goes with --screenshot"},
+      {"--at 3", "goes with --screenshot or --ui-dump"},
+      {"--ui-dump d.json", "--ui-dump needs --at"},
+      {"--ui-dump --at 3", "--ui-dump needs a file name"},
       {"--ad-result maybe", "not 'maybe'"},
       {"--ad-ready a,,b", "empty placement"},
       {"--profile --headless", "--profile needs"},
@@ -122,7 +126,7 @@ TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheSubcommand) {
   } pages[] = {
       {{"--help"},
        {"--profile", "--start-scene", "--headless", "--seconds", "--bot", "--log", "--screenshot",
-        "--at", "--size", "--dev-build", "--ad-ready", "--ad-result"},
+        "--ui-dump", "--at", "--size", "--dev-build", "--ad-ready", "--ad-result"},
        "usage: digsite ["},
       {{"simulate", "--help"},
        {"--hours", "--bot", "--profile", "--csv", "--plot"},
