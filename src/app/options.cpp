@@ -274,8 +274,7 @@ class Parser {
   static constexpr const char* kSecondsNeeds = "--seconds needs a number of seconds, 0 or more";
   static constexpr const char* kSizeNeeds =
       "--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960";
-  static constexpr const char* kAwayNeeds =
-      "--away needs a number of seconds, 0 to 100000000000";
+  static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
   static constexpr const char* kHoursNeeds =
       "--hours needs a number of game hours above 0, at most 10000";
 

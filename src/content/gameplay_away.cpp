@@ -22,8 +22,8 @@ void BuildWelcomeBack(engine::Engine& e) {
   UiText(e, "Earned", bt, At({0.5f, 1}, {0, -290}, {800, 60}), "Your crew earned", 40);
   away.earnedTxt = &UiText(e, "Amount", bt, At({0.5f, 1}, {0, -390}, {800, 120}), "", 96,
                            palette::kGold, engine::TextAlign::kCenter, true);
-  UiText(e, "Note", bt, At({0.5f, 1}, {0, -480}, {800, 50}),
-         "at half pace, for up to 2 hours away", 32, {0.85f, 0.88f, 0.95f, 1});
+  UiText(e, "Note", bt, At({0.5f, 1}, {0, -480}, {800, 50}), "at half pace, for up to 2 hours away",
+         32, {0.85f, 0.88f, 0.95f, 1});
   UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
            "COLLECT", away, "Collect", 52);
   away.collectDoubleBtn = &UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
@@ -33,10 +33,11 @@ void BuildWelcomeBack(engine::Engine& e) {
   away.pnWelcomeBack = &dim.gameObject();
 
   // Every other dialog of the play scene comes first (the managers are not awake yet).
-  if (auto* econ = e.FindObjectOfType<Economy>()) away.otherDialogs.push_back(econ->pnLevelComplete);
+  if (auto* econ = e.FindObjectOfType<Economy>())
+    away.otherDialogs.push_back(econ->pnLevelComplete);
   if (auto* gm = e.FindObjectOfType<GameManager>())
-    for (engine::GameObject* d : {gm->dailPause, gm->dailGameOver, gm->dialLevelComplete,
-                                  gm->pnSetting})
+    for (engine::GameObject* d :
+         {gm->dailPause, gm->dailGameOver, gm->dialLevelComplete, gm->pnSetting})
       away.otherDialogs.push_back(d);
 }
 

@@ -114,7 +114,8 @@ void AwayEarnings::Update() {
   const int64_t now = engine().clock().Now();
   // A frame that comes a minute or more after the last one: the window or page was suspended.
   if (now - last_seen_ >= static_cast<int64_t>(minimumSeconds)) {
-    if (Economy* econ = Economy::Instance.get()) PayAbsence(now - last_seen_, econ->CurrentWorkPace());
+    if (Economy* econ = Economy::Instance.get())
+      PayAbsence(now - last_seen_, econ->CurrentWorkPace());
   }
   last_seen_ = now;
   SaveClock(now);
@@ -154,7 +155,8 @@ bool AwayEarnings::panelShown() const {
 void AwayEarnings::RefreshPanel() {
   if (!pnWelcomeBack) return;
   bool blocked = engine().app().advertOnScreen;
-  for (const engine::GameObject* d : otherDialogs) blocked = blocked || (d && d->activeInHierarchy());
+  for (const engine::GameObject* d : otherDialogs)
+    blocked = blocked || (d && d->activeInHierarchy());
   const bool show = offered_coins_ > 0 && !blocked;
   if (show == pnWelcomeBack->activeSelf()) return;
   if (show) {

@@ -27,10 +27,10 @@ class AwayEarnings : public engine::Component {
   ENGINE_COMPONENT(AwayEarnings)
  public:
   // --- settings ---
-  float earningRate = 0.5f;     // share of the measured pace paid while away
-  float capSeconds = 7200;      // the longest absence that pays; longer ones pay this much
-  float minimumSeconds = 60;    // shorter absences pay nothing
-  float tapGuardSeconds = 0.4f; // a freshly shown panel ignores presses this long (real time)
+  float earningRate = 0.5f;      // share of the measured pace paid while away
+  float capSeconds = 7200;       // the longest absence that pays; longer ones pay this much
+  float minimumSeconds = 60;     // shorter absences pay nothing
+  float tapGuardSeconds = 0.4f;  // a freshly shown panel ignores presses this long (real time)
 
   // --- set in the scene ---
   engine::GameObject* pnWelcomeBack = nullptr;

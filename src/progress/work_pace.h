@@ -24,7 +24,7 @@ class WorkPace {
   void Roll(double now);
 
   std::array<double, kBuckets> sums_{};
-  long current_ = 0;        // number of the bucket being filled (game time / bucket length)
-  double begin_ = 0;        // game time the measure covers from
+  long current_ = 0;  // number of the bucket being filled (game time / bucket length)
+  double begin_ = 0;  // game time the measure covers from
   bool started_ = false;
 };

@@ -45,6 +45,7 @@ class AwayScene {
   void Start(int64_t away, const Saved& s = {}, const std::function<void()>& before = {}) {
     auto& p = e.prefs();
     p.SetInt(keys::kOncePrefs, 1);
+    p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
     p.SetInt(keys::kLevelNo, 3);
     p.SetFloat(keys::kCoinsTotal, s.balance);
     p.SetFloat(keys::kTimeToCompleteLevel, 55);
@@ -79,8 +80,10 @@ class AwayScene {
       engine::GameObject& panel = en.CreateObject("pnWelcomeBack");
       panel.SetActive(false);
       away_c.pnWelcomeBack = &panel;
-      away_c.timeAwayTxt = &en.CreateObject("TimeAway", &panel.transform()).AddComponent<engine::Text>();
-      away_c.earnedTxt = &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
+      away_c.timeAwayTxt =
+          &en.CreateObject("TimeAway", &panel.transform()).AddComponent<engine::Text>();
+      away_c.earnedTxt =
+          &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
       away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
       away_c.otherDialogs = {&level_panel, pause};
     });
@@ -126,8 +129,12 @@ TEST(AwayEarnings, EachAbsencePaysHalfThePaceUpToTwoHours) {
       {"10 min", 600, {}, 75, "You were away for 10 min", 0},
       {"2 h exactly", 7200, {}, 900, "You were away for 2 h 00 min", 0},
       {"3 h: capped at 2 h", 3 * 3600, {}, 900, "You were away for 3 h 00 min", 0},
-      {"a clock 30 years ahead: the cap", 30LL * 365 * 86400, {}, 900,
-       "You were away for 10950 d 0 h", 0},
+      {"a clock 30 years ahead: the cap",
+       30LL * 365 * 86400,
+       {},
+       900,
+       "You were away for 10950 d 0 h",
+       0},
       {"a clock set back an hour", -3600, {}, 0, "", 0},
       {"a first start", 600, {.seen = std::nullopt}, 0, "", 0},
       {"a time stored under the wrong type", 600, {.clock_as_float = true}, 0, "", 1},
@@ -167,7 +174,7 @@ TEST(AwayEarnings, EachAbsencePaysHalfThePaceUpToTwoHours) {
 
 TEST(AwayEarnings, TimeAwayReadsInMinutesHoursAndDays) {
   const std::pair<int64_t, const char*> cases[] = {
-      {45, "45 s"},        {60, "1 min"},         {3599, "59 min"},   {3600, "1 h 00 min"},
+      {45, "45 s"},          {60, "1 min"},          {3599, "59 min"},   {3600, "1 h 00 min"},
       {11100, "3 h 05 min"}, {86399, "23 h 59 min"}, {86400, "1 d 0 h"}, {187200, "2 d 4 h"},
   };
   for (const auto& [seconds, text] : cases) EXPECT_EQ(AwayEarnings::FormatTimeAway(seconds), text);
@@ -265,9 +272,9 @@ TEST(AwayEarnings, ReturnFromASuspendedWindowPaysTheGap) {
     ASSERT_FALSE(s.shown());
     s.e.clock().Jump(c.gap);
     s.e.Step();
-    const float expected = c.pays ? s.eco().CurrentWorkPace() *
-                                        std::min(static_cast<float>(c.gap), 7200.0f) * 0.5f
-                                  : 0;
+    const float expected =
+        c.pays ? s.eco().CurrentWorkPace() * std::min(static_cast<float>(c.gap), 7200.0f) * 0.5f
+               : 0;
     EXPECT_GT(s.eco().CurrentWorkPace(), 0.2f);  // the seeded pace, thinning as time passes
     EXPECT_EQ(s.away().offeredCoins(), expected);
     EXPECT_EQ(s.shown(), c.pays);
