@@ -10,7 +10,7 @@ const char* Usage() {
   return "usage: digsite [--profile DIR] [--start-scene NAME] [--headless] [--seconds S]\n"
          "               [--bot none|claim|double|greedy] [--log FILE]\n"
          "               [--screenshot FILE] [--ui-dump FILE] [--at S] [--size WxH]\n"
-         "               [--dev-build]"
+         "               [--tap X,Y@S ...] [--dev-build]"
          " [--ad-ready all|none|PLACEMENT,...] [--ad-result "
          "finished|skipped|failed]\n";
 }
@@ -51,6 +51,20 @@ bool ParseSize(const std::string& s, int& w, int& h) {
     return out >= 64 && out <= 16384;
   };
   return num(s.substr(0, x), w) && num(s.substr(x + 1), h);
+}
+
+// "X,Y@S": window pixels from the top-left corner, then game seconds.
+bool ParseTap(const std::string& s, Tap& tap) {
+  const auto comma = s.find(',');
+  const auto at = s.find('@');
+  if (comma == std::string::npos || at == std::string::npos || at < comma) return false;
+  double x = 0, y = 0, t = 0;
+  if (!ParseFiniteNumber(s.substr(0, comma), x) ||
+      !ParseFiniteNumber(s.substr(comma + 1, at - comma - 1), y) ||
+      !ParseSeconds(s.substr(at + 1), t) || x < 0 || y < 0 || x > 16384 || y > 16384)
+    return false;
+  tap = {static_cast<float>(x), static_cast<float>(y), t};
+  return true;
 }
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -121,6 +135,11 @@ ParseResult ParseArgs(const std::vector<std::string>& args) {
     } else if (a == "--ui-dump") {
       if (!value(v) || v.empty()) return fail("--ui-dump needs a file name");
       o.ui_dump_file = v;
+    } else if (a == "--tap") {
+      Tap tap;
+      if (!value(v) || !ParseTap(v, tap))
+        return fail("--tap needs X,Y@S: window pixels from the top-left, then game seconds");
+      o.taps.push_back(tap);
     } else if (a == "--at") {
       double s = 0;
       if (!value(v) || !ParseSeconds(v, s)) return fail("--at needs a number of seconds");

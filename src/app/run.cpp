@@ -9,6 +9,7 @@
 #include "app/ui_dump.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
+#include "frontend/ui_layout.h"
 #include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
@@ -115,7 +116,16 @@ int Run(const Options& options) {
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
   const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
+  size_t next_tap = 0;
+  std::vector<frontend::UiItem> ui;
   while (!g_stop_signal && !engine.app().quitRequested()) {
+    // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
+    while (next_tap < options.taps.size() &&
+           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+      const Tap& tap = options.taps[next_tap++];
+      frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
+      frontend::PressAt(ui, tap.x, static_cast<float>(engine.screen().height) - tap.y);
+    }
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
       if (!WriteUiDump(engine, options.ui_dump_file, &error)) {

@@ -73,6 +73,7 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  DialogQueue& dialogs() { return dialogs_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -184,6 +185,7 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  DialogQueue dialogs_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;
