@@ -96,7 +96,7 @@ int Run(const Options& options) {
   }
   std::string error;
   if (!Prepare(engine, options, &error)) {
-    std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
+    std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
   }
 
