@@ -100,12 +100,19 @@ class Ads : public engine::Component {
   void RemoveAds();
   // Whether the stored switch has turned every advert off.
   bool AdsRemoved();
+  // Whether the player has accepted the privacy policy; until then no network is set up and no
+  // advert is asked for.
+  bool ConsentGiven();
   void RateUs();
   void MoreGames();
   void ReloadScene();
 
  private:
   void FindAdapters();
+  void SetUpNetworks();
+  // Waits for the player's consent, then sets the networks up.
+  engine::Routine SetUpOnceConsented();
+  bool networksSetUp_ = false;
 };
 
 }  // namespace Tavlin

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/bot.h"
+#include "app/ui_dump.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
 #include "platform/ad_sdk.h"
@@ -122,7 +123,7 @@ int Run(const Options& options) {
   }
   std::string error;
   if (!Prepare(engine, options, &error)) {
-    std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
+    std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
   }
 
@@ -138,8 +139,16 @@ int Run(const Options& options) {
 
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
+  const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
   while (!g_stop_signal && !engine.app().quitRequested()) {
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
+    if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
+      if (!WriteUiDump(engine, options.ui_dump_file, &error)) {
+        std::fprintf(stderr, "digsite: %s\n", error.c_str());
+        return Finish(engine, 1);
+      }
+      return Finish(engine, 0);
+    }
     engine.Step(step);
     bot.Tick(engine);
     // Flushes at most once a second of frame time: real time in a window, simulated time here.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/bot.h"
+#include "app/ui_dump.h"
 #include "frontend/frontend.h"
 #include "platform/engine.h"
 
@@ -13,7 +14,9 @@ namespace app {
 
 int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
                 const volatile std::sig_atomic_t& stop_signal) {
-  const bool screenshot = !options.screenshot_file.empty() && options.screenshot_at;
+  // A run that ends at a moment to record: a screenshot, the UI dump, or both.
+  const bool screenshot =
+      (!options.screenshot_file.empty() || !options.ui_dump_file.empty()) && options.screenshot_at;
   frontend::Frontend window;
   frontend::WindowOptions wo;
   wo.width = options.width;
@@ -46,9 +49,14 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
     engine.prefs().Tick(engine.time().unscaledTime());
     window.Render(engine);
     if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!window.SaveScreenshot(options.screenshot_file)) {
+      if (!options.screenshot_file.empty() && !window.SaveScreenshot(options.screenshot_file)) {
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
+        return 1;
+      }
+      std::string error;
+      if (!options.ui_dump_file.empty() && !WriteUiDump(engine, options.ui_dump_file, &error)) {
+        std::fprintf(stderr, "digsite: %s\n", error.c_str());
         return 1;
       }
       return 0;

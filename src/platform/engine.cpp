@@ -369,7 +369,7 @@ void Engine::Step() {
 
 void Engine::Step(double real_seconds) {
   in_frame_ = true;
-  time_.Advance(real_seconds);
+  time_.Advance(real_seconds, app_.advertOnScreen);
   tweens_.BeginFrame(time_.frameCount());
   RunStarts();
   RunUpdates();

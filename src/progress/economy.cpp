@@ -237,6 +237,7 @@ void Economy::StartLevelBar() {
 
 void Economy::LevelBarComplete() {
   GenerateRewardForLevelCompletion();
+  rewardWaiting_ = true;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
 }
 
@@ -256,18 +257,24 @@ void Economy::GenerateRewardForLevelCompletion() {
 }
 
 void Economy::ClaimReward() {
+  if (!rewardWaiting_) return;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::RewardThePlayer() {
-  // Also runs with no level completed (the reward is then 0) and whether or not the panel shows.
+  // A video that ends after its level was claimed, or with no level completed, pays nothing.
+  if (!rewardWaiting_) {
+    engine().log().Info("No level reward waiting: the video pays nothing");
+    return;
+  }
   rewardForLevelCompletion = 2 * rewardForLevelCompletion;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::NextLevel() {
+  rewardWaiting_ = false;
   levelNo = OneUp(levelNo);
   SavePrefs();
   UpdateTextValues();

@@ -76,6 +76,8 @@ class Economy : public engine::Component {
   void RewardThePlayer();     // a finished rewarded video: double reward, next level
   void ShowInterstitial();
   float RewardPrice();
+  // Whether a completed level's reward is still waiting to be claimed; either claim pays it once.
+  bool rewardWaiting() const { return rewardWaiting_; }
 
   // Short form of an amount: 1500 gives "1.5K", 1234567 "1.23M", 2.5e9 "2.5B".
   static std::string ToKMB(float num);
@@ -85,6 +87,10 @@ class Economy : public engine::Component {
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.
   void NextLevel();
+
+  // Set when a bar completes, cleared by the claim that pays it: a plain claim and a video's end
+  // landing together, or a video finishing after the plain claim, pay one reward, not two.
+  bool rewardWaiting_ = false;
 
   // Lets a bar's completion step tell whether this component still exists; a copy made from a
   // template gets a token of its own.

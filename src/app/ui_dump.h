@@ -1,0 +1,30 @@
+// The UI as a player sees it, as JSON: every visible piece of the loaded scene's UI, laid out
+// at the current screen size, with its window-pixel rectangle and, for a button, whether a tap
+// reaches it and which operations it runs. Layout tests read it; tools can drive the game by it.
+//
+// Shape:
+//   {"scene": "GamePlay", "time": 56.0, "frame": 3360, "width": 540, "height": 960,
+//    "safeArea": {"x":..,"y":..,"w":..,"h":..},
+//    "elements": [{"name": "BtnClaim", "path": "HUD/pnLevelComplete/Window/BtnClaim",
+//                  "kind": "button", "text": "CLAIM", "rect": {"x":..,"y":..,"w":..,"h":..},
+//                  "interactable": true, "pressable": true, "operations": ["ClaimReward"],
+//                  "canvas": "HUD", "opacity": 1}, ...]}
+// Rectangles are window pixels with the origin at the top-left corner, as pointer events use;
+// elements come in drawing order (later ones on top).
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace engine {
+class Engine;
+}
+
+namespace app {
+
+nlohmann::ordered_json UiDump(engine::Engine& engine);
+
+// Writes UiDump to `path`. False with a message when the file cannot be written.
+bool WriteUiDump(engine::Engine& engine, const std::string& path, std::string* error);
+
+}  // namespace app
