@@ -1,4 +1,5 @@
-// Assembles the play scene from its pieces: the world, the dig site and the HUD.
+// Assembles the play scene from its pieces: the world, the dig site, the HUD, the play screen
+// and the welcome-back panel.
 #include "content/gameplay.h"
 
 #include "ads/mediator_object.h"
@@ -38,6 +39,7 @@ void BuildGamePlay(engine::Engine& e) {
   BuildSite(e, dm);
   BuildHud(e);
   AddPlayScreen(e);
+  BuildWelcomeBack(e);
 }
 
 }  // namespace content

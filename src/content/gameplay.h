@@ -31,5 +31,7 @@ void BuildWorld(engine::Engine& e);
 DigManager& BuildDigSite(engine::Engine& e);
 Economy& BuildHud(engine::Engine& e);
 void BuildSite(engine::Engine& e, DigManager& dm);
+// The "Welcome back" panel; built last, once every other dialog of the scene exists.
+void BuildWelcomeBack(engine::Engine& e);
 
 }  // namespace content

@@ -169,9 +169,24 @@ void Economy::UpdateTextValues() {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
+  pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
   coinsTotal += rateOfCurrentWorkDoing;
   SavePrefs();
   UpdateTextValues();
+}
+
+void Economy::CreditCoins(float coins) {
+  coinsTotal += coins;
+  SavePrefs();
+  UpdateTextValues();
+}
+
+float Economy::CurrentWorkPace() {
+  return static_cast<float>(pace_.Pace(engine().time().timeExact()));
+}
+
+void Economy::SeedWorkPace(float coins_per_second) {
+  pace_.Seed(engine().time().timeExact(), coins_per_second);
 }
 
 // Each purchase charges its price even when the dig site has no use for the step; a scene
@@ -237,6 +252,7 @@ void Economy::StartLevelBar() {
 
 void Economy::LevelBarComplete() {
   GenerateRewardForLevelCompletion();
+  rewardWaiting_ = true;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
 }
 
@@ -256,18 +272,24 @@ void Economy::GenerateRewardForLevelCompletion() {
 }
 
 void Economy::ClaimReward() {
+  if (!rewardWaiting_) return;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::RewardThePlayer() {
-  // Also runs with no level completed (the reward is then 0) and whether or not the panel shows.
+  // A video that ends after its level was claimed, or with no level completed, pays nothing.
+  if (!rewardWaiting_) {
+    engine().log().Info("No level reward waiting: the video pays nothing");
+    return;
+  }
   rewardForLevelCompletion = 2 * rewardForLevelCompletion;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::NextLevel() {
+  rewardWaiting_ = false;
   levelNo = OneUp(levelNo);
   SavePrefs();
   UpdateTextValues();

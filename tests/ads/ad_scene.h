@@ -65,6 +65,8 @@ class AdScene {
       opened.push_back(url);
       return true;
     });
+    // The player has accepted the privacy policy; the consent tests clear it again.
+    e.prefs().SetInt(keys::kPrivacy, 1);
   }
 
   // Builds and loads the play scene between frames, as the app does; nothing has started yet.
@@ -98,6 +100,13 @@ class AdScene {
     Load(std::move(setup));
     e.Step();
     e.RunFor(sandbox.settings().loadSeconds + 0.1);
+  }
+
+  // Runs the economy's level bar to its end, so that a reward waits on the open panel, and sets
+  // that reward.
+  void CompleteLevel(float reward) {
+    e.RunFor(55.1);
+    eco().rewardForLevelCompletion = reward;
   }
 
   Ads& ads() { return *Ads::Instance; }
