@@ -2,9 +2,10 @@
 #include "ads/unity_adv.h"
 
 #include "platform/engine.h"
-#include "progress/economy.h"
 
 namespace UnityAds {
+
+engine::Signal<> UnityAdv::videoFinished{"Economy.Instance"};
 
 engine::VideoAdSdk& UnityAdv::Network() const {
   return engine::VideoAdNetwork(engine());
@@ -71,7 +72,7 @@ void UnityAdv::HandleShowResult(engine::ShowResult result) {
   switch (result) {
     case engine::ShowResult::kFinished:
       engine().log().Info("Reward the player");
-      if (Economy* economy = Economy::Instance.get()) economy->RewardThePlayer();
+      videoFinished.Emit();
       break;
     case engine::ShowResult::kSkipped:
       engine().log().Warning("Video was skipped - Do NOT reward the player");
