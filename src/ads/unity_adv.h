@@ -4,6 +4,7 @@
 // object and takes every call from the mediator.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ads/life_token.h"
@@ -38,14 +39,15 @@ class UnityAdv : public engine::Component {
   static engine::Signal<> videoFinished;
 
   void InitializeUnityAds(const std::string& id);
-  void ShowUnityRewarded();
+  // A finished video pays `reward` when one is given, else the economy's doubled level reward.
+  void ShowUnityRewarded(std::function<void()> reward = {});
   void ShowUnityInterstitial();
   void ShowUnityInterstitial_Failover();
 
  private:
   void _Start();
   // Result of a rewarded show; only "finished" pays.
-  void HandleShowResult(engine::ShowResult result);
+  void HandleShowResult(engine::ShowResult result, const std::function<void()>& reward);
   engine::VideoAdSdk& Network() const;
 
   Tavlin::LifeToken alive_;

@@ -1,4 +1,5 @@
-// Assembles the play scene from its pieces: the world, the dig site and the HUD.
+// Assembles the play scene from its pieces: the world, the dig site, the HUD, the play screen
+// and the welcome-back panel.
 #include "content/gameplay.h"
 
 #include "ads/ads.h"
@@ -72,6 +73,7 @@ void BuildGamePlay(engine::Engine& e) {
   BuildManager& site = BuildSite(e, dm);
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
+  BuildWelcomeBack(e);
   ConnectPlayScene(dm, economy, site);
 }
 

@@ -463,6 +463,7 @@ engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Tr
                           engine::GameObject*& panel) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
                       palette::kPanelSolid, 40);
   UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -100}, {size.x - 60, 110}), title, 64,
@@ -570,6 +571,8 @@ void AddPlayScreen(engine::Engine& e) {
   Column(e, done, -350, gm,
          {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}}, &gm.nextBtn);
   auto* settings = Window(e, "pnSetting", dt, {800, 800}, "CONTROLS", palette::kText, gm.pnSetting);
+  // Settings open from the pause dialog and show over it.
+  gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   Column(e, settings, -270, gm,
          {{"STEERING", "Steering"}, {"ARROWS", "Arrows"}, {"TILT", "Accelrometer"}});
 

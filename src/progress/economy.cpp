@@ -167,9 +167,24 @@ void Economy::UpdateTextValues() {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
+  pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
   coinsTotal += rateOfCurrentWorkDoing;
   SavePrefs();
   UpdateTextValues();
+}
+
+void Economy::CreditCoins(float coins) {
+  coinsTotal += coins;
+  SavePrefs();
+  UpdateTextValues();
+}
+
+float Economy::CurrentWorkPace() {
+  return static_cast<float>(pace_.Pace(engine().time().timeExact()));
+}
+
+void Economy::SeedWorkPace(float coins_per_second) {
+  pace_.Seed(engine().time().timeExact(), coins_per_second);
 }
 
 // Each purchase charges its price even when the dig site has no use for the step; a scene

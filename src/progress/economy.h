@@ -16,6 +16,7 @@
 #include "platform/object.h"
 #include "platform/signal.h"
 #include "platform/ui.h"
+#include "progress/work_pace.h"
 
 class Economy : public engine::Component {
   ENGINE_COMPONENT(Economy)
@@ -72,6 +73,14 @@ class Economy : public engine::Component {
   void AddBuilderWorker();
   float Speed();
 
+  // Coins credited from outside the dig site's payments (earnings while away), saved and shown
+  // as a payment is; they do not count towards the work pace.
+  void CreditCoins(float coins);
+  // Coins per second that work payments brought over the last minutes of game time.
+  float CurrentWorkPace();
+  // Starts the pace measure from a pace measured before (the last run's).
+  void SeedWorkPace(float coins_per_second);
+
   void SavePrefs();
   void ReadPrefs();
   void UpdateTextValues();
@@ -116,4 +125,5 @@ class Economy : public engine::Component {
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
   };
   Alive alive_;
+  WorkPace pace_;
 };
