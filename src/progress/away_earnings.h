@@ -11,16 +11,17 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "ads/life_token.h"
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/signal.h"
 #include "platform/ui.h"
 
 class AwayEarnings : public engine::Component {
@@ -42,6 +43,11 @@ class AwayEarnings : public engine::Component {
   std::vector<engine::GameObject*> otherDialogs;
 
   static engine::InstanceRef<AwayEarnings> Instance;
+
+  // Adverts, through whatever the content connects: whether a rewarded video can be asked for
+  // (a listener that can says so), and the video of COLLECT X2 with what a finished one pays.
+  engine::Signal<bool&> videoAvailable{"Ads.Instance"};
+  engine::Signal<std::function<void()>> videoWanted{"Ads.Instance"};
 
   void Awake() override;
   void Start() override;
@@ -80,5 +86,4 @@ class AwayEarnings : public engine::Component {
   int64_t offered_seconds_ = 0;
   double shown_at_ = -1;  // unscaled time the panel last appeared
   bool started_ = false;
-  Tavlin::LifeToken alive_;
 };
