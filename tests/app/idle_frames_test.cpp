@@ -10,29 +10,27 @@
 #include <string>
 #include <vector>
 
+#include "../frontend/process.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "frontend/frontend.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
-#include "process.h"
+#include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 struct Window {
+  test_support::TempFolder profile{"idle-test"};
   engine::Engine engine;
   frontend::Frontend window;
 
   // Opens the window on a fresh profile at the named scene; false (with a failure) when not.
   bool Open(const std::string& scene) {
     app::Options o;
-    const fs::path dir =
-        fs::temp_directory_path() / ("digsite-idle-test-" + std::to_string(getpid())) / scene;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    o.profile_dir = dir.string();
+    o.profile_dir = profile.path().string();
     std::string error;
     if (!app::Prepare(engine, o, &error)) {
       ADD_FAILURE() << error;
