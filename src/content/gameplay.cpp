@@ -24,8 +24,8 @@ void BuildWorld(engine::Engine& e) {
   light.color = {1, 0.97f, 0.9f, 1};
   sun.transform().set_eulerAngles({55, -35, 0});
 
-  // One walkable ground for men, truck and bulldozers: 60 x 100 m.
-  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 30}, {60, 1, 100},
+  // One walkable ground for men, truck and bulldozers, the whole town on it: 126 x 136 m.
+  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 44}, {126, 1, 136},
                        Mat("Grass", palette::kGrass, "grass"), engine::Mesh::kPlane);
   ground.AddComponent<engine::NavGround>();
   ground.GetComponent<engine::MeshRenderer>()->castShadows = false;
