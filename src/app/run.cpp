@@ -1,6 +1,8 @@
 #include "app/run.h"
 
+#include <signal.h>
 #include <clocale>
+
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +25,31 @@ void OnStopSignal(int sig) {
   g_stop_signal = sig;
 }
 
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGTERM";
+  }
+}
+
+// Ctrl-C, a polite kill and a closed terminal all end the frame in play and save. Output into a
+// pipe whose reader has gone (`digsite ... | head -1`) fails quietly instead of killing the game.
+void HandleStopSignals() {
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 // The last word of a run: the final flush, and when a stop signal ended it, where play stood
 // (the frame, so that a fixed-step run can be played again to the same moment) and whether the
 // progress reached the disk. A store that could not be written makes the exit code 1.
@@ -30,7 +57,7 @@ int Finish(engine::Engine& engine, int code) {
   const bool saved = engine.prefs().Flush();
   if (g_stop_signal) {
     std::fprintf(stderr, "digsite: stopped by %s at frame %ld (%.3f s of play); %s\n",
-                 g_stop_signal == SIGINT ? "SIGINT" : "SIGTERM", engine.time().frameCount(),
+                 SignalName(g_stop_signal), engine.time().frameCount(),
                  engine.time().unscaledTime(),
                  saved ? "progress saved" : "progress could not be saved");
   } else if (!saved) {
@@ -82,6 +109,7 @@ void UseDeviceNumberFormat() {
 }
 
 int Run(const Options& options) {
+  HandleStopSignals();
   UseDeviceNumberFormat();
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
@@ -98,9 +126,6 @@ int Run(const Options& options) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
   }
-
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
 
   if (options.start_scene.empty())
     engine.LoadScene(0);

@@ -135,6 +135,16 @@ void Engine::DoLoad(int index) {
     }
   }
   if (--hold_ == 0) FlushDestroyed();
+  scene_unstarted_ = true;
+}
+
+void Engine::StartLoadedScene() {
+  if (!scene_unstarted_ || in_frame_) return;
+  // A load asked for by a start step waits for the end of the next frame, as inside one, and
+  // objects destroyed meanwhile are freed there too: the caller may be one of them.
+  ++hold_;
+  RunStarts();
+  --hold_;
 }
 
 // --- objects ---
@@ -329,6 +339,7 @@ void Engine::RemoveUpdater(Component& c) {
 }
 
 void Engine::RunStarts() {
+  scene_unstarted_ = false;
   // Starts may activate more objects; those start in this same pass.
   for (size_t i = 0; i < pending_starts_.size(); ++i) {
     Component* c = pending_starts_[i];

@@ -30,6 +30,8 @@ void Button::Bind(Component& target, std::string operation) {
 }
 
 bool Button::Press() {
+  // A press between frames may come before the scene's first frame: it meets the started scene.
+  engine().StartLoadedScene();
   if (!interactable || !isActiveAndEnabled()) return false;
   ++press_count_;
   lastPressTime = engine().time().unscaledTime();

@@ -202,7 +202,8 @@ LogSummary ReadLog(const fs::path& file) {
   return s;
 }
 
-// The game as a child process, started with an argument vector; its output goes to a file.
+// The game as a child process, started with an argument vector; its output goes to a file, or
+// with no file into a pipe whose reader has already gone.
 class Game {
  public:
   Game(std::vector<std::string> args, const fs::path& out) : args_(std::move(args)) {
@@ -215,7 +216,16 @@ class Game {
     const std::string out_path = out.string();
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int fd = -1;
+      if (out_path.empty()) {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+          ::close(ends[0]);
+          fd = ends[1];
+        }
+      } else {
+        fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      }
       if (fd >= 0) {
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
@@ -403,7 +413,8 @@ Pace MeasurePace(const fs::path& profile) {
 class HardKill : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DIGSITE_BIN")) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
+    // Run outside CTest without the game to test, these must not pass by doing nothing.
+    if (!std::getenv("DIGSITE_BIN")) GTEST_FAIL() << "DIGSITE_BIN is not set (CTest sets it)";
     dir_ = fs::temp_directory_path() /
            ("digsite-kill-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -549,15 +560,19 @@ std::optional<long> StoppedFrame(const fs::path& out, const std::string& signal_
   return std::nullopt;
 }
 
-// A stop asked for with SIGTERM or SIGINT writes everything. The signal comes a moment after
-// the log shows a building finished; the game ends the frame it is in, saves, and says which
-// frame that was. The store must then hold exactly what the same game played again to that
-// frame holds, and count every purchase and building the log shows.
+const char* SignalName(int sig) {
+  return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+}
+
+// A stop asked for with SIGTERM, SIGINT or SIGHUP (the terminal closed) writes everything. The
+// signal comes a moment after the log shows a building finished; the game ends the frame it is in,
+// saves, and says which frame that was. The store must then hold exactly what the same game played
+// again to that frame holds, and count every purchase and building the log shows.
 TEST_F(HardKill, StopSignalsLoseNothing) {
   Store before = ReadStore(store_);
   int trial = 0;
-  for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
-    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
+    const std::string name = SignalName(sig);
     const std::string when = name + " trial " + std::to_string(trial++);
     SCOPED_TRACE(when);
     const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot", out = dir_ / "game.out";
@@ -609,6 +624,26 @@ TEST_F(HardKill, StopSignalsLoseNothing) {
     if (HasFailure()) return;
     before = after;
   }
+}
+
+// Output into a pipe nobody reads any more (`digsite ... | head -1`) ends neither the game nor
+// its save: a closed terminal (SIGHUP) then stops it as SIGTERM does, and the line it prints
+// about that goes nowhere without harm.
+TEST_F(HardKill, OutputIntoAClosedPipeEndsNothing) {
+  Game game(GameArgs(profile_, "100000000", {}), {});
+  ASSERT_TRUE(game.started());
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (!ReadStore(store_).Has(keys::kOncePrefs) && game.Running() &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(ReadStore(store_).Has(keys::kOncePrefs)) << "the game saved nothing; see " << dir_;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(::kill(game.pid(), SIGHUP), 0);
+  ASSERT_TRUE(game.WaitFor(10s)) << "the game did not stop";
+  const int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectSound(ReadStore(store_), "after SIGHUP");
 }
 
 }  // namespace
