@@ -9,6 +9,7 @@
 #include "construction/worker_ai.h"
 #include "digging/dig_manager.h"
 #include "digging/scene_ref.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "progress/keys.h"
@@ -65,9 +66,11 @@ void BuildingAI::Start() {
 }
 
 void BuildingAI::AlreadyBuildParts() {
-  // A complete building's leftover cubes vanish with their parent.
-  if (totalPartsHaveBuild >= PartCount())
+  // A complete building's leftover cubes vanish with their parent, and its builder rests.
+  if (totalPartsHaveBuild >= PartCount()) {
     digging::Need(cubesParent, "cubes parent").gameObject().SetActive(false);
+    BuilderRests();
+  }
   const int shown = std::min(totalPartsHaveBuild, PartCount());
   for (int i = 0; i < shown; ++i) {
     engine::Transform& part = digging::Need(partPos[static_cast<size_t>(i)], "fixed part");
@@ -215,7 +218,16 @@ void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
   if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
     BuildManager::instance->NextBuilding();
+  BuilderRests();
   engine().log().Info("Building Complete");
+}
+
+void BuildingAI::BuilderRests() {
+  // His job is done: he stands still instead of hammering at nothing, so that a finished town
+  // costs no animation each frame.
+  if (!worker) return;
+  if (auto* animator = worker->gameObject().GetComponent<engine::Animator>())
+    animator->set_enabled(false);
 }
 
 // --- reference cubes ---

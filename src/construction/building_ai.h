@@ -72,6 +72,8 @@ class BuildingAI : public engine::Component {
   void MoveCoubesDown(int n);
   void PartLanded();
   void IncreaseBuildingIndex();
+  // A finished building's builder stops his animation.
+  void BuilderRests();
   void AlreadyBuildParts();
   void ChangeCubesColor();
   void GetCubesTransforms();

@@ -206,11 +206,7 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   auto& spot = Node(e, "Site" + std::to_string(i) + "Parking", nullptr,
                     origin + table_at + to * 3.0f - along * 1.5f);
   parking = &spot.transform();
-  // The truck drives round the plot, not through it; the footprint stands from the start, so
-  // that the walkable surface is built once.
-  auto& plot_area = Node(e, d.name + "Plot", nullptr, origin);
-  plot_area.transform().set_localScale({d.width + 0.6f, 1, d.depth + 0.6f});
-  plot_area.AddComponent<engine::NavObstacle>().height = 3.0f;
+
   b.SetActive(i == 0);  // the build site shows the rest as construction reaches them
   return ai;
 }
@@ -303,8 +299,10 @@ void BuildSite(engine::Engine& e, DigManager& dm) {
     const bool along_z = d.z != 0;
     const float length = along_z ? d.z : d.x;
     const Vec3 mid = Vec3::Lerp(st.from, st.to, 0.5f);
+    // The truck's way: it keeps to the streets, so it never drives through a building.
     Shape(e, "Street", nullptr, mid + Vec3{0, 0.01f, 0},
-          along_z ? Vec3{6, 1, length} : Vec3{length, 1, 6}, road, engine::Mesh::kPlane);
+          along_z ? Vec3{6, 1, length} : Vec3{length, 1, 6}, road, engine::Mesh::kPlane)
+        .AddComponent<engine::NavGround>();
     const int stripes = static_cast<int>(length / 4.0f);
     for (int k = 0; k < stripes; ++k) {
       const Vec3 at = st.from + d * ((static_cast<float>(k) + 0.5f) / static_cast<float>(stripes));

@@ -73,6 +73,7 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  AudioListener& audioListener() { return audio_listener_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -188,6 +189,7 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  AudioListener audio_listener_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;
