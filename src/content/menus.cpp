@@ -56,9 +56,9 @@ void Padlock(engine::Engine& e, engine::Transform* button) {
   UiImage(e, "Body", t, At({0.5f, 0.5f}, {0, -22}, {100, 78}), palette::kGold, 14);
 }
 
-// Binds a button also to an operation of the ad mediator, which an earlier scene may have made.
-void AlsoToMediator(engine::Button& b, const std::string& operation) {
-  if (Tavlin::Ads* ads = Tavlin::Ads::Instance.get()) b.Bind(*ads, operation);
+// Binds a button also to an operation of the ad mediator, made by this scene or an earlier one.
+void AlsoToMediator(engine::Engine& e, engine::Button& b, const std::string& operation) {
+  if (Tavlin::Ads* ads = Tavlin::ServingMediator(e)) b.Bind(*ads, operation);
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
          "A test purchase: nothing is charged.\nBanners, videos and X2 claims go.", 40);
   auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 150}),
                        palette::kButtonGreen, "REMOVE", offer, "BtnRemoveAdsYes", 52);
-  AlsoToMediator(yes, "RemoveAds");
+  AlsoToMediator(e, yes, "RemoveAds");
   auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 150}),
                         palette::kSteel, "KEEP", offer, "BtnRemoveAdsNo", 52);
   ask->SetActive(false);
@@ -148,10 +148,12 @@ void BuildMainMenu(engine::Engine& e) {
          palette::kTextDark);
   UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 160}, {620, 190}), palette::kButtonGreen, "PLAY",
            menu, "BtnPlay", 84);
-  AlsoToMediator(UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}),
+  AlsoToMediator(e,
+                 UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}),
                           palette::kButtonBlue, "RATE", menu, "RateNow", 48),
                  "RateUs");
-  AlsoToMediator(UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}),
+  AlsoToMediator(e,
+                 UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}),
                           palette::kButtonPurple, "MORE", menu, "MoreGames", 48),
                  "MoreGames");
   auto& exit_button = UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 140}),

@@ -65,8 +65,7 @@ void AudioOut::Open(engine::Log& log) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
-void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now,
-                     float volume) {
+void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
   for (engine::AudioSource* s : sources) {
     auto& plays = s->newPlays();
     if (plays.empty()) continue;
