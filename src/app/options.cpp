@@ -73,6 +73,20 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
+// "X,Y@S": window pixels from the top-left corner, then game seconds.
+bool ParseTap(const std::string& s, Tap& tap) {
+  const auto comma = s.find(',');
+  const auto at = s.find('@');
+  if (comma == std::string::npos || at == std::string::npos || at < comma) return false;
+  double x = 0, y = 0, t = 0;
+  if (!ParseFiniteNumber(s.substr(0, comma), x) ||
+      !ParseFiniteNumber(s.substr(comma + 1, at - comma - 1), y) ||
+      !ParseSeconds(s.substr(at + 1), t) || x < 0 || y < 0 || x > kMaxSide || y > kMaxSide)
+    return false;
+  tap = {static_cast<float>(x), static_cast<float>(y), t};
+  return true;
+}
+
 std::vector<std::string> SplitCommas(const std::string& s) {
   std::vector<std::string> out;
   size_t start = 0;
@@ -193,6 +207,11 @@ class Parser {
           "Game time of the screenshot and the UI dump in seconds (with --screenshot or "
           "--ui-dump)",
           "none", "--at needs a number of seconds");
+    Value(app_, "--tap", "X,Y@S",
+          "Click window pixel (X, Y), origin top-left as in the UI dump, when the game clock "
+          "reaches S seconds; may be given more than once",
+          "none", kTapNeeds)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     Value(app_, "--size", "WxH", "Window size in pixels, each side 64 to 16384", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
@@ -202,6 +221,10 @@ class Parser {
     Value(app_, "--ad-result", "finished|skipped|failed",
           "How every video of the advert sandbox ends", "as the viewer plays it",
           "--ad-result needs finished, skipped or failed");
+    Value(app_, "--away", "SECONDS",
+          "Start as if SECONDS had passed since the dig site was last seen (earnings while "
+          "away)",
+          "the clock as it is", kAwayNeeds);
 
     sim_ = app_.add_subcommand(
         "simulate", Wrap("Balance run: play the play scene headless with a bot and write what "
@@ -270,6 +293,9 @@ class Parser {
   static constexpr const char* kSecondsNeeds = "--seconds needs a number of seconds, 0 or more";
   static constexpr const char* kSizeNeeds =
       "--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960";
+  static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
+  static constexpr const char* kTapNeeds =
+      "--tap needs X,Y@S: window pixels from the top-left, then game seconds";
   static constexpr const char* kHoursNeeds =
       "--hours needs a number of game hours above 0, at most 10000";
 
@@ -369,6 +395,13 @@ class Parser {
         return Fail(r, "--at needs a number of seconds"), false;
       o.screenshot_at = s;
     }
+    for (const std::string& v : app_.get_option("--tap")->results()) {
+      Tap tap;
+      if (!ParseTap(v, tap)) return Fail(r, kTapNeeds), false;
+      o.taps.push_back(tap);
+    }
+    std::stable_sort(o.taps.begin(), o.taps.end(),
+                     [](const Tap& a, const Tap& b) { return a.at < b.at; });
     if (Given(app_, "--size") && !ParseSize(Text(app_, "--size"), o.width, o.height))
       return Fail(r, kSizeNeeds), false;
     std::string ready;
@@ -388,6 +421,12 @@ class Parser {
       if (it == kResults.end())
         return Fail(r, "--ad-result must be finished, skipped or failed, not '" + v + "'"), false;
       o.ad_result = it->second;
+    }
+    if (Given(app_, "--away")) {
+      double s = 0;
+      // Up to about 3000 years: a clock set far ahead, short of overflowing anything.
+      if (!ParseSeconds(Text(app_, "--away"), s) || s > 1e11) return Fail(r, kAwayNeeds), false;
+      o.away_seconds = s;
     }
     if (!o.screenshot_file.empty() && !o.screenshot_at)
       return Fail(r, "--screenshot needs --at S as well"), false;

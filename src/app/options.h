@@ -12,6 +12,13 @@ namespace app {
 enum class BotMode { kNone, kClaim, kDouble, kGreedy };
 enum class AdResult { kDefault, kFinished, kSkipped, kFailed };
 
+// A scripted tap: a left-button press at window pixel (x, y), origin top-left as in the UI
+// dump, once the game clock reaches `at` seconds.
+struct Tap {
+  float x = 0, y = 0;
+  double at = 0;
+};
+
 struct Options {
   std::string profile_dir;  // empty: the default profile folder
   std::string start_scene;  // empty: the first scene of the list
@@ -22,12 +29,15 @@ struct Options {
   std::string screenshot_file;
   std::string ui_dump_file;             // the laid-out UI as JSON, written at --at
   std::optional<double> screenshot_at;  // game seconds of the screenshot and the UI dump
+  std::vector<Tap> taps;
   int width = 540;
   int height = 960;
   bool dev_build = false;
   bool ad_ready_set = false;
   std::vector<std::string> ad_ready;  // "all", "none" or placement names
   AdResult ad_result = AdResult::kDefault;
+  // A start as if this many seconds had passed since the dig site was last seen.
+  std::optional<double> away_seconds;
 };
 
 // `digsite simulate`: a balance run.

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 #include <clocale>
-
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -11,9 +11,11 @@
 #include "app/ui_dump.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
+#include "frontend/ui_layout.h"
 #include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "progress/away_earnings.h"
 
 namespace app {
 
@@ -82,6 +84,16 @@ bool Prepare(engine::Engine& engine, const Options& options, std::string* error)
   if (options.ad_result == AdResult::kSkipped) ads.forcedResult = engine::ShowResult::kSkipped;
   if (options.ad_result == AdResult::kFailed) ads.forcedResult = engine::ShowResult::kFailed;
   ads.endsByItself = options.headless || options.bot != BotMode::kNone;
+  // The wall clock. A player's window runs on the system's; headless runs and screenshots on a
+  // frame clock that goes on from the moment the profile was last played, so that they repeat
+  // exactly. --away moves either on as if that long had passed.
+  const int64_t away =
+      options.away_seconds ? static_cast<int64_t>(std::floor(*options.away_seconds)) : 0;
+  if (!options.headless && options.screenshot_file.empty())
+    engine.clock().UseSystem(away);
+  else
+    engine.clock().UseFrames(
+        AwayEarnings::LastSeen(engine.prefs()).value_or(engine::WallClock::kDefaultStart) + away);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
   if (engine.sceneCount() == 0) {
@@ -140,7 +152,16 @@ int Run(const Options& options) {
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
   const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
+  size_t next_tap = 0;
+  std::vector<frontend::UiItem> ui;
   while (!g_stop_signal && !engine.app().quitRequested()) {
+    // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
+    while (next_tap < options.taps.size() &&
+           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+      const Tap& tap = options.taps[next_tap++];
+      frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
+      frontend::PressAt(ui, tap.x, static_cast<float>(engine.screen().height) - tap.y);
+    }
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
       if (!WriteUiDump(engine, options.ui_dump_file, &error)) {

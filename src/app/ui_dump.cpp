@@ -57,12 +57,14 @@ ordered_json UiDump(engine::Engine& engine) {
     const engine::Image* image = nullptr;
     const engine::Text* text = nullptr;
     engine::Button* button = nullptr;  // the button this piece belongs to
+    const engine::Dialog* dialog = nullptr;
   };
   std::vector<Element> elements;
   std::map<const engine::GameObject*, size_t> index;
   for (const frontend::UiItem& item : items) {
     auto [it, fresh] = index.try_emplace(item.object, elements.size());
-    if (fresh) elements.push_back({item.object, item.rect, nullptr, nullptr, item.button});
+    if (fresh)
+      elements.push_back({item.object, item.rect, nullptr, nullptr, item.button, item.dialog});
     Element& e = elements[it->second];
     if (item.image) e.image = item.image;
     if (item.text) e.text = item.text;
@@ -114,6 +116,11 @@ ordered_json UiDump(engine::Engine& engine) {
   dump["width"] = screen.width;
   dump["height"] = screen.height;
   dump["safeArea"] = RectJson(screen.safeArea, screen.height);
+  // The open dialogs: the one on screen first, then those waiting behind it.
+  ordered_json dialogs = ordered_json::array();
+  for (const engine::Dialog* d : engine.dialogs().open())
+    dialogs.push_back({{"name", d->gameObject().name()}, {"shown", d->shown()}});
+  dump["dialogs"] = std::move(dialogs);
   dump["elements"] = std::move(list);
   return dump;
 }

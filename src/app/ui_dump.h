@@ -5,10 +5,15 @@
 // Shape:
 //   {"scene": "GamePlay", "time": 56.0, "frame": 3360, "width": 540, "height": 960,
 //    "safeArea": {"x":..,"y":..,"w":..,"h":..},
+//    "dialogs": [{"name": "pnLevelComplete", "shown": true}, {"name": .., "shown": false}],
 //    "elements": [{"name": "BtnClaim", "path": "HUD/pnLevelComplete/Window/BtnClaim",
 //                  "kind": "button", "text": "CLAIM", "rect": {"x":..,"y":..,"w":..,"h":..},
-//                  "interactable": true, "pressable": true, "operations": ["ClaimReward"],
-//                  "canvas": "HUD", "opacity": 1}, ...]}
+//                  "canvas": "HUD", "opacity": 1, "dialog": "pnLevelComplete",
+//                  "interactable": true, "pressable": true, "covered": false, "readyIn": 0,
+//                  "operations": ["ClaimReward"]}, ...]}
+// pressable: a tap at the centre reaches the button; covered: a cover that belongs to no button
+// (a dialog's dimmed screen) lies over its centre; readyIn: seconds until its freshly shown
+// dialog takes taps.
 // Rectangles are window pixels with the origin at the top-left corner, as pointer events use;
 // elements come in drawing order (later ones on top).
 #pragma once

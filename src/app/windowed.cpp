@@ -34,7 +34,14 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool first = true;
+  size_t next_tap = 0;
   while (!stop_signal && !engine.app().quitRequested()) {
+    // Scripted taps go in as clicks of the window system, the way a player's would.
+    while (next_tap < options.taps.size() &&
+           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+      window.PushClick(options.taps[next_tap].x, options.taps[next_tap].y);
+      ++next_tap;
+    }
     if (!window.PollEvents(engine)) break;
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     const auto now = Clock::now();

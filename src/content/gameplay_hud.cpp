@@ -60,6 +60,9 @@ Economy& BuildHud(engine::Engine& e) {
 
   // Level complete: a dimmed screen with the reward and the two claims.
   auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
+  // The reward does not wait behind another dialog: it shows over it, and that one comes back
+  // once the reward is claimed.
+  panel.gameObject().AddComponent<engine::Dialog>().opensOver = true;
   auto& box = UiImage(e, "Window", &panel.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 760}),
                       palette::kPanelSolid, 40);
   auto* bt = &box.transform();

@@ -281,7 +281,7 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
 
 }  // namespace
 
-void BuildSite(engine::Engine& e, DigManager& dm) {
+BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
   static const MaterialRef road = Mat("Road", palette::kRoad);
   static const MaterialRef stripe = Mat("RoadStripe", palette::kWhite);
   // The streets, each with its centre line: the first from the pit to the cross street, the
@@ -334,6 +334,7 @@ void BuildSite(engine::Engine& e, DigManager& dm) {
   belt.AddComponent<OffSetMoving>();
   Shape(e, "ConveyorFrame", nullptr, {kPitCentreX, 0.3f, belt_z}, {8.2f, 0.6f, 1.2f},
         Mat("BeltFrame", palette::kSteel));
+  return manager;
 }
 
 }  // namespace content

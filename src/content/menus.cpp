@@ -42,6 +42,7 @@ engine::Transform* Dialog(engine::Engine& e, const std::string& name, engine::Tr
                           Vec2 size, engine::GameObject*& panel) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
                       palette::kPanelSolid, 40);
   return &box.transform();

@@ -467,6 +467,7 @@ engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Tr
                           engine::GameObject*& panel) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
                       palette::kPanelSolid, 40);
   UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -100}, {size.x - 60, 110}), title, 64,
@@ -576,6 +577,8 @@ void AddPlayScreen(engine::Engine& e) {
   // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
   // two other control modes change nothing a player sees on the dig site, so they stay hidden.
   auto* settings = Window(e, "pnSetting", dt, {800, 900}, "SETTINGS", palette::kText, gm.pnSetting);
+  // Settings open from the pause dialog and show over it.
+  gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   auto& sound = dialogs.AddComponent<SoundSetting>();
   auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 140}),
                                 palette::kButtonBlue, "SOUND: ON", sound, "ToggleSound", 52);

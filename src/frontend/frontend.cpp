@@ -282,6 +282,22 @@ bool Frontend::PollEvents(engine::Engine& engine) {
   return open;
 }
 
+void Frontend::PushClick(float x, float y) {
+  Impl& m = *impl_;
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(m.window);
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
+    SDL_PushEvent(&e);
+  }
+}
+
 void Frontend::Render(engine::Engine& engine) {
   Impl& m = *impl_;
   m.SyncSize(engine);

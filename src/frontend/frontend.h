@@ -45,6 +45,10 @@ class Frontend {
   // store when the window is hidden or loses focus. Returns false once the window is closed.
   bool PollEvents(engine::Engine& engine);
 
+  // Queues a left-button press and release at window point (x, y), origin top-left, as the
+  // window system would deliver a click; the next PollEvents handles it as any other.
+  void PushClick(float x, float y);
+
   // Reads the scene, plays new sounds and draws the frame (unless the window is hidden).
   void Render(engine::Engine& engine);
   void Present();

@@ -31,6 +31,7 @@
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/wall_clock.h"
 
 namespace engine {
 
@@ -74,6 +75,8 @@ class Engine {
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
   AudioListener& audioListener() { return audio_listener_; }
+  WallClock& clock() { return clock_; }
+  DialogQueue& dialogs() { return dialogs_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -190,6 +193,8 @@ class Engine {
   Scheduler scheduler_;
   Environment environment_;
   AudioListener audio_listener_;
+  WallClock clock_{time_};
+  DialogQueue dialogs_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;

@@ -11,6 +11,8 @@ bool BackButton::Back() {
   if (engine().app().advertOnScreen) return false;
   for (const Step& s : steps) {
     if (!s.screen || !s.screen->activeInHierarchy()) continue;
+    // A dialog waiting behind the one on screen is not the top one.
+    if (const auto* d = s.screen->GetComponent<engine::Dialog>(); d && !d->shown()) continue;
     return s.button && s.button->Press();
   }
   return false;

@@ -27,9 +27,10 @@ std::vector<std::string> Split(const std::string& s) {
 TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
-      "--screenshot s.png --ui-dump d.json --at 10 --size 720x1280 --dev-build --ad-ready "
+      "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
+      "--dev-build --ad-ready "
       "rewardedVideo,video "
-      "--ad-result skipped"));
+      "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
   EXPECT_EQ(o.profile_dir, "/tmp/p");
@@ -40,12 +41,18 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.log_file, "x.log");
   EXPECT_EQ(o.screenshot_file, "s.png");
   EXPECT_EQ(o.ui_dump_file, "d.json");
+  ASSERT_EQ(o.taps.size(), 2u);  // in the order of their moments
+  EXPECT_FLOAT_EQ(o.taps[0].x, 12.5f);
+  EXPECT_FLOAT_EQ(o.taps[0].y, 40);
+  EXPECT_DOUBLE_EQ(o.taps[0].at, 3);
+  EXPECT_DOUBLE_EQ(o.taps[1].at, 4);
   EXPECT_DOUBLE_EQ(*o.screenshot_at, 10);
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_TRUE(o.dev_build);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
+  EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
 }
 
 TEST(Options, DefaultsArePortraitAndNoBot) {
@@ -75,10 +82,18 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--screenshot a.png", "needs --at"},
       {"--at 3", "goes with --screenshot or --ui-dump"},
       {"--ui-dump d.json", "--ui-dump needs --at"},
+      {"--tap 10,20", "--tap needs X,Y@S"},
+      {"--tap 10@3", "--tap needs X,Y@S"},
+      {"--tap -1,5@3", "--tap needs X,Y@S"},
+      {"--tap 1,2@-3", "--tap needs X,Y@S"},
       {"--ui-dump --at 3", "--ui-dump needs a file name"},
       {"--ad-result maybe", "not 'maybe'"},
       {"--ad-ready a,,b", "empty placement"},
       {"--profile --headless", "--profile needs"},
+      {"--away", "--away needs"},
+      {"--away -60", "--away needs"},
+      {"--away 2h", "--away needs"},
+      {"--away 1e12", "--away needs"},
       {"--seconds 0x10", "--seconds needs"},
       {"--seconds 0X1p4", "--seconds needs"},
       {"--seconds inf", "--seconds needs"},
