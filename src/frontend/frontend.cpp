@@ -271,10 +271,8 @@ bool Frontend::PollEvents(engine::Engine& engine) {
             break;
           case SDLK_ESCAPE:
             m.escape = held;
-            if (held && !e.key.repeat) {
-              LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), m.ui);
-              if (engine::Button* b = FindBoundButton(m.ui, "BtnPause")) b->Press();
-            }
+            // The phone's back button: the scene's back handler decides what it closes.
+            if (held && !e.key.repeat) engine.input().Tap(engine::Key::kEscape);
             break;
           default:
             break;
@@ -317,7 +315,7 @@ void Frontend::Render(engine::Engine& engine) {
   WalkScene(engine, m.bursts, m.scene);
   for (const Burst& b : m.scene.bursts) m.particles.Spawn(b);
   m.particles.Step(engine.time().deltaTime());
-  m.audio.Drain(m.scene.audio, engine.time().unscaledTime());
+  m.audio.Drain(m.scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
   m.stats.objects_walked = m.scene.visited;
   m.stats.particles = m.particles.size();
   m.stats.drawn = false;
