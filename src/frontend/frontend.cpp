@@ -312,6 +312,11 @@ void Frontend::Render(engine::Engine& engine) {
   m.ui.clear();
   for (const engine::GameObject* c : m.scene.canvases)
     LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), m.ui);
+  if (m.scene.has_camera)
+    PlaceOverWorld(
+        m.ui,
+        {m.scene.camera_pos, m.scene.camera_rot, m.scene.fov, m.scene.near_clip, m.scene.far_clip},
+        static_cast<float>(m.dw), static_cast<float>(m.dh));
   m.renderer->BeginFrame(m.dw, m.dh);
   m.renderer->DrawWorld(m.scene);
   m.renderer->DrawUi(m.ui, m.fonts);
