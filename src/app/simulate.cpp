@@ -400,8 +400,8 @@ class SvgChart {
                     run_.hours, Span(run_.session_play_seconds).c_str(),
                     Span(run_.session_away_seconds).c_str(), bot);
     else
-      std::snprintf(buf, sizeof buf, "Dig Site balance run: %g h of game time, %s bot",
-                    run_.hours, bot);
+      std::snprintf(buf, sizeof buf, "Dig Site balance run: %g h of game time, %s bot", run_.hours,
+                    bot);
     return buf;
   }
 
@@ -533,9 +533,11 @@ class SvgChart {
       ly += 18;
     }
     if (!p.away.empty()) {
-      out_ << "<rect x=\"" << Px(lx + 8) << "\" y=\"" << Px(ly - 8) << "\" width=\"8\" height=\"8\" "
+      out_ << "<rect x=\"" << Px(lx + 8) << "\" y=\"" << Px(ly - 8)
+           << "\" width=\"8\" height=\"8\" "
            << "fill=\"" << kAwayColour << "\"/>\n"
-           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">away earnings collected</text>\n";
+           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly)
+           << "\">away earnings collected</text>\n";
       ly += 18;
     }
     if (!p.rules.empty()) {
@@ -847,9 +849,8 @@ int Simulate(const SimulateOptions& so) {
       while (running()) {
         const double session = std::min(so.session_play_seconds, day - day_time);
         const double start = day_time, game_start = engine.time().timeExact();
-        play(std::max(1L, std::lround(session / kStep)), -1, [&] {
-          return std::min(1.0, (start + engine.time().timeExact() - game_start) / day);
-        });
+        play(std::max(1L, std::lround(session / kStep)), -1,
+             [&] { return std::min(1.0, (start + engine.time().timeExact() - game_start) / day); });
         day_time += session;
         recorder.Sample(engine, /*minute=*/false);
         const double away = std::min(so.session_away_seconds, day - day_time);

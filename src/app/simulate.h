@@ -18,11 +18,11 @@ struct BalanceSample {
   double seconds = 0;      // game time
   double day_seconds = 0;  // time of the day: game time and the absences before it
   double away = 0;         // earnings while away collected since the row before
-  double balance = 0;  // coins held
-  double income = 0;   // coins paid for work during the minute before
-  double rate = 0;     // coins paid per dig stroke
-  int level = 0;       // level number
-  int speed_lvl = 0;   // upgrade levels and the prices of their next steps
+  double balance = 0;      // coins held
+  double income = 0;       // coins paid for work during the minute before
+  double rate = 0;         // coins paid per dig stroke
+  int level = 0;           // level number
+  int speed_lvl = 0;       // upgrade levels and the prices of their next steps
   double speed_price = 0;
   int digger_lvl = 0;
   double digger_price = 0;
