@@ -2,9 +2,10 @@
 #include "ads/unity_adv.h"
 
 #include "platform/engine.h"
-#include "progress/economy.h"
 
 namespace UnityAds {
+
+engine::Signal<> UnityAdv::videoFinished{"Economy.Instance"};
 
 engine::VideoAdSdk& UnityAdv::Network() const {
   return engine::VideoAdNetwork(engine());
@@ -74,8 +75,8 @@ void UnityAdv::HandleShowResult(engine::ShowResult result, const std::function<v
       engine().log().Info("Reward the player");
       if (reward)
         reward();
-      else if (Economy* economy = Economy::Instance.get())
-        economy->RewardThePlayer();
+      else
+        videoFinished.Emit();
       break;
     case engine::ShowResult::kSkipped:
       engine().log().Warning("Video was skipped - Do NOT reward the player");

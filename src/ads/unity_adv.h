@@ -10,6 +10,7 @@
 #include "ads/life_token.h"
 #include "platform/ad_sdk.h"
 #include "platform/component.h"
+#include "platform/signal.h"
 
 namespace UnityAds {
 
@@ -32,6 +33,10 @@ class UnityAdv : public engine::Component {
 
  public:
   void Update() override;
+
+  // A rewarded video played to its end: the only advert that pays. One announcement for the
+  // whole run, as the mediator serves every scene; each play scene connects its economy.
+  static engine::Signal<> videoFinished;
 
   void InitializeUnityAds(const std::string& id);
   // A finished video pays `reward` when one is given, else the economy's doubled level reward.

@@ -136,9 +136,10 @@ class Recorder {
     const size_t first_event = run_.events.size();
     const AwayEarnings* away = AwayEarnings::Instance.get();
     const double offer = away ? away->offeredCoins() : 0;
-    if (econ != econ_) {
-      // A new scene: start from what it holds now.
+    if (econ != econ_ || econ_alive_.expired()) {
+      // A new scene (whose economy may take the old one's address): start from what it holds.
       econ_ = econ;
+      econ_alive_ = econ->lifetime();
       prev_ = Read(*econ);
       prev_offer_ = offer;
       parts_keys_.clear();
@@ -245,6 +246,7 @@ class Recorder {
 
   BalanceRun& run_;
   const Economy* econ_ = nullptr;
+  std::weak_ptr<const void> econ_alive_;
   Economic prev_;
   int prev_buildings_ = 0;
   std::vector<std::string> parts_keys_;

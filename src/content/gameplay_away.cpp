@@ -1,6 +1,7 @@
 // The "Welcome back" panel of the play scene: what the crew earned while the player was away,
 // with COLLECT and COLLECT X2. It has a canvas of its own above the HUD; as a dialog it waits
 // while any other dialog of the scene shows.
+#include "ads/ads.h"
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "progress/away_earnings.h"
@@ -30,6 +31,15 @@ void BuildWelcomeBack(engine::Engine& e) {
                                .gameObject();
   dim.gameObject().SetActive(false);
   away.pnWelcomeBack = &dim.gameObject();
+
+  // COLLECT X2 asks whichever mediator holds the role, as the economy's adverts do.
+  away.videoAvailable.Connect(away, [](bool& available) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    available = ads && !ads->AdsRemoved();
+  });
+  away.videoWanted.Connect(away, [](std::function<void()> reward) {
+    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));
+  });
 }
 
 }  // namespace content

@@ -53,7 +53,8 @@ TruckAI& Truck(engine::Engine& e) {
   truck.transform().set_position({4.0f, 0, 16.0f});
   auto* t = &truck.transform();
   Shape(e, "Cab", t, {0, 1.3f, 1.6f}, {2.0f, 1.5f, 1.3f}, Mat("TruckCab", palette::kSafetyYellow));
-  Shape(e, "Windscreen", t, {0, 1.6f, 2.27f}, {1.7f, 0.6f, 0.05f}, Mat("Glass", {0.6f, 0.8f, 0.95f, 1}));
+  Shape(e, "Windscreen", t, {0, 1.6f, 2.27f}, {1.7f, 0.6f, 0.05f},
+        Mat("Glass", {0.6f, 0.8f, 0.95f, 1}));
   Shape(e, "Chassis", t, {0, 0.6f, 0}, {2.0f, 0.3f, 4.6f}, Mat("Chassis", palette::kRubber));
   Shape(e, "Bed", t, {0, 1.2f, -0.7f}, {2.1f, 0.9f, 2.8f}, Mat("TruckBed", palette::kOrange));
   Shape(e, "Load", t, {0, 1.7f, -0.7f}, {1.8f, 0.3f, 2.5f}, Mat("TruckLoad", palette::kSoil));
@@ -77,8 +78,8 @@ std::shared_ptr<engine::AnimatorController> BuilderController() {
     // Idle looks for cubes once a second; a hammer stroke is 0.6 s, so three strokes take
     // 1.8 s, longer than a part's one-second flight.
     c->states = {
-        {"Idle", engine::AnimationClip::Make("idle", 1.0f, true,
-                                             {{0.3f, "MoveCubes"}, {0.9f, "CheckHammeringCondition"}})},
+        {"Idle", engine::AnimationClip::Make(
+                     "idle", 1.0f, true, {{0.3f, "MoveCubes"}, {0.9f, "CheckHammeringCondition"}})},
         {"Hammer", engine::AnimationClip::Make(
                        "hammer", 0.6f, true,
                        {{0.25f, "PlayHammerSound"}, {0.55f, "CheckHammeringCondition"}})}};
@@ -124,7 +125,8 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   ai.defaultCubePosOnTable =
       &Node(e, "StackSpot", bt, table_at + Vec3{-side * 0.6f, 1.15f, 0.2f}).transform();
   ai.defaultCubePosOnTable->set_localScale({0.5f, 0.5f, 0.5f});
-  auto& ref = Shape(e, "ReferenceCube", bt, table_at + Vec3{0, 1.15f, 0}, {0.5f, 0.5f, 0.5f}, cube_m);
+  auto& ref =
+      Shape(e, "ReferenceCube", bt, table_at + Vec3{0, 1.15f, 0}, {0.5f, 0.5f, 0.5f}, cube_m);
   ai.cubes.push_back(&ref.transform());
   ai.cubesParent = &Node(e, "Cubes", bt).transform();
   // Delivered cubes are copied from here: just under the ground at the drop-off, so they rise
@@ -192,7 +194,8 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
   auto* t = &dozer.transform();
   const MaterialRef paint = Mat("DozerPaint", n == 0 ? palette::kSafetyYellow : palette::kOrange);
   Shape(e, "Body", t, {0, 1.1f, 0}, {1.8f, 1.0f, 2.6f}, paint);
-  Shape(e, "Cabin", t, {0, 2.0f, -0.3f}, {1.3f, 0.9f, 1.2f}, Mat("DozerGlass", {0.5f, 0.7f, 0.85f, 1}));
+  Shape(e, "Cabin", t, {0, 2.0f, -0.3f}, {1.3f, 0.9f, 1.2f},
+        Mat("DozerGlass", {0.5f, 0.7f, 0.85f, 1}));
   Shape(e, "Blade", t, {0, 0.6f, 1.7f}, {2.4f, 0.9f, 0.2f}, Mat("Blade", palette::kSteel));
   auto& ai = dozer.AddComponent<BulldozerAI>();
   for (int k = 0; k < 2; ++k) {
@@ -216,7 +219,9 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
   for (int a = 0; a < kAreaCount; ++a) {
     auto& area = Node(e, "Area" + std::to_string(a), &areas.transform());
     auto& r = area.AddComponent<engine::MeshRenderer>();
-    r.material = dm.digAreas[static_cast<size_t>(a)].diggingArea->GetComponent<engine::MeshRenderer>()->material;
+    r.material = dm.digAreas[static_cast<size_t>(a)]
+                     .diggingArea->GetComponent<engine::MeshRenderer>()
+                     ->material;
     r.set_enabled(false);
     for (int k = 0; k < 62; ++k)
       Node(e, "Point" + std::to_string(k), &area.transform(), RingPoint(a, k, n == 1));
@@ -233,7 +238,7 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
 
 }  // namespace
 
-void BuildSite(engine::Engine& e, DigManager& dm) {
+BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
   static const MaterialRef road = Mat("Road", palette::kRoad);
   static const MaterialRef stripe = Mat("RoadStripe", palette::kWhite);
   // The street from the pit to the last building, with its centre line.
@@ -265,6 +270,7 @@ void BuildSite(engine::Engine& e, DigManager& dm) {
   belt.AddComponent<OffSetMoving>();
   Shape(e, "ConveyorFrame", nullptr, {kPitCentreX, 0.3f, belt_z}, {8.2f, 0.6f, 1.2f},
         Mat("BeltFrame", palette::kSteel));
+  return manager;
 }
 
 }  // namespace content

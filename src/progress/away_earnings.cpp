@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdio>
 
-#include "ads/ads.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/economy.h"
@@ -101,8 +100,9 @@ void AwayEarnings::Start() {
   last_seen_ = now;
   SaveClock(now);
   if (collectDoubleBtn) {
-    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
-    collectDoubleBtn->SetActive(ads && !ads->AdsRemoved());
+    bool available = false;
+    videoAvailable.Emit(available);
+    collectDoubleBtn->SetActive(available);
   }
   RefreshPanel();
 }
@@ -177,10 +177,8 @@ void AwayEarnings::Collect() {
 
 void AwayEarnings::CollectDouble() {
   if (!Pressable() || !(offered_coins_ > 0)) return;
-  Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
-  if (!ads) return;
   // The panel stays; only a finished rewarded video pays, and only while the offer stands.
-  ads->ShowVideoFor([this, alive = alive_.Watch()] {
+  videoWanted.Emit([this, alive = lifetime()] {
     if (alive.expired() || !(offered_coins_ > 0)) return;
     CreditOffer(offered_coins_ + offered_coins_, "collected twice over");
   });

@@ -11,25 +11,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "ads/life_token.h"
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
 #include "platform/prefs.h"
+#include "platform/signal.h"
 #include "platform/ui.h"
 
 class AwayEarnings : public engine::Component {
   ENGINE_COMPONENT(AwayEarnings)
  public:
   // --- settings ---
-  float earningRate = 0.5f;      // share of the measured pace paid while away
-  float capSeconds = 7200;       // the longest absence that pays; longer ones pay this much
-  float minimumSeconds = 60;     // shorter absences pay nothing
-  float tapGuardSeconds = 0.4f;  // a freshly shown panel ignores presses this long (real time)
+  float earningRate = 0.5f;   // share of the measured pace paid while away
+  float capSeconds = 7200;    // the longest absence that pays; longer ones pay this much
+  float minimumSeconds = 60;  // shorter absences pay nothing
 
   // --- set in the scene ---
   // The panel; with a dialog component it waits behind any other dialog of the scene and
@@ -40,6 +40,11 @@ class AwayEarnings : public engine::Component {
   engine::GameObject* collectDoubleBtn = nullptr;  // hidden when no video can be asked for
 
   static engine::InstanceRef<AwayEarnings> Instance;
+
+  // Adverts, through whatever the content connects: whether a rewarded video can be asked for
+  // (a listener that can says so), and the video of COLLECT X2 with what a finished one pays.
+  engine::Signal<bool&> videoAvailable{"Ads.Instance"};
+  engine::Signal<std::function<void()>> videoWanted{"Ads.Instance"};
 
   void Awake() override;
   void Start() override;
@@ -78,5 +83,4 @@ class AwayEarnings : public engine::Component {
   float offered_coins_ = 0;
   int64_t offered_seconds_ = 0;
   bool started_ = false;
-  Tavlin::LifeToken alive_;
 };

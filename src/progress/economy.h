@@ -14,6 +14,7 @@
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 #include "platform/ui.h"
 #include "progress/work_pace.h"
 
@@ -49,6 +50,16 @@ class Economy : public engine::Component {
   float rateOfCurrentWorkDoing = 0;  // coins paid per dig stroke
 
   static engine::InstanceRef<Economy> Instance;
+
+  // What the economy announces; the scene's content connects the listeners.
+  // Upgrades bought that the dig site carries out.
+  engine::Signal<> speedBought{"DigManager.instance"};
+  engine::Signal<> diggerBought{"DigManager.instance"};
+  // Adverts wanted: the banner at the start, the video of the double claim, the interstitial
+  // button. Nobody listening means no advert.
+  engine::Signal<> bannerWanted{"Ads.Instance"};
+  engine::Signal<> videoWanted{"Ads.Instance"};
+  engine::Signal<> interstitialWanted{"Ads.Instance"};
 
   void Awake() override;
   void Start() override;

@@ -298,20 +298,24 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, std::string(kHeader) + ",day_seconds,away_collected");
   struct Row {
-    double seconds, day, balance, away;
+    double seconds, day, balance, away, blocks;
   };
   std::vector<Row> rows;
   while (std::getline(lines, line)) {
     const auto f = Split(line);
     ASSERT_EQ(f.size(), 18u) << line;
-    rows.push_back({std::stod(f[1]), std::stod(f[16]), std::stod(f[2]), std::stod(f[17])});
+    rows.push_back(
+        {std::stod(f[1]), std::stod(f[16]), std::stod(f[2]), std::stod(f[17]), std::stod(f[13])});
   }
   ASSERT_FALSE(rows.empty());
   // Six minutes of play over twelve of the day.
   EXPECT_DOUBLE_EQ(rows.back().seconds, 360);
   EXPECT_DOUBLE_EQ(rows.back().day, 600 + 120);
   std::vector<double> collected_at;
-  for (const Row& r : rows) {
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    // Counted on over every session, though each starts the play scene anew.
+    if (i > 0) EXPECT_GE(r.blocks, rows[i - 1].blocks) << r.day;
     // Play happens only outside the absences (2-5 and 7-10 minutes of the day).
     EXPECT_FALSE((r.day > 120 && r.day < 300) || (r.day > 420 && r.day < 600)) << r.day;
     if (r.away > 0) collected_at.push_back(r.day);

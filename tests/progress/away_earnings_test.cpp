@@ -61,12 +61,14 @@ class AwayScene {
     e.clock().UseFrames(kSeen + away);
     const bool mediator = mediator_;
     e.RegisterScene("Play", [this, mediator](engine::Engine& en) {
+      Tavlin::Ads* ads = nullptr;
       if (mediator) {
         engine::GameObject& o = en.CreateObject("Ads");
         o.AddComponent<UnityAds::UnityAdv>();
         Tavlin::Ads& a = o.AddComponent<Tavlin::Ads>();
         a.GP_Unity_Id = "1234567";
         a.show_Video = {Tavlin::Show_Video::UnityRewarded};
+        ads = &a;
       }
       // Dialogs as the play scene has them: the level reward shows over others.
       engine::GameObject& level_panel = en.CreateObject("pnLevelComplete");
@@ -89,6 +91,13 @@ class AwayScene {
       away_c.earnedTxt =
           &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
       away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
+      // Connected as the play scene connects them.
+      if (ads) {
+        away_c.videoAvailable.Connect(*ads,
+                                      [ads](bool& available) { available = !ads->AdsRemoved(); });
+        away_c.videoWanted.Connect(
+            *ads, [ads](std::function<void()> reward) { ads->ShowVideoFor(std::move(reward)); });
+      }
     });
     e.LoadScene("Play");
     if (before) before();
