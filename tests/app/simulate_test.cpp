@@ -315,7 +315,9 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   for (size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     // Counted on over every session, though each starts the play scene anew.
-    if (i > 0) EXPECT_GE(r.blocks, rows[i - 1].blocks) << r.day;
+    if (i > 0) {
+      EXPECT_GE(r.blocks, rows[i - 1].blocks) << r.day;
+    }
     // Play happens only outside the absences (2-5 and 7-10 minutes of the day).
     EXPECT_FALSE((r.day > 120 && r.day < 300) || (r.day > 420 && r.day < 600)) << r.day;
     if (r.away > 0) collected_at.push_back(r.day);
