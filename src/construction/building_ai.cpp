@@ -7,6 +7,7 @@
 
 #include "construction/build_manager.h"
 #include "construction/worker_ai.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/scene_ref.h"
@@ -64,9 +65,11 @@ void BuildingAI::Start() {
 }
 
 void BuildingAI::AlreadyBuildParts() {
-  // A complete building's leftover cubes vanish with their parent.
-  if (totalPartsHaveBuild >= PartCount())
+  // A complete building's leftover cubes vanish with their parent, and its builder rests.
+  if (totalPartsHaveBuild >= PartCount()) {
     engine::Need(cubesParent, "cubes parent").gameObject().SetActive(false);
+    BuilderRests();
+  }
   const int shown = std::min(totalPartsHaveBuild, PartCount());
   for (int i = 0; i < shown; ++i) {
     engine::Transform& part = engine::Need(partPos[static_cast<size_t>(i)], "fixed part");
@@ -219,7 +222,16 @@ void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
   if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
     BuildManager::instance->NextBuilding();
+  BuilderRests();
   engine().log().Info("Building Complete");
+}
+
+void BuildingAI::BuilderRests() {
+  // His job is done: he stands still instead of hammering at nothing, so that a finished town
+  // costs no animation each frame.
+  if (!worker) return;
+  if (auto* animator = worker->gameObject().GetComponent<engine::Animator>())
+    animator->set_enabled(false);
 }
 
 // --- reference cubes ---

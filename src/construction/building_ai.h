@@ -77,6 +77,8 @@ class BuildingAI : public engine::Component {
   void MoveCoubesDown(int n);
   void PartLanded();
   void IncreaseBuildingIndex();
+  // A finished building's builder stops his animation.
+  void BuilderRests();
   void AlreadyBuildParts();
   void ChangeCubesColor();
   std::shared_ptr<engine::Material> CubeColour();

@@ -31,11 +31,13 @@ void BuildWorld(engine::Engine& e) {
   light.color = {1, 0.97f, 0.9f, 1};
   sun.transform().set_eulerAngles({55, -35, 0});
 
-  // One walkable ground for men, truck and bulldozers: 60 x 100 m.
-  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 30}, {60, 1, 100},
+  // The grass under the whole town: 126 x 136 m. Men, truck and bulldozers walk on the dig
+  // site's apron and on the streets (the build site marks those), not across lawns and plots.
+  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 44}, {126, 1, 136},
                        Mat("Grass", palette::kGrass, "grass"), engine::Mesh::kPlane);
-  ground.AddComponent<engine::NavGround>();
   ground.GetComponent<engine::MeshRenderer>()->castShadows = false;
+  Node(e, "DigSiteApron", nullptr, {0, 0, 6}).transform().set_localScale({32, 1, 24});
+  e.Find("DigSiteApron")->AddComponent<engine::NavGround>();
 }
 
 void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {

@@ -74,6 +74,7 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  AudioListener& audioListener() { return audio_listener_; }
   WallClock& clock() { return clock_; }
   DialogQueue& dialogs() { return dialogs_; }
 
@@ -191,6 +192,7 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  AudioListener audio_listener_;
   WallClock clock_{time_};
   DialogQueue dialogs_;
 

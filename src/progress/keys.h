@@ -103,5 +103,9 @@ inline constexpr std::string_view kLevelUnlock = "_LevelUnlock";  // highest unl
 inline constexpr int kLevelUnlockDefault = 0;
 inline constexpr std::string_view kScore = "_score";
 inline constexpr int kScoreDefault = 0;
+// The player's sound switch: 0 silences the game, anything else plays it. Its own key: the
+// settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
+inline constexpr std::string_view kSoundOn = "_soundOn";
+inline constexpr int kSoundOnDefault = 1;
 
 }  // namespace keys
