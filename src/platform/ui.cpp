@@ -1,10 +1,19 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 
 namespace engine {
+
+float Canvas::ScaleFor(float width, float height) const {
+  const float rw = referenceResolution.x > 0 ? width / referenceResolution.x : 1;
+  const float rh = referenceResolution.y > 0 ? height / referenceResolution.y : 1;
+  if (rw <= 0 || rh <= 0) return 1;
+  const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+}
 
 void RectTransform::SetAnchored(Vec2 anchor, Vec2 position, Vec2 size) {
   anchorMin = anchorMax = anchor;

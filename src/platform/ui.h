@@ -21,6 +21,10 @@ class Canvas : public Component {
   // Laid into the screen's safe area by the frontend; off for a canvas whose own component
   // (the HUD's safe-area pin) applies the insets, so they do not count twice.
   bool fitSafeArea = true;
+
+  // Screen pixels per reference pixel on a screen of this size: the width and height ratios
+  // blended in log space by matchWidthOrHeight. The one rule for drawing and for layout code.
+  float ScaleFor(float width, float height) const;
 };
 
 // Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets
