@@ -244,21 +244,25 @@ struct PrefStore::Impl {
     return text;
   }
 
-  // The rows of a quick check that failed, as one line.
-  std::string QuickCheckProblem() {
-    std::string all;
+  // SQLite's quick check. Its findings (rows other than a lone "ok") come back on one line in
+  // *findings, even when the check stopped on an error after them; otherwise the error code.
+  int QuickCheck(std::string* findings) {
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &s, nullptr) == SQLITE_OK) {
-      while (sqlite3_step(s) == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(s, 0);
-        if (!all.empty()) all += "; ";
-        all += text != nullptr ? reinterpret_cast<const char*>(text) : "";
-      }
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &s, nullptr);
+    std::string rows;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(s, 0);
+      if (!rows.empty()) rows += "; ";
+      rows += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
     }
     sqlite3_finalize(s);
-    for (char& c : all)
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rows == "ok" && rc == SQLITE_OK) return SQLITE_OK;
+    for (char& c : rows)
       if (c == '\n' || c == '\r' || c == '\t') c = ' ';
-    return all;
+    *findings = std::move(rows);
+    return rc;
   }
 
   // Runs a fixed statement to the end; the first result column of the first row goes to *first.
@@ -412,9 +416,10 @@ struct PrefStore::Impl {
     // Until the checks pass, closing must not checkpoint a journal into a file we may move aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    std::string check;
-    if ((rc = Run("PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, ErrorText(rc));
-    if (check != "ok") return fail(SQLITE_CORRUPT, "quick_check failed: " + QuickCheckProblem());
+    std::string findings;
+    rc = QuickCheck(&findings);
+    if (!findings.empty()) return fail(SQLITE_CORRUPT, "quick_check failed: " + findings);
+    if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     bool table_exists = false;
     std::string shape = CheckTableShape(&table_exists, &rc);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));

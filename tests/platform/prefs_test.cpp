@@ -479,10 +479,21 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   // A page of the table overwritten: the quick check finds many faults, reported on one line.
   cases.push_back({"overwritten page",
                    [&] {
-                     real_database(file_);
+                     {
+                       RawDb raw(file_, /*create=*/true);
+                       raw.Exec(
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value "
+                           "NOT NULL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < 400) INSERT INTO prefs SELECT 'a fairly long key to "
+                           "fill many pages ' || i, 'int', i FROM n");
+                     }
                      std::string bytes = ReadBytes(file_);
-                     ASSERT_GT(bytes.size(), 5u * 4096);
-                     bytes.replace(4 * 4096 + 8, 40, std::string(40, '\xff'));
+                     // The cell pointers of the last leaf page of the table (type 13) point
+                     // past its end; the root and the schema stay readable.
+                     std::size_t leaf = bytes.size() / 4096 - 1;
+                     while (leaf > 1 && bytes[leaf * 4096] != 13) --leaf;
+                     ASSERT_GT(leaf, 1u);
+                     bytes.replace(leaf * 4096 + 8, 40, std::string(40, '\xff'));
                      WriteBytes(file_, bytes);
                    },
                    "quick_check failed: *** in database main *** On tree page"});
