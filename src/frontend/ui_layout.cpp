@@ -89,24 +89,16 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
 }  // namespace
 
 float CanvasScale(const engine::Canvas& canvas, float width, float height) {
-  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
-  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
-  if (rw <= 0 || rh <= 0) return 1;
-  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
-  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+  return engine::CanvasScale(canvas, width, height);
 }
 
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
                   std::vector<UiItem>& out) {
   const engine::Canvas* canvas = FindUiParts(root).canvas;
   if (!canvas || !canvas->enabled()) return;
-  const float w = static_cast<float>(screen.width);
-  const float h = static_cast<float>(screen.height);
-  // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
-  engine::Rect safe = canvas->fitSafeArea ? screen.safeArea : engine::Rect{0, 0, w, h};
-  if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
-  Ctx ctx{&screen, now, CanvasScale(*canvas, w, h), &out};
-  Visit(root, safe, ctx, nullptr, nullptr, {});
+  const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
+  Ctx ctx{&screen, now, frame.scale, &out};
+  Visit(root, frame.area, ctx, nullptr, nullptr, {});
 }
 
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,

@@ -1,10 +1,32 @@
 #include "platform/ui.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/engine.h"
 
 namespace engine {
+
+float CanvasScale(const Canvas& canvas, float width, float height) {
+  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
+  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
+  if (rw <= 0 || rh <= 0) return 1;
+  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
+}
+
+CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen) {
+  const float w = static_cast<float>(screen.width);
+  const float h = static_cast<float>(screen.height);
+  // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
+  Rect base = canvas.fitSafeArea ? screen.safeArea : Rect{0, 0, w, h};
+  if (base.width <= 0 || base.height <= 0) base = {0, 0, w, h};
+  const Vec2 ref = canvas.referenceResolution;
+  if (!canvas.portraitColumn || ref.x <= 0 || ref.y <= 0) return {base, CanvasScale(canvas, w, h)};
+  const float column = std::min(base.width, base.height * ref.x / ref.y);
+  const Rect area{base.x + (base.width - column) / 2, base.y, column, base.height};
+  return {area, std::min(column / ref.x, base.height / ref.y)};
+}
 
 void RectTransform::SetAnchored(Vec2 anchor, Vec2 position, Vec2 size) {
   anchorMin = anchorMax = anchor;

@@ -1,36 +1,22 @@
 #include "scenes/pin_to_safe_area.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "platform/engine.h"
-
-namespace {
-
-// Screen pixels per reference pixel: the width and height ratios
-// blended in log space by matchWidthOrHeight, as canvases scale.
-float CanvasScale(const engine::Canvas& canvas, float width, float height) {
-  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
-  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
-  if (rw <= 0 || rh <= 0) return 1;
-  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
-  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
-}
-
-}  // namespace
 
 float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engine::Screen& screen) {
   std::vector<const engine::Transform*> chain;
   for (const engine::Transform* t = &rect.transform(); t; t = t->parent()) chain.push_back(t);
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  float scale = 1;
+  engine::Rect r{0, 0, w, h};
   for (const engine::Transform* t : chain)
     if (const auto* canvas = t->gameObject().GetComponent<engine::Canvas>()) {
-      scale = CanvasScale(*canvas, w, h);
+      // The canvas spans the screen, or the portrait column it keeps to.
+      const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
+      const engine::Rect area = canvas->portraitColumn ? frame.area : r;
+      r = {0, 0, area.width / frame.scale, area.height / frame.scale};
       break;
     }
-  engine::Rect r{0, 0, w / scale, h / scale};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (const auto* rt = (*it)->gameObject().GetComponent<engine::RectTransform>())
       r = rt->Resolve(r);
