@@ -23,6 +23,17 @@ CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen) {
   if (base.width <= 0 || base.height <= 0) base = {0, 0, w, h};
   const Vec2 ref = canvas.referenceResolution;
   if (!canvas.portraitColumn || ref.x <= 0 || ref.y <= 0) return {base, CanvasScale(canvas, w, h)};
+  // A banner at the top or the bottom takes its strip off the column.
+  const Rect& b = screen.bannerArea;
+  const float top = base.y + base.height;
+  if (b.width > 0 && b.height > 0 && b.y < top && b.y + b.height > base.y) {
+    const float cut_top = b.y + b.height / 2 > base.y + base.height / 2 ? top - b.y : 0;
+    const float cut_bottom = cut_top > 0 ? 0 : b.y + b.height - base.y;
+    if (cut_top + cut_bottom < base.height / 2) {
+      base.y += cut_bottom;
+      base.height -= cut_top + cut_bottom;
+    }
+  }
   const float column = std::min(base.width, base.height * ref.x / ref.y);
   const Rect area{base.x + (base.width - column) / 2, base.y, column, base.height};
   return {area, std::min(column / ref.x, base.height / ref.y)};

@@ -156,6 +156,9 @@ struct Screen {
   int height = 1920;
   Rect safeArea{0, 0, 1080, 1920};
   float dpi = 160;
+  // Where a banner advert shows, in pixels; empty while none does. The game's portrait column
+  // keeps clear of it.
+  Rect bannerArea{};
   void SetSize(int w, int h) {
     width = w;
     height = h;
