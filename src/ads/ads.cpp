@@ -100,6 +100,10 @@ void Ads::ShowInterstitial() {
 }
 
 void Ads::ShowVideo() {
+  ShowVideoFor({});
+}
+
+void Ads::ShowVideoFor(std::function<void()> reward) {
   if (AdsRemoved() || !ConsentGiven() || show_Video.empty()) return;
   if (videoCount >= static_cast<int>(show_Video.size())) videoCount = 0;
   // One entry per request, shown or not: there is no fallback to the next entry.
@@ -121,7 +125,7 @@ void Ads::ShowVideo() {
       break;
     case Show_Video::UnityRewarded:
       engine().log().Info("Unity Rewarded");
-      if (unityAdv) unityAdv->ShowUnityRewarded();
+      if (unityAdv) unityAdv->ShowUnityRewarded(std::move(reward));
       break;
     default:
       break;

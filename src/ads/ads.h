@@ -5,6 +5,7 @@
 // advert off. It also opens the store pages for rating the game and for the maker's games.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +94,9 @@ class Ads : public engine::Component {
 
   void ShowInterstitial();
   void ShowVideo();
+  // The same request on behalf of another reward than the level's: a finished rewarded video
+  // then runs `reward` instead of the economy's doubled level reward.
+  void ShowVideoFor(std::function<void()> reward);
   void Show_Admob_Native_Banner();
   void Hide_Admob_Native_Banner();
   void Show_FB_Banner();

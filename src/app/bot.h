@@ -4,7 +4,11 @@
 //            no advert is on screen;
 //   greedy — claims plainly, and once a second of game time buys the cheapest upgrade that
 //            the balance covers.
+// When the "Welcome back" panel shows, claim and greedy press COLLECT and double presses
+// COLLECT X2 (plain COLLECT when no video can be asked for).
 #pragma once
+
+#include <memory>
 
 #include "app/options.h"
 
@@ -28,12 +32,17 @@ class Bot {
   bool Press(engine::Button* b);
 
   BotMode mode_;
-  const Economy* economy_ = nullptr;  // the scene the buttons below belong to
+  // The scene the buttons below belong to: its economy, and whether that one still exists (a
+  // new scene's economy may take the old one's address).
+  const Economy* economy_ = nullptr;
+  std::weak_ptr<const void> economy_alive_;
   engine::Button* claim_ = nullptr;
   engine::Button* claim_double_ = nullptr;
   engine::Button* speed_ = nullptr;
   engine::Button* digger_ = nullptr;
   engine::Button* earning_ = nullptr;
+  engine::Button* collect_ = nullptr;
+  engine::Button* collect_double_ = nullptr;
   double next_buy_ = 0;
   double next_double_ = 0;
   int presses_ = 0;

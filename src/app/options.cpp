@@ -162,6 +162,19 @@ std::string FullUsage(const CLI::App& app) {
   return out;
 }
 
+// "20m", "3h", "90s", "1.5h": a duration in seconds, 0 or more, at most 10000 hours.
+bool ParseDuration(const std::string& s, double& seconds) {
+  if (s.size() < 2) return false;
+  const char unit = s.back();
+  const double scale = unit == 'h' ? 3600 : unit == 'm' ? 60 : unit == 's' ? 1 : 0;
+  double v = 0;
+  if (scale == 0 || !ParseFiniteNumber(s.substr(0, s.size() - 1), v) || v < 0 ||
+      v * scale > 10000 * 3600.0)
+    return false;
+  seconds = v * scale;
+  return true;
+}
+
 // The help page: our synopsis in place of CLI11's "[OPTIONS]" line, the rest as CLI11 lays it.
 class Formatter : public CLI::Formatter {
  public:
@@ -221,6 +234,10 @@ class Parser {
     Value(app_, "--ad-result", "finished|skipped|failed",
           "How every video of the advert sandbox ends", "as the viewer plays it",
           "--ad-result needs finished, skipped or failed");
+    Value(app_, "--away", "SECONDS",
+          "Start as if SECONDS had passed since the dig site was last seen (earnings while "
+          "away)",
+          "the clock as it is", kAwayNeeds);
 
     sim_ = app_.add_subcommand(
         "simulate", Wrap("Balance run: play the play scene headless with a bot and write what "
@@ -236,6 +253,10 @@ class Parser {
           "greedy", "--bot needs greedy or claim");
     Value(*sim_, "--profile", "DIR", "Profile to play and leave changed",
           "a fresh temporary profile, removed afterwards", "--profile needs a folder");
+    Value(*sim_, "--sessions", "PLAY,AWAY",
+          "Play in sessions with absences between them, each a duration such as 20m, 3h or "
+          "90s; --hours then counts the hours of the day, play and absences together",
+          "one session, no absence", kSessionsNeeds);
     Value(*sim_, "--csv", "FILE", "Where to write the table", "", "--csv needs a file name")
         ->required();
     Value(*sim_, "--plot", "FILE.svg", "Where to write the chart", "", "--plot needs a file name")
@@ -289,8 +310,11 @@ class Parser {
   static constexpr const char* kSecondsNeeds = "--seconds needs a number of seconds, 0 or more";
   static constexpr const char* kSizeNeeds =
       "--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960";
+  static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
   static constexpr const char* kTapNeeds =
       "--tap needs X,Y@S: window pixels from the top-left, then game seconds";
+  static constexpr const char* kSessionsNeeds =
+      "--sessions needs PLAY,AWAY, two durations such as 20m,3h (units h, m or s; play above 0)";
   static constexpr const char* kHoursNeeds =
       "--hours needs a number of game hours above 0, at most 10000";
 
@@ -417,6 +441,12 @@ class Parser {
         return Fail(r, "--ad-result must be finished, skipped or failed, not '" + v + "'"), false;
       o.ad_result = it->second;
     }
+    if (Given(app_, "--away")) {
+      double s = 0;
+      // Up to about 3000 years: a clock set far ahead, short of overflowing anything.
+      if (!ParseSeconds(Text(app_, "--away"), s) || s > 1e11) return Fail(r, kAwayNeeds), false;
+      o.away_seconds = s;
+    }
     if (!o.screenshot_file.empty() && !o.screenshot_at)
       return Fail(r, "--screenshot needs --at S as well"), false;
     if (!o.ui_dump_file.empty() && !o.screenshot_at)
@@ -443,6 +473,15 @@ class Parser {
         return Fail(r, "--bot must be greedy or claim, not '" + v + "'"), false;
     }
     if (!NonEmpty(r, *sim_, "--profile", o.profile_dir)) return false;
+    if (Given(*sim_, "--sessions")) {
+      const std::string v = Text(*sim_, "--sessions");
+      const auto comma = v.find(',');
+      if (comma == std::string::npos ||
+          !ParseDuration(v.substr(0, comma), o.session_play_seconds) ||
+          !ParseDuration(v.substr(comma + 1), o.session_away_seconds) ||
+          !(o.session_play_seconds > 0))
+        return Fail(r, kSessionsNeeds), false;
+    }
     if (!NonEmpty(r, *sim_, "--csv", o.csv_file)) return false;
     if (!NonEmpty(r, *sim_, "--plot", o.plot_file)) return false;
     return true;

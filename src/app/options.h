@@ -36,6 +36,8 @@ struct Options {
   bool ad_ready_set = false;
   std::vector<std::string> ad_ready;  // "all", "none" or placement names
   AdResult ad_result = AdResult::kDefault;
+  // A start as if this many seconds had passed since the dig site was last seen.
+  std::optional<double> away_seconds;
 };
 
 // `digsite simulate`: a balance run.
@@ -45,6 +47,11 @@ struct SimulateOptions {
   std::string profile_dir;  // empty: a fresh temporary profile, removed afterwards
   std::string csv_file;
   std::string plot_file;
+  // Sessions of play with absences between them: play this many seconds, stay away that many,
+  // again and again until --hours (then hours of the day, play and absences together) are up.
+  // 0: one session of play without a break.
+  double session_play_seconds = 0;
+  double session_away_seconds = 0;
 };
 
 enum class Command { kPlay, kSimulate };

@@ -2,7 +2,7 @@
 
 #include <signal.h>
 #include <clocale>
-
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "progress/away_earnings.h"
 
 namespace app {
 
@@ -83,6 +84,16 @@ bool Prepare(engine::Engine& engine, const Options& options, std::string* error)
   if (options.ad_result == AdResult::kSkipped) ads.forcedResult = engine::ShowResult::kSkipped;
   if (options.ad_result == AdResult::kFailed) ads.forcedResult = engine::ShowResult::kFailed;
   ads.endsByItself = options.headless || options.bot != BotMode::kNone;
+  // The wall clock. A player's window runs on the system's; headless runs and screenshots on a
+  // frame clock that goes on from the moment the profile was last played, so that they repeat
+  // exactly. --away moves either on as if that long had passed.
+  const int64_t away =
+      options.away_seconds ? static_cast<int64_t>(std::floor(*options.away_seconds)) : 0;
+  if (!options.headless && options.screenshot_file.empty())
+    engine.clock().UseSystem(away);
+  else
+    engine.clock().UseFrames(
+        AwayEarnings::LastSeen(engine.prefs()).value_or(engine::WallClock::kDefaultStart) + away);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
   if (engine.sceneCount() == 0) {

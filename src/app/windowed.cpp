@@ -25,6 +25,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   // moment every time.
   wo.vsync = !screenshot;
   wo.audio = !screenshot;
+  wo.skip_unchanged = !screenshot;  // the saved frame is the one drawn last
   std::string message;
   if (const int code = window.Open(engine, wo, &message); code != 0) {
     std::fprintf(stderr, "digsite: %s\n", message.c_str());

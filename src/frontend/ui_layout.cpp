@@ -88,10 +88,6 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
 
 }  // namespace
 
-float CanvasScale(const engine::Canvas& canvas, float width, float height) {
-  return engine::CanvasScale(canvas, width, height);
-}
-
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
                   std::vector<UiItem>& out) {
   const engine::Canvas* canvas = FindUiParts(root).canvas;

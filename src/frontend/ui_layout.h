@@ -26,10 +26,6 @@ struct UiItem {
   bool hit_target = false;                 // images and buttons catch presses; texts do not
 };
 
-// Pixels per reference pixel: the width and height ratios blended in log space by
-// matchWidthOrHeight (0 follows the width, 1 the height).
-float CanvasScale(const engine::Canvas& canvas, float width, float height);
-
 // Every visible piece of UI of the active canvases, lowest sortingOrder first. Inactive
 // subtrees add nothing, nor do dialogs that wait behind the one on screen. `now` (unscaled seconds)
 // drives press feedback.

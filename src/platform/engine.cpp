@@ -387,6 +387,7 @@ void Engine::Step(double real_seconds) {
     Guarded(nullptr, "frame system", [&] { s->Step(*this, time_.deltaTime()); });
   }
   tweens_.Update(time_.deltaTime(), time_.unscaledDeltaTime());
+  input_.EndFrame();
   in_frame_ = false;
   FlushDestroyed();
   if (async_load_ && !async_load_->isDone) {

@@ -31,6 +31,7 @@
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/wall_clock.h"
 
 namespace engine {
 
@@ -73,6 +74,8 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  AudioListener& audioListener() { return audio_listener_; }
+  WallClock& clock() { return clock_; }
   DialogQueue& dialogs() { return dialogs_; }
 
   // --- scenes ---
@@ -189,6 +192,8 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  AudioListener audio_listener_;
+  WallClock clock_{time_};
   DialogQueue dialogs_;
 
   std::vector<SceneEntry> scenes_;

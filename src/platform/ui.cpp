@@ -7,11 +7,11 @@
 
 namespace engine {
 
-float CanvasScale(const Canvas& canvas, float width, float height) {
-  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
-  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
+float Canvas::ScaleFor(float width, float height) const {
+  const float rw = referenceResolution.x > 0 ? width / referenceResolution.x : 1;
+  const float rh = referenceResolution.y > 0 ? height / referenceResolution.y : 1;
   if (rw <= 0 || rh <= 0) return 1;
-  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
+  const float m = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
   return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
 }
 
@@ -22,7 +22,7 @@ CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen) {
   Rect base = canvas.fitSafeArea ? screen.safeArea : Rect{0, 0, w, h};
   if (base.width <= 0 || base.height <= 0) base = {0, 0, w, h};
   const Vec2 ref = canvas.referenceResolution;
-  if (!canvas.portraitColumn || ref.x <= 0 || ref.y <= 0) return {base, CanvasScale(canvas, w, h)};
+  if (!canvas.portraitColumn || ref.x <= 0 || ref.y <= 0) return {base, canvas.ScaleFor(w, h)};
   // A banner at the top or the bottom takes its strip off the column.
   const Rect& b = screen.bannerArea;
   const float top = base.y + base.height;

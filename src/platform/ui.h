@@ -25,11 +25,11 @@ class Canvas : public Component {
   // the middle (a portrait game in a landscape window), and it is scaled so that the whole
   // reference canvas fits: no two pieces laid out apart at the reference size meet.
   bool portraitColumn = false;
-};
 
-// Pixels per reference pixel: the width and height ratios blended in log space by
-// matchWidthOrHeight (0 follows the width, 1 the height).
-float CanvasScale(const Canvas& canvas, float width, float height);
+  // Screen pixels per reference pixel on a screen of this size: the width and height ratios
+  // blended in log space by matchWidthOrHeight. The one rule for drawing and for layout code.
+  float ScaleFor(float width, float height) const;
+};
 
 struct Screen;
 // Where a canvas lies on the screen, in pixels (origin lower-left), and its scale.

@@ -91,6 +91,11 @@ class AdScene {
         Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
         eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
         eco.pnLevelComplete = &panel;
+        // Connected as the play scene connects them.
+        eco.bannerWanted.Connect(a, &Ads::Show_Admob_Native_Banner);
+        eco.videoWanted.Connect(a, &Ads::ShowVideo);
+        eco.interstitialWanted.Connect(a, &Ads::ShowInterstitial);
+        UnityAds::UnityAdv::videoFinished.Connect(eco, &Economy::RewardThePlayer);
       }
     });
     e.LoadScene("Play");

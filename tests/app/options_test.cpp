@@ -30,7 +30,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
       "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
       "--dev-build --ad-ready "
       "rewardedVideo,video "
-      "--ad-result skipped"));
+      "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
   EXPECT_EQ(o.profile_dir, "/tmp/p");
@@ -52,6 +52,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_TRUE(o.dev_build);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
+  EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
 }
 
 TEST(Options, DefaultsArePortraitAndNoBot) {
@@ -89,6 +90,10 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--ad-result maybe", "not 'maybe'"},
       {"--ad-ready a,,b", "empty placement"},
       {"--profile --headless", "--profile needs"},
+      {"--away", "--away needs"},
+      {"--away -60", "--away needs"},
+      {"--away 2h", "--away needs"},
+      {"--away 1e12", "--away needs"},
       {"--seconds 0x10", "--seconds needs"},
       {"--seconds 0X1p4", "--seconds needs"},
       {"--seconds inf", "--seconds needs"},

@@ -622,7 +622,7 @@ TEST(Transforms, RootListFollowsEveryParentChange) {
   EXPECT_GT(e.roots().size(), 1u);
 }
 
-TEST(AppServices, OpensOnlyPlainWebAddresses) {
+TEST(AppServices, OpensOnlyPlainHttpsAddresses) {
   engine::Log log;
   auto sink = std::make_shared<engine::MemoryLogSink>();
   log.AddSink(sink);
@@ -636,7 +636,8 @@ TEST(AppServices, OpensOnlyPlainWebAddresses) {
     const char* url;
     bool ok;
   } cases[] = {{"https://example.com/app?id=1", true},
-               {"HTTP://example.com", true},
+               {"HTTPS://example.com", true},
+               {"http://example.com/plain", false},
                {"file:///etc/passwd", false},
                {"javascript:alert(1)", false},
                {"https://a.example/; rm -rf ~", false},
@@ -645,7 +646,7 @@ TEST(AppServices, OpensOnlyPlainWebAddresses) {
                {"", false}};
   for (const Case& c : cases) EXPECT_EQ(app.OpenURL(c.url), c.ok) << c.url;
   EXPECT_EQ(opened.size(), 2u);
-  EXPECT_EQ(sink->lines().size(), 6u);
+  EXPECT_EQ(sink->lines().size(), 7u);
 }
 
 }  // namespace

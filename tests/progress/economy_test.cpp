@@ -249,7 +249,9 @@ TEST(Economy, PurchaseTheBalanceDoesNotCoverChangesNothing) {
 // With a dig site in the scene each purchase hands it one step, which the dig site stores.
 TEST(Economy, PurchasesReachTheDigSite) {
   EconomyScene s;
-  s.e.CreateObject("DigManager").AddComponent<DigManager>();
+  DigManager& dig = s.e.CreateObject("DigManager").AddComponent<DigManager>();
+  s.eco().speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
+  s.eco().diggerBought.Connect(dig, &DigManager::AddWorker);
   s.Begin();
   Economy& eco = s.eco();
   eco.coinsTotal = 2;
@@ -537,7 +539,11 @@ TEST(Economy, DoubleClaimAloneChangesNothing) {
   for (bool with_mediator : {false, true}) {
     SCOPED_TRACE(with_mediator);
     EconomyScene s;
-    if (with_mediator) s.e.CreateObject("Ads").AddComponent<Tavlin::Ads>();
+    if (with_mediator) {
+      Tavlin::Ads& ads = s.e.CreateObject("Ads").AddComponent<Tavlin::Ads>();
+      s.eco().videoWanted.Connect(ads, &Tavlin::Ads::ShowVideo);
+      s.eco().interstitialWanted.Connect(ads, &Tavlin::Ads::ShowInterstitial);
+    }
     s.Begin();
     s.CompleteLevel();
     ASSERT_TRUE(s.eco().Call("ClaimRewardDubleUp"));
