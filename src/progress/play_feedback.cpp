@@ -43,13 +43,20 @@ void PlayFeedback::Show(Rising& r) {
       "+$" + (r.amount < 1000 ? engine::FormatFixed(r.amount, 2) : Economy::ToKMB(r.amount));
 }
 
+bool PlayFeedback::DialogShowing() {
+  return engine().dialogs().front() != nullptr;
+}
+
 void PlayFeedback::Payment(float amount, engine::Vec3 where) {
   const double now = Now();
-  if (!rising_.empty() && now - rising_.back().started < kMergeSeconds) {
+  // A dialog on screen has the player's eyes: the payment is heard and the balance pulses, but
+  // no number rises over (or under) it.
+  const bool number = !DialogShowing();
+  if (number && !rising_.empty() && now - rising_.back().started < kMergeSeconds) {
     // Faster than it can be read: the newest number takes this payment too.
     rising_.back().amount += amount;
     Show(rising_.back());
-  } else if (!popups.empty()) {
+  } else if (number && !popups.empty()) {
     engine::Text* t = popups[next_ % popups.size()];
     next_ = (next_ + 1) % popups.size();
     // The oldest number gives up its text when every one is in use.
@@ -84,10 +91,11 @@ void PlayFeedback::BuildingFinished(engine::Vec3 where, float height) {
 
 void PlayFeedback::Update() {
   const double now = Now();
-  // Each number rises and fades out over its last half.
+  // Each number rises and fades out over its last half; a dialog coming up clears them away.
+  const bool dialog = DialogShowing();
   std::erase_if(rising_, [&](const Rising& r) {
     const float age = static_cast<float>(now - r.started);
-    if (age >= kRiseSeconds) {
+    if (age >= kRiseSeconds || dialog) {
       Shown(r.text).SetActive(false);
       return true;
     }

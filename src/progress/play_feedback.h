@@ -53,6 +53,7 @@ class PlayFeedback : public engine::Component {
     double started;  // unscaled seconds
   };
   double Now() const;
+  bool DialogShowing();
   void Show(Rising& r);
   std::vector<Rising> rising_;
   size_t next_ = 0;  // the popup to take next

@@ -114,6 +114,30 @@ TEST(PlayFeedback, ManyPaymentsReuseTheFewNumbers) {
   EXPECT_EQ(s.e.objectCount(), objects);
 }
 
+// A dialog on screen takes the player's eyes: numbers rising clear away, new payments raise
+// none, and they are still heard.
+TEST(PlayFeedback, NoNumberRisesWhileADialogShows) {
+  FeedbackScene s;
+  auto& dialog = s.e.CreateObject("Dialog");
+  dialog.SetActive(false);
+  dialog.AddComponent<engine::Dialog>();
+  s.fb->Payment(0.1f, {});
+  s.e.Step();
+  ASSERT_EQ(s.Shown().size(), 1u);
+  dialog.SetActive(true);
+  s.e.Step();
+  EXPECT_TRUE(s.Shown().empty());
+  s.e.RunFor(0.5);
+  s.fb->Payment(0.1f, {});
+  s.e.Step();
+  EXPECT_TRUE(s.Shown().empty());
+  EXPECT_EQ(s.source->playCount(), 2);
+  dialog.SetActive(false);
+  s.e.RunFor(0.5);
+  s.fb->Payment(0.1f, {});
+  EXPECT_EQ(s.Shown(), std::vector<std::string>{"+$0.10"});
+}
+
 TEST(PlayFeedback, TheBalancePulsesWithAPaymentAndSettles) {
   FeedbackScene s;
   s.fb->Payment(0.1f, {});
