@@ -206,8 +206,9 @@ class Parser {
     Value(app_, "--seconds", "S", "Stop after S seconds of unscaled time and save",
           "run until quit", kSecondsNeeds);
     Value(app_, "--bot", "none|claim|double|greedy",
-          "Press the HUD's buttons: claim or double every level reward; greedy also buys the "
-          "cheapest affordable upgrade each second",
+          "Press the HUD's buttons: claim or double every level reward and the earnings while "
+          "away (greedy collects them plainly); greedy also buys the cheapest affordable upgrade "
+          "each second",
           "none", "--bot needs one of none, claim, double, greedy");
     Value(app_, "--log", "FILE", "Write every log line to FILE as level, a tab and the text",
           "no log file", "--log needs a file name");
@@ -245,7 +246,9 @@ class Parser {
                          "chart"));
     app_.footer("digsite simulate --help lists the balance run's options.");
     sim_->allow_extras();
-    Value(*sim_, "--hours", "H", "Game hours to play, above 0 and at most 10000", "", kHoursNeeds)
+    Value(*sim_, "--hours", "H",
+          "Game hours to play, above 0 and at most 10000 (with --sessions, hours of the day)", "",
+          kHoursNeeds)
         ->required();
     Value(*sim_, "--bot", "greedy|claim",
           "greedy claims every level reward and buys the cheapest affordable upgrade each "
