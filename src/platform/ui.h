@@ -15,23 +15,37 @@ namespace engine {
 class Canvas : public Component {
   ENGINE_COMPONENT(Canvas)
  public:
+  Canvas() : Component(ComponentKind::kCanvas) {}
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0: scale by width, 1: by height
   int sortingOrder = 0;
   // Laid into the screen's safe area by the frontend; off for a canvas whose own component
   // (the HUD's safe-area pin) applies the insets, so they do not count twice.
   bool fitSafeArea = true;
+  // In a window wider than the reference shape the canvas keeps to a column of that shape in
+  // the middle (a portrait game in a landscape window), and it is scaled so that the whole
+  // reference canvas fits: no two pieces laid out apart at the reference size meet.
+  bool portraitColumn = false;
 
   // Screen pixels per reference pixel on a screen of this size: the width and height ratios
   // blended in log space by matchWidthOrHeight. The one rule for drawing and for layout code.
   float ScaleFor(float width, float height) const;
 };
 
+struct Screen;
+// Where a canvas lies on the screen, in pixels (origin lower-left), and its scale.
+struct CanvasFrame {
+  Rect area;
+  float scale = 1;
+};
+CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen);
+
 // Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets
 // of the lower-left and upper-right corners from their anchors, in reference pixels.
 class RectTransform : public Component {
   ENGINE_COMPONENT(RectTransform)
  public:
+  RectTransform() : Component(ComponentKind::kRectTransform) {}
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -52,6 +66,7 @@ enum class TextAlign { kLeft, kCenter, kRight };
 class Text : public Component {
   ENGINE_COMPONENT(Text)
  public:
+  Text() : Component(ComponentKind::kText) {}
   std::string text;
   float fontSize = 40;
   Color color{1, 1, 1, 1};
@@ -62,6 +77,7 @@ class Text : public Component {
 class Image : public Component {
   ENGINE_COMPONENT(Image)
  public:
+  Image() : Component(ComponentKind::kImage) {}
   Color color{1, 1, 1, 1};
   std::string sprite;       // name of a sprite the frontend knows, empty for a plain rectangle
   float fillAmount = 1.0f;  // 0..1, horizontal fill from the left
@@ -72,6 +88,7 @@ class Image : public Component {
 class Button : public Component {
   ENGINE_COMPONENT(Button)
  public:
+  Button() : Component(ComponentKind::kButton) {}
   struct Binding {
     Component* target = nullptr;
     std::string operation;
@@ -109,6 +126,7 @@ inline constexpr double kDialogTapGuardSeconds = 0.4;
 class Dialog : public Component {
   ENGINE_COMPONENT(Dialog)
  public:
+  Dialog() : Component(ComponentKind::kDialog) {}
   bool opensOver = false;
 
   // Whether the dialog is the one on screen.
@@ -138,12 +156,24 @@ class DialogQueue {
   std::vector<Dialog*> open_;
 };
 
+// Keeps a UI element over a point of the world, as a number rising from a dig stroke: the
+// frontend centres the element on where the camera sees `point`, and leaves it out while the
+// point is behind the camera. Its own anchors and offsets then give only its size.
+class WorldAnchor : public Component {
+  ENGINE_COMPONENT(WorldAnchor)
+ public:
+  Vec3 point;
+};
+
 // The screen: its size in pixels and the safe area not covered by notches or rounded corners.
 struct Screen {
   int width = 1080;
   int height = 1920;
   Rect safeArea{0, 0, 1080, 1920};
   float dpi = 160;
+  // Where a banner advert shows, in pixels; empty while none does. The game's portrait column
+  // keeps clear of it.
+  Rect bannerArea{};
   void SetSize(int w, int h) {
     width = w;
     height = h;

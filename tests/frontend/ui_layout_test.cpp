@@ -73,9 +73,23 @@ TEST(UiLayout, ButtonRectFollowsWindowAndSafeArea) {
   } cases[] = {
       {"reference size", 1080, 1920, {}, {380, 65, 320, 250}},
       {"half size", 540, 960, {}, {190, 32.5f, 160, 125}},
-      {"safe area above a home bar", 540, 960, {0, 40, 540, 880}, {190, 72.5f, 160, 125}},
-      {"safe area cut at the left", 540, 960, {60, 0, 480, 960}, {220, 32.5f, 160, 125}},
-      {"square window", 1080, 1080, {}, {420, 48.75f, 240, 187.5f}},
+      // The whole reference canvas fits the safe area, in a column of its own shape.
+      {"safe area above a home bar",
+       540,
+       960,
+       {0, 40, 540, 880},
+       {196.6667f, 69.7917f, 146.6667f, 114.5833f}},
+      {"safe area cut at the left",
+       540,
+       960,
+       {60, 0, 480, 960},
+       {228.8889f, 28.8889f, 142.2222f, 111.1111f}},
+      {"square window: a portrait column in the middle",
+       1080,
+       1080,
+       {},
+       {450, 36.5625f, 180, 140.625f}},
+      {"landscape window", 960, 540, {}, {435, 18.28125f, 90, 70.3125f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -204,6 +218,56 @@ TEST(UiLayout, FilledImagesAndTextsAreLaidOutInDrawOrder) {
   EXPECT_NE(items[1].text, nullptr);
   EXPECT_EQ(items[1].button, hud.button);
   EXPECT_FALSE(items[1].hit_target);
+}
+
+}  // namespace
+
+namespace {
+
+// A number pinned to the world stands, centred, where the camera sees its point, and is left
+// out while the point is behind the camera; pieces without a pin stay where they are.
+TEST(UiLayout, PinnedPiecesStandOverTheirPointOfTheWorld) {
+  engine::Engine e;
+  auto& canvas = content::UiCanvas(e, "HUD");
+  auto& pinned = content::UiText(e, "Number", &canvas.transform(),
+                                 content::At({0.5f, 0.5f}, {0, 0}, {200, 80}), "+$0.10", 40);
+  auto& anchor = pinned.gameObject().AddComponent<engine::WorldAnchor>();
+  content::UiText(e, "Still", &canvas.transform(), content::At({0, 0}, {100, 100}, {200, 80}), "x",
+                  40);
+  e.screen().SetSize(540, 960);
+  // Looking straight along +z from the origin.
+  const frontend::UiCamera camera{{0, 0, 0}, engine::Quat::FromEuler({0, 0, 0}), 60, 0.3f, 400};
+  struct Case {
+    const char* name;
+    engine::Vec3 point;
+    bool shown;
+    float cx, cy;  // expected centre, window pixels
+  };
+  const Case cases[] = {
+      {"straight ahead", {0, 0, 10}, true, 270, 480},
+      {"up and right",
+       {2, 3, 10},
+       true,
+       270 + 2 / (10 * 0.57735f) * 270 * (960.0f / 540),
+       480 + 3 / (10 * 0.57735f) * 480},
+      {"behind", {0, 0, -5}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    anchor.point = c.point;
+    std::vector<frontend::UiItem> items;
+    frontend::LayoutUi(e, e.screen(), 0, items);
+    const engine::Rect still_before = items.back().rect;
+    frontend::PlaceOverWorld(items, camera, 540, 960);
+    const frontend::UiItem* number = nullptr;
+    for (const auto& item : items)
+      if (item.text == &pinned) number = &item;
+    ASSERT_EQ(number != nullptr, c.shown);
+    EXPECT_EQ(items.back().rect.x, still_before.x);
+    if (!number) continue;
+    EXPECT_NEAR(number->rect.x + number->rect.width / 2, c.cx, 1.0f);
+    EXPECT_NEAR(number->rect.y + number->rect.height / 2, c.cy, 1.0f);
+  }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ struct Saved {
   float pace = kPace;
   float balance = 100;
   bool clock_as_float = false;  // a hand-edited store that holds the time under the wrong type
+  bool consent = true;          // the player accepted the privacy policy
 };
 
 class AwayScene {
@@ -45,7 +46,7 @@ class AwayScene {
   void Start(int64_t away, const Saved& s = {}, const std::function<void()>& before = {}) {
     auto& p = e.prefs();
     p.SetInt(keys::kOncePrefs, 1);
-    p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
+    if (s.consent) p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
     p.SetInt(keys::kLevelNo, 3);
     p.SetFloat(keys::kCoinsTotal, s.balance);
     p.SetFloat(keys::kTimeToCompleteLevel, 55);
@@ -70,9 +71,12 @@ class AwayScene {
         a.show_Video = {Tavlin::Show_Video::UnityRewarded};
         ads = &a;
       }
+      // Dialogs as the play scene has them: the level reward shows over others.
       engine::GameObject& level_panel = en.CreateObject("pnLevelComplete");
+      level_panel.AddComponent<engine::Dialog>().opensOver = true;
       level_panel.SetActive(false);
       pause = &en.CreateObject("dailPause");
+      pause->AddComponent<engine::Dialog>();
       pause->SetActive(false);
       Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
       eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
@@ -80,6 +84,7 @@ class AwayScene {
       eco.coinsTxt = &en.CreateObject("coinsTxt").AddComponent<engine::Text>();
       AwayEarnings& away_c = en.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
       engine::GameObject& panel = en.CreateObject("pnWelcomeBack");
+      panel.AddComponent<engine::Dialog>();
       panel.SetActive(false);
       away_c.pnWelcomeBack = &panel;
       away_c.timeAwayTxt =
@@ -87,11 +92,11 @@ class AwayScene {
       away_c.earnedTxt =
           &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
       away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
-      away_c.otherDialogs = {&level_panel, pause};
       // Connected as the play scene connects them.
       if (ads) {
-        away_c.videoAvailable.Connect(*ads,
-                                      [ads](bool& available) { available = !ads->AdsRemoved(); });
+        away_c.videoAvailable.Connect(*ads, [ads](bool& available) {
+          available = !ads->AdsRemoved() && ads->ConsentGiven();
+        });
         away_c.videoWanted.Connect(
             *ads, [ads](std::function<void()> reward) { ads->ShowVideoFor(std::move(reward)); });
       }
@@ -222,35 +227,47 @@ TEST(AwayEarnings, DoubleCollectPaysOnlyForAFinishedVideo) {
   }
 }
 
-TEST(AwayEarnings, DoubleCollectIsHiddenWithoutAMediatorOrWithAdsRemoved) {
-  {
-    AwayScene s;
-    s.Start(600);
+// COLLECT X2 shows only where a video can come; COLLECT stays.
+TEST(AwayEarnings, DoubleCollectIsHiddenWhereNoVideoCanCome) {
+  struct Case {
+    const char* name;
+    bool mediator, ads_removed, consent;
+  } cases[] = {
+      {"no mediator", false, false, true},
+      {"adverts removed", true, true, true},
+      {"privacy policy not accepted", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s(c.mediator);
+    if (c.ads_removed) s.e.prefs().SetInt(keys::kRemoveAds, 1);
+    s.Start(600, {.consent = c.consent});
     EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
+    EXPECT_TRUE(s.shown());
   }
-  AwayScene s(/*mediator=*/true);
-  s.e.prefs().SetInt(keys::kRemoveAds, 1);
-  s.Start(600);
-  EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
-  EXPECT_TRUE(s.shown());
 }
 
-// The panel never opens over another dialog and ignores presses for its first 0.4 s.
+// The panel never opens over another dialog and ignores presses for its first 0.4 s; its
+// buttons take no press while it waits.
 TEST(AwayEarnings, PanelWaitsForOtherDialogsAndIgnoresEarlyPresses) {
   AwayScene s;
   s.Start(600, {}, [&] { s.pause->SetActive(true); });
   EXPECT_FALSE(s.shown());
   s.e.RunFor(2);
-  EXPECT_FALSE(s.shown());
+  s.away().Collect();
+  EXPECT_EQ(s.eco().coinsTotal, 100);
   s.pause->SetActive(false);
   s.e.Step();
   ASSERT_TRUE(s.shown());
   s.away().Collect();  // a tap meant for the pause dialog
   EXPECT_EQ(s.eco().coinsTotal, 100);
-  // A dialog that opens over it sends it back to wait.
+  // The level reward opens over it; it waits until the reward is claimed.
   s.eco().pnLevelComplete->SetActive(true);
   s.e.Step();
   EXPECT_FALSE(s.shown());
+  s.PastTapGuard();
+  s.away().Collect();
+  EXPECT_EQ(s.eco().coinsTotal, 100);
   s.eco().pnLevelComplete->SetActive(false);
   s.e.Step();
   EXPECT_TRUE(s.shown());

@@ -12,6 +12,12 @@
 #include "content/scenes.h"
 #include "content/screens.h"
 #include "platform/ad_sandbox.h"
+#include "platform/number_format.h"
+#include "progress/away_earnings.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+#include "progress/play_feedback.h"
+#include "progress/upgrade_card.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_manager.h"
@@ -122,6 +128,31 @@ TEST(WholeGame, NoAdvertNetworkStartsBeforeTheConsent) {
     EXPECT_TRUE(ads.banners().empty());
     EXPECT_EQ(ads.videoShowRequests(), 0);
   }
+}
+
+// In the real play scene: the first payments show their numbers over the dig site, and the
+// cards start dimmed on an empty balance.
+TEST(WholeGame, ThePlaySceneShowsItsPayments) {
+  engine::Engine e;
+  e.set_fixed_step(1.0 / 60.0);
+  content::RegisterScenes(e);
+  e.LoadScene("GamePlay");
+  e.Step();
+  auto* fb = Economy::Instance->gameObject().GetComponent<PlayFeedback>();
+  ASSERT_NE(fb, nullptr);
+  int cards = 0;
+  for (auto& o : e.objects())
+    if (auto* c = o->GetComponent<UpgradeCard>()) {
+      ++cards;
+      EXPECT_FALSE(c->Affordable());
+    }
+  EXPECT_EQ(cards, 3);
+  const double end = e.time().timeExact() + 30;
+  while (Economy::Instance->coinsTotal == 0 && e.time().timeExact() < end) e.Step();
+  ASSERT_GT(Economy::Instance->coinsTotal, 0.0f);
+  ASSERT_NE(fb->newest(), nullptr);
+  EXPECT_EQ(fb->newest()->text, "+$0.10");
+  EXPECT_TRUE(fb->newest()->gameObject().activeInHierarchy());
 }
 
 TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {
@@ -258,5 +289,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, NaturalLevelEnd,
                                            GoalCase{"FifthBuildingNearlyDone", 4, 3},
                                            GoalCase{"EighthBuildingNearlyDone", 7, 3}),
                          scenes_test::CaseName());
+
+// Earnings while away in the real play scene: a launch plays two minutes; the next one starts
+// an hour later by the wall clock. The "Welcome back" panel shows over the HUD; the claim and
+// greedy bots press COLLECT, the double bot presses COLLECT X2 and, the video finished, is paid
+// twice over; where no video can come (the privacy policy not accepted) it collects plainly.
+TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
+  struct Case {
+    app::BotMode bot;
+    bool consent;
+    bool doubled;
+  } cases[] = {{app::BotMode::kClaim, true, false},
+               {app::BotMode::kGreedy, true, false},
+               {app::BotMode::kDouble, true, true},
+               {app::BotMode::kDouble, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.bot)) + (c.consent ? "" : " without consent"));
+    RealGame g;
+    if (c.consent) g.prefs().SetInt(keys::kPrivacy, 1);
+    g.e().LoadScene("GamePlay");
+    g.Run(120);
+    EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);
+    const int64_t left = g.e().clock().Now();
+    g.Relaunch();
+    g.e().clock().UseFrames(left + 3600);
+    engine::AdSandbox::Of(g.e()).settings().forcedResult = engine::ShowResult::kFinished;
+    app::Bot bot(c.bot);
+    g.e().LoadScene("GamePlay");
+    g.e().Step();
+    const float offer = AwayEarnings::Instance->offeredCoins();
+    ASSERT_GT(offer, 0);
+    EXPECT_TRUE(AwayEarnings::Instance->panelShown());
+    const std::string line =
+        c.doubled ? "Welcome back: collected twice over " + engine::FormatGeneral(offer + offer)
+                  : "Welcome back: collected " + engine::FormatGeneral(offer);
+    EXPECT_TRUE(g.RunUntil(
+        [&] {
+          bot.Tick(g.e());
+          return g.log->Contains(engine::LogLevel::kInfo, line);
+        },
+        15))
+        << line;
+    EXPECT_FALSE(AwayEarnings::Instance->panelShown());
+    EXPECT_EQ(g.prefs().GetFloat(keys::kAwayCoins, -1), 0);
+    EXPECT_FALSE(g.Errors());
+  }
+}
 
 }  // namespace
