@@ -30,6 +30,14 @@ constexpr const char* kCreateTable =
 // for long when another program holds the write lock.
 constexpr int kBusyTimeoutMs = 250;
 
+// WAL needs shared memory for its index, which a browser page does not have: there the store
+// keeps a rollback journal (the file is one page's own, nobody reads it alongside).
+#ifdef __EMSCRIPTEN__
+constexpr const char* kJournalMode = "delete";
+#else
+constexpr const char* kJournalMode = "wal";
+#endif
+
 struct KeyHash {
   using is_transparent = void;
   std::size_t operator()(std::string_view key) const noexcept {
@@ -354,11 +362,13 @@ struct PrefStore::Impl {
       return Attempt{damaged ? Outcome::kDamaged : Outcome::kUnavailable, std::move(why)};
     };
     std::string mode;
-    if ((rc = Run("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) {
+    if ((rc = Run((std::string("PRAGMA journal_mode=") + kJournalMode).c_str(), &mode)) !=
+        SQLITE_OK) {
       return unavailable(rc, ErrorText(rc));
     }
-    if (mode != "wal")
-      return unavailable(SQLITE_ERROR, "cannot use WAL journal mode (" + mode + ")");
+    if (mode != kJournalMode)
+      return unavailable(
+          SQLITE_ERROR, "cannot use " + std::string(kJournalMode) + " journal mode (" + mode + ")");
     if ((rc = Run("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return unavailable(rc, ErrorText(rc));
     if ((rc = Run(kCreateTable)) != SQLITE_OK) return unavailable(rc, ErrorText(rc));
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
