@@ -1,21 +1,30 @@
 // The window's costs on this machine's renderer (run it under a display, e.g. xvfb-run with
-// LIBGL_ALWAYS_SOFTWARE=1): the play scene's frame time at 540 x 960, draw calls and instances
-// a frame once the site is in full swing, time from start to the first frame shown, resident
-// memory, and the scene walk on its own with thousands of hidden objects.
+// LIBGL_ALWAYS_SOFTWARE=1): the play scene's frame rate at 540 x 960 on two cores and on all,
+// pass by pass, its draw calls and instances once the site is in full swing, the full frame
+// against the renderer's floor, the CPU an idle screen takes, time from start to the first
+// frame shown, resident memory, and the scene walk on its own with thousands of hidden objects.
 #include <benchmark/benchmark.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/bot.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/windowed.h"
 #include "frontend/frontend.h"
 #include "frontend/scene_walk.h"
+#include "frontend/ui_layout.h"
 #include "platform/engine.h"
 
 namespace {
@@ -55,8 +64,73 @@ void PlayHeadless(engine::Engine& e, app::Bot& bot, double seconds) {
   }
 }
 
-// One frame of the play scene as the window shows it: step, walk, draw, present.
+// Pins the process (and the renderer threads it starts from here on) to its first `cores`
+// allowed cores, as `taskset` would; 0 keeps every allowed core. Undone when it goes.
+class PinnedCores {
+ public:
+  explicit PinnedCores(int cores) {
+    sched_getaffinity(0, sizeof saved_, &saved_);
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    had_threads_ = threads != nullptr;
+    if (threads) saved_threads_ = threads;
+    cpu_set_t want;
+    CPU_ZERO(&want);
+    int n = 0;
+    for (int c = 0; c < CPU_SETSIZE && (cores == 0 || n < cores); ++c)
+      if (CPU_ISSET(c, &saved_)) {
+        CPU_SET(c, &want);
+        ++n;
+      }
+    count_ = n;
+    sched_setaffinity(0, sizeof want, &want);
+    // Mesa's software renderer sizes its thread pool once per process from the cores it saw
+    // first; tell it each time instead.
+    setenv("LP_NUM_THREADS", std::to_string(n).c_str(), 1);
+  }
+  ~PinnedCores() {
+    sched_setaffinity(0, sizeof saved_, &saved_);
+    if (had_threads_)
+      setenv("LP_NUM_THREADS", saved_threads_.c_str(), 1);
+    else
+      unsetenv("LP_NUM_THREADS");
+  }
+  PinnedCores(const PinnedCores&) = delete;
+  PinnedCores& operator=(const PinnedCores&) = delete;
+  int count() const { return count_; }
+
+ private:
+  cpu_set_t saved_;
+  bool had_threads_ = false;
+  std::string saved_threads_;
+  int count_ = 0;
+};
+
+// CPU seconds of the whole process, every thread (the renderer's included).
+double ProcessCpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  auto s = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return s(u.ru_utime) + s(u.ru_stime);
+}
+
+double Median(std::vector<double> v) {
+  if (v.empty()) return 0;
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Ms(std::chrono::steady_clock::time_point since) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since)
+      .count();
+}
+
+// One frame of the play scene as the window shows it: step, walk, draw, present. Besides the
+// frame rate it reports, from frames sampled after the timed ones: the time of each pass (each
+// waited for, see PassTimes) and the renderer's floor, a frame of the same window that draws
+// only the HUD over a cleared background, timed in turn with full frames so that both meet the
+// same load on a shared machine.
 void PlayFrames(benchmark::State& state, double warmup_seconds) {
+  PinnedCores pin(static_cast<int>(state.range(0)));
   engine::Engine e;
   const app::Options o = PlayOptions("frames");
   std::string error;
@@ -70,32 +144,35 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   frontend::WindowOptions wo;
   wo.vsync = false;  // measure the work, not the display's refresh
   wo.audio = false;
+  wo.skip_unchanged = false;  // every frame drawn, as while the site is busy
   if (window.Open(e, wo, &error) != 0) {
     state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
     return;
   }
   PlayHeadless(e, bot, warmup_seconds);
-  for (int i = 0; i < 30; ++i) {  // settle: shaders, glyphs, first bursts
+  auto frame = [&] {
     window.PollEvents(e);
     e.Step(1.0 / 60.0);
     bot.Tick(e);
     window.Render(e);
     window.Present();
-  }
+  };
+  for (int i = 0; i < 30; ++i) frame();  // settle: shaders, glyphs, first bursts
   long calls = 0, instances = 0, frames = 0;
   int max_calls = 0;
+  const double cpu_before = ProcessCpuSeconds();
   for (auto _ : state) {
-    window.PollEvents(e);
-    e.Step(1.0 / 60.0);
-    bot.Tick(e);
-    window.Render(e);
-    window.Present();
+    frame();
     const auto& s = window.stats();
     calls += s.draw_calls;
     max_calls = std::max(max_calls, s.draw_calls);
     instances += static_cast<long>(s.instances);
     ++frames;
   }
+  // CPU time a frame takes over all threads: steadier than wall time on a shared machine.
+  state.counters["cpu_ms_per_frame"] =
+      1000.0 * (ProcessCpuSeconds() - cpu_before) / static_cast<double>(std::max(1L, frames));
+  state.counters["cores"] = pin.count();
   state.counters["draw_calls"] = static_cast<double>(calls) / std::max(1L, frames);
   state.counters["draw_calls_max"] = max_calls;
   state.counters["instances"] = static_cast<double>(instances) / std::max(1L, frames);
@@ -104,18 +181,117 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   state.counters["rss_MiB"] = ResidentMiB();
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+
+  // The floor, in turn with full frames.
+  constexpr int kSamples = 60;
+  std::vector<double> full_ms, floor_ms;
+  for (int i = 0; i < kSamples; ++i) {
+    for (bool world : {true, false}) {
+      window.set_draw_world(world);
+      const auto t0 = std::chrono::steady_clock::now();
+      frame();
+      (world ? full_ms : floor_ms).push_back(Ms(t0));
+    }
+  }
+  window.set_draw_world(true);
+  state.counters["frame_ms"] = Median(full_ms);
+  state.counters["floor_ms"] = Median(floor_ms);
+  state.counters["full_per_floor"] = Median(full_ms) / std::max(1e-6, Median(floor_ms));
+
+  // Pass by pass.
+  window.set_pass_timing(true);
+  std::vector<double> shadow, world, particles, ui, text;
+  for (int i = 0; i < kSamples; ++i) {
+    frame();
+    const frontend::PassTimes& p = window.stats().passes;
+    shadow.push_back(p.shadow);
+    world.push_back(p.world);
+    particles.push_back(p.particles);
+    ui.push_back(p.ui);
+    text.push_back(p.text);
+  }
+  window.set_pass_timing(false);
+  // Mean for the shadow map, which is not drawn every frame; medians for the rest.
+  double shadow_sum = 0;
+  for (double v : shadow) shadow_sum += v;
+  state.counters["shadow_ms"] = shadow_sum / kSamples;
+  state.counters["world_ms"] = Median(world);
+  state.counters["particles_ms"] = Median(particles);
+  state.counters["ui_ms"] = Median(ui);
+  state.counters["text_ms"] = Median(text);
+}
+
+// On two cores (a cheap phone's share) and on all this process may use (0).
+void OnTwoCoresAndAll(benchmark::internal::Benchmark* b) {
+  b->ArgName("cores")->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 }
 
 void BM_PlaySceneFrame(benchmark::State& state) {
   PlayFrames(state, 10);
 }
-BENCHMARK(BM_PlaySceneFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlaySceneFrame)->Apply(OnTwoCoresAndAll);
 
 // After ten minutes of play: more levels, buildings, delivered cubes and hidden leftovers.
 void BM_PlaySceneFrameFullLoad(benchmark::State& state) {
   PlayFrames(state, 600);
 }
-BENCHMARK(BM_PlaySceneFrameFullLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
+BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
+
+// The window's real run loop for ten seconds on a screen where nothing moves: the main menu,
+// and the play scene paused. Reports the process's CPU time (every thread, the renderer's
+// included) per second of wall time, as a share of one core.
+void IdleScreen(benchmark::State& state, const char* scene, bool pause) {
+  for (auto _ : state) {
+    engine::Engine e;
+    app::Options o = PlayOptions("idle");
+    o.start_scene = scene;
+    o.bot = app::BotMode::kNone;
+    std::string error;
+    if (!app::Prepare(e, o, &error)) {
+      state.SkipWithError(error.c_str());
+      return;
+    }
+    e.LoadScene(o.start_scene);
+    // Let the scene start and its fades end, then press pause as the player would.
+    for (int i = 0; i < 180; ++i) e.Step(1.0 / 60.0);
+    if (pause) {
+      std::vector<frontend::UiItem> ui;
+      frontend::LayoutUi(e, e.screen(), e.time().unscaledTime(), ui);
+      engine::Button* b = frontend::FindBoundButton(ui, "BtnPause");
+      if (!b || !b->Press()) {
+        state.SkipWithError("no pause button to press");
+        return;
+      }
+    }
+    constexpr double kSeconds = 10;
+    o.seconds = e.time().unscaledTime() + kSeconds;
+    app::Bot bot(o.bot);
+    const volatile std::sig_atomic_t no_signal = 0;
+    const double cpu_before = ProcessCpuSeconds();
+    const auto t0 = std::chrono::steady_clock::now();
+    const int code = app::RunWindowed(e, o, bot, no_signal);
+    const double wall = Ms(t0) / 1000.0;
+    const double cpu = ProcessCpuSeconds() - cpu_before;
+    if (code != 0) {
+      state.SkipWithError("no display (run under xvfb-run)");
+      return;
+    }
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / std::max(1e-6, wall);
+    state.counters["cpu_s"] = cpu;
+    state.counters["wall_s"] = wall;
+    state.SetIterationTime(wall);
+  }
+}
+
+void BM_IdleMainMenuCpu(benchmark::State& state) {
+  IdleScreen(state, "MainMenu", false);
+}
+BENCHMARK(BM_IdleMainMenuCpu)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
+
+void BM_IdlePausedPlayCpu(benchmark::State& state) {
+  IdleScreen(state, "GamePlay", true);
+}
+BENCHMARK(BM_IdlePausedPlayCpu)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // From nothing to the first frame on screen: engine, store, scene, window, GL, fonts, frame.
 void BM_StartToFirstFrame(benchmark::State& state) {

@@ -18,6 +18,7 @@ foreach(needed ${SQLITE_DIR}/sqlite3.c ${RECAST_DIST}/recast-navigation.wasm.js)
 endforeach()
 
 find_path(STB_PARENT stb/stb_truetype.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+find_path(JSON_PARENT nlohmann/json.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 set(FONT_DIR /usr/share/fonts/truetype/dejavu)
 foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   if(NOT EXISTS ${FONT_DIR}/${font})
@@ -26,10 +27,12 @@ foreach(font DejaVuSans.ttf DejaVuSans-Bold.ttf)
   endif()
 endforeach()
 
-# stb is header-only; only its folder is taken from the system, not the system's libc headers.
-set(STB_INCLUDE ${CMAKE_BINARY_DIR}/stb-include)
+# stb and nlohmann/json are header-only; only their folders are taken from the system, not the
+# system's libc headers.
+set(STB_INCLUDE ${CMAKE_BINARY_DIR}/header-only)
 file(MAKE_DIRECTORY ${STB_INCLUDE})
 file(CREATE_LINK ${STB_PARENT}/stb ${STB_INCLUDE}/stb SYMBOLIC)
+file(CREATE_LINK ${JSON_PARENT}/nlohmann ${STB_INCLUDE}/nlohmann SYMBOLIC)
 
 # Emscripten's libc++ keeps coroutines under std::experimental (see platform/coroutine.h).
 # The game keeps a few fields its scenes set but no rule reads yet; clang would stop on them.
@@ -78,8 +81,10 @@ add_library(frontend STATIC ${frontend_srcs})
 target_include_directories(frontend SYSTEM PRIVATE ${STB_INCLUDE})
 target_link_libraries(frontend PUBLIC platform)
 
+# The page's game, with the desktop's UI dump for the page's layout checks.
 file(GLOB web_srcs CONFIGURE_DEPENDS ${SRC}/web/*.cpp)
-add_executable(digsite ${web_srcs})
+add_executable(digsite ${web_srcs} ${SRC}/app/ui_dump.cpp)
+target_include_directories(digsite SYSTEM PRIVATE ${STB_INCLUDE})
 target_link_libraries(digsite PRIVATE game frontend)
 set(SITE ${CMAKE_BINARY_DIR}/site)
 set_target_properties(digsite PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${SITE} SUFFIX ".js")

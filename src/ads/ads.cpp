@@ -51,6 +51,23 @@ void Ads::Start() {
   FindAdapters();
   engine().app().sleepTimeout = engine::AppServices::kNeverSleep;
   if (AdsRemoved()) return;
+  // No network hears of the player before they have accepted the privacy policy.
+  if (!ConsentGiven()) {
+    StartCoroutine(SetUpOnceConsented());
+    return;
+  }
+  SetUpNetworks();
+}
+
+engine::Routine Ads::SetUpOnceConsented() {
+  while (!ConsentGiven()) co_await engine::Wait(0);
+  // Ads removed in the meantime still means no network.
+  if (!AdsRemoved()) SetUpNetworks();
+}
+
+void Ads::SetUpNetworks() {
+  if (networksSetUp_) return;
+  networksSetUp_ = true;
   // A missing adapter leaves its network idle; the other one is still set up.
   if (GP_Unity_Id && unityAdv) unityAdv->InitializeUnityAds(*GP_Unity_Id);
   if (GP_Admob_App_Id && admob) admob->InitializeAds(*GP_Admob_App_Id);
@@ -59,7 +76,7 @@ void Ads::Start() {
 }
 
 void Ads::ShowInterstitial() {
-  if (AdsRemoved() || show_Interstitial.empty()) return;
+  if (AdsRemoved() || !ConsentGiven() || show_Interstitial.empty()) return;
   // A sequence shortened while running starts over instead of reading past its end.
   if (interCount >= static_cast<int>(show_Interstitial.size())) interCount = 0;
   switch (show_Interstitial[static_cast<size_t>(interCount)]) {
@@ -83,7 +100,11 @@ void Ads::ShowInterstitial() {
 }
 
 void Ads::ShowVideo() {
-  if (AdsRemoved() || show_Video.empty()) return;
+  ShowVideoFor({});
+}
+
+void Ads::ShowVideoFor(std::function<void()> reward) {
+  if (AdsRemoved() || !ConsentGiven() || show_Video.empty()) return;
   if (videoCount >= static_cast<int>(show_Video.size())) videoCount = 0;
   // One entry per request, shown or not: there is no fallback to the next entry.
   switch (show_Video[static_cast<size_t>(videoCount)]) {
@@ -104,7 +125,7 @@ void Ads::ShowVideo() {
       break;
     case Show_Video::UnityRewarded:
       engine().log().Info("Unity Rewarded");
-      if (unityAdv) unityAdv->ShowUnityRewarded();
+      if (unityAdv) unityAdv->ShowUnityRewarded(std::move(reward));
       break;
     default:
       break;
@@ -113,7 +134,7 @@ void Ads::ShowVideo() {
 }
 
 void Ads::Show_Admob_Native_Banner() {
-  if (AdsRemoved()) return;
+  if (AdsRemoved() || !ConsentGiven()) return;
   const char* word = nullptr;
   switch (admob_Banner) {
     case Admob_Banner::Banner:
@@ -151,6 +172,10 @@ void Ads::RemoveAds() {
 
 bool Ads::AdsRemoved() {
   return engine().prefs().GetInt(keys::kRemoveAds, keys::kRemoveAdsDefault) == 1;
+}
+
+bool Ads::ConsentGiven() {
+  return engine().prefs().GetInt(keys::kPrivacy, keys::kPrivacyDefault) == 1;
 }
 
 void Ads::RateUs() {

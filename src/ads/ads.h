@@ -5,6 +5,7 @@
 // advert off. It also opens the store pages for rating the game and for the maker's games.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -93,6 +94,9 @@ class Ads : public engine::Component {
 
   void ShowInterstitial();
   void ShowVideo();
+  // The same request on behalf of another reward than the level's: a finished rewarded video
+  // then runs `reward` instead of the economy's doubled level reward.
+  void ShowVideoFor(std::function<void()> reward);
   void Show_Admob_Native_Banner();
   void Hide_Admob_Native_Banner();
   void Show_FB_Banner();
@@ -100,12 +104,19 @@ class Ads : public engine::Component {
   void RemoveAds();
   // Whether the stored switch has turned every advert off.
   bool AdsRemoved();
+  // Whether the player has accepted the privacy policy; until then no network is set up and no
+  // advert is asked for.
+  bool ConsentGiven();
   void RateUs();
   void MoreGames();
   void ReloadScene();
 
  private:
   void FindAdapters();
+  void SetUpNetworks();
+  // Waits for the player's consent, then sets the networks up.
+  engine::Routine SetUpOnceConsented();
+  bool networksSetUp_ = false;
 };
 
 }  // namespace Tavlin

@@ -8,6 +8,12 @@
 
 namespace Tavlin {
 
+Ads* ServingMediator(engine::Engine& engine) {
+  if (Ads* earlier = Ads::Instance.get()) return earlier;
+  engine::GameObject* o = engine.Find("Ads");
+  return o ? o->GetComponent<Ads>() : nullptr;
+}
+
 void BuildMediator(engine::Engine& engine) {
   engine::GameObject& o = engine.CreateObject("Ads");
   // The adapters first: a mediator made outside a scene load finds them at its creation step.

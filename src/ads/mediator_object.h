@@ -11,6 +11,11 @@ class Engine;
 
 namespace Tavlin {
 
+class Ads;
+
 void BuildMediator(engine::Engine& engine);
+// The mediator that serves the run, for binding a scene's buttons to it while the scene is
+// built: an earlier scene's, else the one this scene has just made (null without either).
+Ads* ServingMediator(engine::Engine& engine);
 
 }  // namespace Tavlin

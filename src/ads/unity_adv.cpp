@@ -2,9 +2,10 @@
 #include "ads/unity_adv.h"
 
 #include "platform/engine.h"
-#include "progress/economy.h"
 
 namespace UnityAds {
+
+engine::Signal<> UnityAdv::videoFinished{"Economy.Instance"};
 
 engine::VideoAdSdk& UnityAdv::Network() const {
   return engine::VideoAdNetwork(engine());
@@ -30,10 +31,11 @@ void UnityAdv::_Start() {
   interPlacementId1 = "Interstitial_Android1";
 }
 
-void UnityAdv::ShowUnityRewarded() {
+void UnityAdv::ShowUnityRewarded(std::function<void()> reward) {
   engine::ShowOptions options;
-  options.resultCallback = [this, alive = alive_.Watch()](engine::ShowResult result) {
-    if (!alive.expired()) HandleShowResult(result);
+  options.resultCallback = [this, alive = alive_.Watch(),
+                            reward = std::move(reward)](engine::ShowResult result) {
+    if (!alive.expired()) HandleShowResult(result, reward);
   };
   // The first placement that has a video ready is shown; with none ready nothing happens.
   const struct {
@@ -67,11 +69,14 @@ void UnityAdv::ShowUnityInterstitial_Failover() {
   if (net.IsReady(interPlacementId1)) net.Show(interPlacementId1, options);
 }
 
-void UnityAdv::HandleShowResult(engine::ShowResult result) {
+void UnityAdv::HandleShowResult(engine::ShowResult result, const std::function<void()>& reward) {
   switch (result) {
     case engine::ShowResult::kFinished:
       engine().log().Info("Reward the player");
-      if (Economy* economy = Economy::Instance.get()) economy->RewardThePlayer();
+      if (reward)
+        reward();
+      else
+        videoFinished.Emit();
       break;
     case engine::ShowResult::kSkipped:
       engine().log().Warning("Video was skipped - Do NOT reward the player");

@@ -4,11 +4,13 @@
 // object and takes every call from the mediator.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ads/life_token.h"
 #include "platform/ad_sdk.h"
 #include "platform/component.h"
+#include "platform/signal.h"
 
 namespace UnityAds {
 
@@ -32,15 +34,20 @@ class UnityAdv : public engine::Component {
  public:
   void Update() override;
 
+  // A rewarded video played to its end: the only advert that pays. One announcement for the
+  // whole run, as the mediator serves every scene; each play scene connects its economy.
+  static engine::Signal<> videoFinished;
+
   void InitializeUnityAds(const std::string& id);
-  void ShowUnityRewarded();
+  // A finished video pays `reward` when one is given, else the economy's doubled level reward.
+  void ShowUnityRewarded(std::function<void()> reward = {});
   void ShowUnityInterstitial();
   void ShowUnityInterstitial_Failover();
 
  private:
   void _Start();
   // Result of a rewarded show; only "finished" pays.
-  void HandleShowResult(engine::ShowResult result);
+  void HandleShowResult(engine::ShowResult result, const std::function<void()>& reward);
   engine::VideoAdSdk& Network() const;
 
   Tavlin::LifeToken alive_;

@@ -1,12 +1,13 @@
 #include "app/bot.h"
 
 #include "platform/engine.h"
+#include "progress/away_earnings.h"
 #include "progress/economy.h"
 
 namespace app {
 
 void Bot::FindButtons(engine::Engine& engine) {
-  claim_ = claim_double_ = speed_ = digger_ = earning_ = nullptr;
+  claim_ = claim_double_ = speed_ = digger_ = earning_ = collect_ = collect_double_ = nullptr;
   // Buttons are found once per scene by the operation they are bound to.
   for (auto& o : engine.objects()) {
     auto* b = o->GetComponent<engine::Button>();
@@ -17,6 +18,8 @@ void Bot::FindButtons(engine::Engine& engine) {
       if (binding.operation == "AddSpeed") speed_ = b;
       if (binding.operation == "AddDiggerWorker") digger_ = b;
       if (binding.operation == "AddBuilderWorker") earning_ = b;
+      if (binding.operation == "Collect") collect_ = b;
+      if (binding.operation == "CollectDouble") collect_double_ = b;
     }
   }
 }
@@ -39,6 +42,17 @@ void Bot::Tick(engine::Engine& engine) {
     FindButtons(engine);
   }
   const double now = engine.time().timeExact();
+  if (const AwayEarnings* away = AwayEarnings::Instance.get(); away && away->panelShown()) {
+    const bool video = collect_double_ && collect_double_->gameObject().activeInHierarchy();
+    if (mode_ == BotMode::kDouble && video) {
+      if (now >= next_double_ && !engine.app().advertOnScreen) {
+        next_double_ = now + 1.0;
+        Press(collect_double_);
+      }
+    } else {
+      Press(collect_);
+    }
+  }
   const bool panel = econ->pnLevelComplete && econ->pnLevelComplete->activeInHierarchy();
   if (panel) {
     if (mode_ == BotMode::kDouble) {

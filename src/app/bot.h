@@ -4,6 +4,8 @@
 //            no advert is on screen;
 //   greedy — claims plainly, and once a second of game time buys the cheapest upgrade that
 //            the balance covers.
+// When the "Welcome back" panel shows, claim and greedy press COLLECT and double presses
+// COLLECT X2 (plain COLLECT when no video can be asked for).
 #pragma once
 
 #include "app/options.h"
@@ -34,6 +36,8 @@ class Bot {
   engine::Button* speed_ = nullptr;
   engine::Button* digger_ = nullptr;
   engine::Button* earning_ = nullptr;
+  engine::Button* collect_ = nullptr;
+  engine::Button* collect_double_ = nullptr;
   double next_buy_ = 0;
   double next_double_ = 0;
   int presses_ = 0;

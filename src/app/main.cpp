@@ -8,18 +8,17 @@
 #include "app/simulate.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  // "digsite simulate ...": the balance run has a command line of its own.
-  if (!args.empty() && args[0] == "simulate")
-    return app::Simulate(std::vector<std::string>(args.begin() + 1, args.end()));
-  const app::ParseResult parsed = app::ParseArgs(args);
-  if (parsed.help) {
-    std::fputs(app::Usage(), stdout);
+  const app::CommandLine cl =
+      app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+  if (cl.help) {
+    std::fputs(cl.help_text.c_str(), stdout);
     return 0;
   }
-  if (!parsed.ok) {
-    std::fprintf(stderr, "%sdigsite: %s\n", app::Usage(), parsed.error.c_str());
+  if (!cl.ok) {
+    const char* who = cl.command == app::Command::kSimulate ? "digsite simulate" : "digsite";
+    std::fprintf(stderr, "%s%s: %s\n", cl.usage.c_str(), who, cl.error.c_str());
     return 2;
   }
-  return app::Run(parsed.options);
+  if (cl.command == app::Command::kSimulate) return app::Simulate(cl.simulate);
+  return app::Run(cl.options);
 }

@@ -1,18 +1,17 @@
+// The command line. CLI11 does the reading (options, values, the subcommand, --help pages);
+// every option is read as text and checked here, so a refusal says in one line what the option
+// wants, and numbers are plain decimals (no hex, no "inf").
 #include "app/options.h"
 
-#include <cerrno>
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <memory>
 
 namespace app {
-
-const char* Usage() {
-  return "usage: digsite [--profile DIR] [--start-scene NAME] [--headless] [--seconds S]\n"
-         "               [--bot none|claim|double|greedy] [--log FILE]\n"
-         "               [--screenshot FILE --at S] [--size WxH] [--dev-build]\n"
-         "               [--ad-ready all|none|PLACEMENT,...] [--ad-result "
-         "finished|skipped|failed]\n";
-}
 
 std::string DefaultProfileDir() {
   if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/digsite";
@@ -21,16 +20,30 @@ std::string DefaultProfileDir() {
 }
 
 bool ParseFiniteNumber(const std::string& s, double& out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  errno = 0;
-  const double v = std::strtod(s.c_str(), &end);
-  if (errno != 0 || end != s.c_str() + s.size() || !std::isfinite(v)) return false;
+  const char* first = s.data();
+  const char* last = s.data() + s.size();
+  // A plus sign is allowed before a digit or a point; from_chars itself takes none.
+  if (first != last && *first == '+' && first + 1 != last && first[1] != '-' && first[1] != '+')
+    ++first;
+  if (first == last) return false;
+  // Only digits, a point, an exponent and signs: this keeps out hex ("0x10"), "inf" and "nan".
+  for (const char* p = first; p != last; ++p) {
+    const char c = *p;
+    if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+      return false;
+  }
+  double v = 0;
+  const auto [end, ec] = std::from_chars(first, last, v, std::chars_format::general);
+  if (ec != std::errc() || end != last || !std::isfinite(v)) return false;
   out = v;
   return true;
 }
 
 namespace {
+
+constexpr double kMaxSimulateHours = 10000;
+constexpr int kMinSide = 64;
+constexpr int kMaxSide = 16384;
 
 bool ParseSeconds(const std::string& s, double& out) {
   double v = 0;
@@ -44,12 +57,34 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   if (x == std::string::npos) return false;
   auto num = [](const std::string& t, int& out) {
     if (t.empty() || t.size() > 5) return false;
-    for (char c : t)
+    int v = 0;
+    for (char c : t) {
       if (c < '0' || c > '9') return false;
-    out = std::atoi(t.c_str());
-    return out >= 64 && out <= 16384;
+      v = v * 10 + (c - '0');
+    }
+    out = v;
+    return out >= kMinSide && out <= kMaxSide;
   };
-  return num(s.substr(0, x), w) && num(s.substr(x + 1), h);
+  int pw = 0;
+  int ph = 0;
+  if (!num(s.substr(0, x), pw) || !num(s.substr(x + 1), ph)) return false;
+  w = pw;
+  h = ph;
+  return true;
+}
+
+// "X,Y@S": window pixels from the top-left corner, then game seconds.
+bool ParseTap(const std::string& s, Tap& tap) {
+  const auto comma = s.find(',');
+  const auto at = s.find('@');
+  if (comma == std::string::npos || at == std::string::npos || at < comma) return false;
+  double x = 0, y = 0, t = 0;
+  if (!ParseFiniteNumber(s.substr(0, comma), x) ||
+      !ParseFiniteNumber(s.substr(comma + 1, at - comma - 1), y) ||
+      !ParseSeconds(s.substr(at + 1), t) || x < 0 || y < 0 || x > kMaxSide || y > kMaxSide)
+    return false;
+  tap = {static_cast<float>(x), static_cast<float>(y), t};
+  return true;
 }
 
 std::vector<std::string> SplitCommas(const std::string& s) {
@@ -64,90 +99,403 @@ std::vector<std::string> SplitCommas(const std::string& s) {
   return out;
 }
 
-}  // namespace
+constexpr size_t kUsageWidth = 96;
+constexpr size_t kHelpColumn = 30;  // where the descriptions of --help start
 
-ParseResult ParseArgs(const std::vector<std::string>& args) {
-  ParseResult r;
-  Options& o = r.options;
-  auto fail = [&](std::string why) {
+// Breaks a description into lines that end before kUsageWidth; CLI11 indents the lines after
+// the first.
+std::string Wrap(std::string text) {
+  // "[default: X" stays on one line.
+  constexpr char kKeep = '\x01';
+  for (size_t at = text.find("[default: "); at != std::string::npos;
+       at = text.find("[default: ", at + 1))
+    text[at + 9] = kKeep;
+  const size_t width = kUsageWidth - kHelpColumn;
+  std::string out;
+  size_t line_len = 0;
+  size_t i = 0;
+  while (i < text.size()) {
+    const size_t space = text.find(' ', i);
+    const std::string word =
+        text.substr(i, space == std::string::npos ? std::string::npos : space - i);
+    if (line_len > 0 && line_len + 1 + word.size() > width) {
+      out += '\n';
+      line_len = 0;
+    } else if (line_len > 0) {
+      out += ' ';
+      ++line_len;
+    }
+    out += word;
+    line_len += word.size();
+    if (space == std::string::npos) break;
+    i = space + 1;
+  }
+  std::replace(out.begin(), out.end(), kKeep, ' ');
+  return out;
+}
+
+// "usage: digsite [--a X] [--b]", wrapped under the command name, from the options CLI11 holds.
+std::string Synopsis(const CLI::App& app, const std::string& command) {
+  const std::string head = "usage: " + command;
+  const std::string indent(head.size(), ' ');
+  std::string out = head;
+  size_t line_len = out.size();
+  for (const CLI::Option* opt : app.get_options()) {
+    if (opt == app.get_help_ptr() || opt->get_positional()) continue;
+    std::string word = opt->get_name();
+    if (!opt->get_type_name().empty()) word += " " + opt->get_type_name();
+    if (!opt->get_required()) word = "[" + word + "]";
+    if (line_len + 1 + word.size() > kUsageWidth) {
+      out += "\n" + indent;
+      line_len = indent.size();
+    }
+    out += " " + word;
+    line_len += 1 + word.size();
+  }
+  return out + "\n";
+}
+
+std::string FullUsage(const CLI::App& app) {
+  std::string out = Synopsis(app, app.get_name());
+  for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; }))
+    out += "   or " + Synopsis(*sub, app.get_name() + " " + sub->get_name()).substr(7);
+  return out;
+}
+
+// The help page: our synopsis in place of CLI11's "[OPTIONS]" line, the rest as CLI11 lays it.
+class Formatter : public CLI::Formatter {
+ public:
+  std::string make_usage(const CLI::App* app, std::string name) const override {
+    if (app->get_parent() == nullptr) return FullUsage(*app);
+    return Synopsis(*app, name);
+  }
+};
+
+// The digsite command line: both commands' options, each read as text, with what it says when
+// its value is missing.
+class Parser {
+ public:
+  Parser()
+      : app_("Dig Site: an idle construction game. Dig, haul, build; buy upgrades.", "digsite") {
+    auto formatter = std::make_shared<Formatter>();
+    formatter->column_width(kHelpColumn);
+    app_.formatter(formatter);
+    app_.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    app_.allow_extras();
+    app_.set_help_flag("-h,--help", "Show this help and exit");
+
+    Value(app_, "--profile", "DIR", "Folder that holds the player's progress (prefs.sqlite3)",
+          "$XDG_DATA_HOME/digsite, else ~/.local/share/digsite", "--profile needs a folder");
+    Value(app_, "--start-scene", "NAME", "Scene to open first, by name (for example GamePlay)",
+          "the first scene of the list", "--start-scene needs a scene name");
+    Flag(app_, "--headless", headless_,
+         "No window or sound: frames of 1/60 s, as fast as the machine allows");
+    Value(app_, "--seconds", "S", "Stop after S seconds of unscaled time and save",
+          "run until quit", kSecondsNeeds);
+    Value(app_, "--bot", "none|claim|double|greedy",
+          "Press the HUD's buttons: claim or double every level reward; greedy also buys the "
+          "cheapest affordable upgrade each second",
+          "none", "--bot needs one of none, claim, double, greedy");
+    Value(app_, "--log", "FILE", "Write every log line to FILE as level, a tab and the text",
+          "no log file", "--log needs a file name");
+    Value(app_, "--screenshot", "FILE", "Save a PNG of the window at the game time --at gives",
+          "none", "--screenshot needs a file name");
+    Value(app_, "--ui-dump", "FILE",
+          "Write the laid-out UI as JSON at the game time --at gives, then exit", "none",
+          "--ui-dump needs a file name");
+    Value(app_, "--at", "S",
+          "Game time of the screenshot and the UI dump in seconds (with --screenshot or "
+          "--ui-dump)",
+          "none", "--at needs a number of seconds");
+    Value(app_, "--tap", "X,Y@S",
+          "Click window pixel (X, Y), origin top-left as in the UI dump, when the game clock "
+          "reaches S seconds; may be given more than once",
+          "none", kTapNeeds)
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+    Value(app_, "--size", "WxH", "Window size in pixels, each side 64 to 16384", "540x960",
+          kSizeNeeds);
+    Flag(app_, "--dev-build", dev_build_, "Run as a development build");
+    Value(app_, "--ad-ready", "all|none|PLACEMENT,...",
+          "Which video placements of the advert sandbox load", "all",
+          "--ad-ready needs all, none or placement names");
+    Value(app_, "--ad-result", "finished|skipped|failed",
+          "How every video of the advert sandbox ends", "as the viewer plays it",
+          "--ad-result needs finished, skipped or failed");
+    Value(app_, "--away", "SECONDS",
+          "Start as if SECONDS had passed since the dig site was last seen (earnings while "
+          "away)",
+          "the clock as it is", kAwayNeeds);
+
+    sim_ = app_.add_subcommand(
+        "simulate", Wrap("Balance run: play the play scene headless with a bot and write what "
+                         "the economy did as a CSV table (a row per game minute) and an SVG "
+                         "chart"));
+    app_.footer("digsite simulate --help lists the balance run's options.");
+    sim_->allow_extras();
+    Value(*sim_, "--hours", "H", "Game hours to play, above 0 and at most 10000", "", kHoursNeeds)
+        ->required();
+    Value(*sim_, "--bot", "greedy|claim",
+          "greedy claims every level reward and buys the cheapest affordable upgrade each "
+          "second; claim only claims",
+          "greedy", "--bot needs greedy or claim");
+    Value(*sim_, "--profile", "DIR", "Profile to play and leave changed",
+          "a fresh temporary profile, removed afterwards", "--profile needs a folder");
+    Value(*sim_, "--csv", "FILE", "Where to write the table", "", "--csv needs a file name")
+        ->required();
+    Value(*sim_, "--plot", "FILE.svg", "Where to write the chart", "", "--plot needs a file name")
+        ->required();
+  }
+
+  CommandLine Parse(const std::vector<std::string>& args) {
+    CommandLine r;
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    try {
+      app_.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+      r.help = true;
+      r.command = Which();
+      r.help_text = app_.help();
+      return r;
+    } catch (const CLI::ArgumentMismatch& e) {
+      r.command = Which();
+      if (!ValuesAreNotOptions(r)) return r;
+      return Fail(r, NeedsFor(e.what()));
+    } catch (const CLI::ParseError& e) {
+      r.command = Which();
+      if (!ValuesAreNotOptions(r)) return r;
+      return Fail(r, e.what());
+    }
+    r.command = Which();
+    if (!ValuesAreNotOptions(r)) return r;
+    if (r.command == Command::kSimulate) {
+      for (const CLI::Option* opt : app_.get_options())
+        if (opt->count() > 0)
+          return Fail(r, opt->get_name() +
+                             " goes with a play run, not simulate (give simulate's "
+                             "options after the word simulate)");
+      if (const auto extra = sim_->remaining(); !extra.empty())
+        return Fail(r, "unknown argument '" + extra.front() + "'");
+      if (!ReadSimulate(r)) return r;
+    } else {
+      if (const auto extra = app_.remaining(); !extra.empty())
+        return Fail(r, "unknown argument '" + extra.front() + "'");
+      if (!ReadPlay(r)) return r;
+    }
+    return r;
+  }
+
+  Command Which() const { return sim_->parsed() ? Command::kSimulate : Command::kPlay; }
+  std::string PlayUsage() const { return FullUsage(app_); }
+  std::string SimUsage() const { return Synopsis(*sim_, "digsite simulate"); }
+
+ private:
+  static constexpr const char* kSecondsNeeds = "--seconds needs a number of seconds, 0 or more";
+  static constexpr const char* kSizeNeeds =
+      "--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960";
+  static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
+  static constexpr const char* kTapNeeds =
+      "--tap needs X,Y@S: window pixels from the top-left, then game seconds";
+  static constexpr const char* kHoursNeeds =
+      "--hours needs a number of game hours above 0, at most 10000";
+
+  CLI::Option* Value(CLI::App& app, const std::string& name, const std::string& label,
+                     std::string description, const std::string& default_text, std::string needs) {
+    if (!default_text.empty()) description += " [default: " + default_text + "]";
+    CLI::Option* opt = app.add_option(name)->description(Wrap(description))->type_name(label);
+    needs_[&app == &app_ ? name : "simulate " + name] = std::move(needs);
+    return opt;
+  }
+
+  static void Flag(CLI::App& app, const std::string& name, bool& target,
+                   const std::string& description) {
+    app.add_flag(name, target, Wrap(description + " [default: off]"));
+  }
+
+  // "--seconds: 1 required S missing": the option's own sentence for a missing value.
+  std::string NeedsFor(const std::string& what) const {
+    const std::string name = what.substr(0, what.find(':'));
+    const std::string key = sim_->parsed() ? "simulate " + name : name;
+    if (const auto it = needs_.find(key); it != needs_.end()) return it->second;
+    return what;
+  }
+
+  std::string Text(const CLI::App& app, const std::string& name) const {
+    const CLI::Option* opt = app.get_option(name);
+    return opt->results().empty() ? std::string() : opt->results().back();
+  }
+  bool Given(const CLI::App& app, const std::string& name) const {
+    return app.get_option(name)->count() > 0;
+  }
+
+  static CommandLine& Fail(CommandLine& r, std::string why) {
     r.ok = false;
     r.error = std::move(why);
     return r;
-  };
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      r.help = true;
-    } else if (a == "--headless") {
-      o.headless = true;
-    } else if (a == "--dev-build") {
-      o.dev_build = true;
-    } else if (a == "--profile") {
-      if (!value(v) || v.empty()) return fail("--profile needs a folder");
-      o.profile_dir = v;
-    } else if (a == "--start-scene") {
-      if (!value(v) || v.empty()) return fail("--start-scene needs a scene name");
-      o.start_scene = v;
-    } else if (a == "--seconds") {
+  }
+
+  // CLI11 hands an option its value whatever it looks like; "--profile --headless" is a missing
+  // folder, not a folder named "--headless".
+  bool ValuesAreNotOptions(CommandLine& r) {
+    for (const CLI::App* app :
+         {static_cast<const CLI::App*>(&app_), static_cast<const CLI::App*>(sim_)}) {
+      for (const CLI::Option* opt : app->get_options()) {
+        if (opt->get_type_name().empty()) continue;
+        for (const std::string& v : opt->results()) {
+          if (v.rfind("--", 0) == 0) {
+            Fail(r, needs_.at(app == &app_ ? opt->get_name() : "simulate " + opt->get_name()));
+            return false;
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  // A given option with an empty value fails with its own sentence.
+  bool NonEmpty(CommandLine& r, const CLI::App& app, const std::string& name, std::string& out) {
+    if (!Given(app, name)) return true;
+    out = Text(app, name);
+    if (out.empty()) {
+      Fail(r, needs_.at(&app == &app_ ? name : "simulate " + name));
+      return false;
+    }
+    return true;
+  }
+
+  bool ReadPlay(CommandLine& r) {
+    r.usage = PlayUsage();
+    Options& o = r.options;
+    o.headless = headless_;
+    o.dev_build = dev_build_;
+    if (!NonEmpty(r, app_, "--profile", o.profile_dir)) return false;
+    if (!NonEmpty(r, app_, "--start-scene", o.start_scene)) return false;
+    if (Given(app_, "--seconds")) {
       double s = 0;
-      if (!value(v) || !ParseSeconds(v, s))
-        return fail("--seconds needs a number of seconds, 0 or more");
+      if (!ParseSeconds(Text(app_, "--seconds"), s)) return Fail(r, kSecondsNeeds), false;
       o.seconds = s;
-    } else if (a == "--bot") {
-      if (!value(v)) return fail("--bot needs one of none, claim, double, greedy");
-      if (v == "none")
-        o.bot = BotMode::kNone;
+    }
+    if (Given(app_, "--bot")) {
+      static const std::map<std::string, BotMode> kBots = {{"none", BotMode::kNone},
+                                                           {"claim", BotMode::kClaim},
+                                                           {"double", BotMode::kDouble},
+                                                           {"greedy", BotMode::kGreedy}};
+      const std::string v = Text(app_, "--bot");
+      const auto it = kBots.find(v);
+      if (it == kBots.end())
+        return Fail(r, "--bot must be none, claim, double or greedy, not '" + v + "'"), false;
+      o.bot = it->second;
+    }
+    if (!NonEmpty(r, app_, "--log", o.log_file)) return false;
+    if (!NonEmpty(r, app_, "--screenshot", o.screenshot_file)) return false;
+    if (!NonEmpty(r, app_, "--ui-dump", o.ui_dump_file)) return false;
+    if (Given(app_, "--at")) {
+      double s = 0;
+      if (!ParseSeconds(Text(app_, "--at"), s))
+        return Fail(r, "--at needs a number of seconds"), false;
+      o.screenshot_at = s;
+    }
+    for (const std::string& v : app_.get_option("--tap")->results()) {
+      Tap tap;
+      if (!ParseTap(v, tap)) return Fail(r, kTapNeeds), false;
+      o.taps.push_back(tap);
+    }
+    std::stable_sort(o.taps.begin(), o.taps.end(),
+                     [](const Tap& a, const Tap& b) { return a.at < b.at; });
+    if (Given(app_, "--size") && !ParseSize(Text(app_, "--size"), o.width, o.height))
+      return Fail(r, kSizeNeeds), false;
+    std::string ready;
+    if (!NonEmpty(r, app_, "--ad-ready", ready)) return false;
+    if (Given(app_, "--ad-ready")) {
+      o.ad_ready_set = true;
+      o.ad_ready = SplitCommas(ready);
+      for (const std::string& p : o.ad_ready)
+        if (p.empty()) return Fail(r, "--ad-ready has an empty placement name"), false;
+    }
+    if (Given(app_, "--ad-result")) {
+      static const std::map<std::string, AdResult> kResults = {{"finished", AdResult::kFinished},
+                                                               {"skipped", AdResult::kSkipped},
+                                                               {"failed", AdResult::kFailed}};
+      const std::string v = Text(app_, "--ad-result");
+      const auto it = kResults.find(v);
+      if (it == kResults.end())
+        return Fail(r, "--ad-result must be finished, skipped or failed, not '" + v + "'"), false;
+      o.ad_result = it->second;
+    }
+    if (Given(app_, "--away")) {
+      double s = 0;
+      // Up to about 3000 years: a clock set far ahead, short of overflowing anything.
+      if (!ParseSeconds(Text(app_, "--away"), s) || s > 1e11) return Fail(r, kAwayNeeds), false;
+      o.away_seconds = s;
+    }
+    if (!o.screenshot_file.empty() && !o.screenshot_at)
+      return Fail(r, "--screenshot needs --at S as well"), false;
+    if (!o.ui_dump_file.empty() && !o.screenshot_at)
+      return Fail(r, "--ui-dump needs --at S as well"), false;
+    if (o.screenshot_at && o.screenshot_file.empty() && o.ui_dump_file.empty())
+      return Fail(r, "--at goes with --screenshot or --ui-dump"), false;
+    return true;
+  }
+
+  bool ReadSimulate(CommandLine& r) {
+    r.usage = SimUsage();
+    SimulateOptions& o = r.simulate;
+    double h = 0;
+    if (!ParseFiniteNumber(Text(*sim_, "--hours"), h) || h <= 0 || h > kMaxSimulateHours)
+      return Fail(r, kHoursNeeds), false;
+    o.hours = h;
+    if (Given(*sim_, "--bot")) {
+      const std::string v = Text(*sim_, "--bot");
+      if (v == "greedy")
+        o.bot = BotMode::kGreedy;
       else if (v == "claim")
         o.bot = BotMode::kClaim;
-      else if (v == "double")
-        o.bot = BotMode::kDouble;
-      else if (v == "greedy")
-        o.bot = BotMode::kGreedy;
       else
-        return fail("--bot must be none, claim, double or greedy, not '" + v + "'");
-    } else if (a == "--log") {
-      if (!value(v) || v.empty()) return fail("--log needs a file name");
-      o.log_file = v;
-    } else if (a == "--screenshot") {
-      if (!value(v) || v.empty()) return fail("--screenshot needs a file name");
-      o.screenshot_file = v;
-    } else if (a == "--at") {
-      double s = 0;
-      if (!value(v) || !ParseSeconds(v, s)) return fail("--at needs a number of seconds");
-      o.screenshot_at = s;
-    } else if (a == "--size") {
-      if (!value(v) || !ParseSize(v, o.width, o.height))
-        return fail("--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960");
-    } else if (a == "--ad-ready") {
-      if (!value(v) || v.empty()) return fail("--ad-ready needs all, none or placement names");
-      o.ad_ready_set = true;
-      o.ad_ready = SplitCommas(v);
-      for (auto& p : o.ad_ready)
-        if (p.empty()) return fail("--ad-ready has an empty placement name");
-    } else if (a == "--ad-result") {
-      if (!value(v)) return fail("--ad-result needs finished, skipped or failed");
-      if (v == "finished")
-        o.ad_result = AdResult::kFinished;
-      else if (v == "skipped")
-        o.ad_result = AdResult::kSkipped;
-      else if (v == "failed")
-        o.ad_result = AdResult::kFailed;
-      else
-        return fail("--ad-result must be finished, skipped or failed, not '" + v + "'");
-    } else {
-      return fail("unknown argument '" + a + "'");
+        return Fail(r, "--bot must be greedy or claim, not '" + v + "'"), false;
     }
+    if (!NonEmpty(r, *sim_, "--profile", o.profile_dir)) return false;
+    if (!NonEmpty(r, *sim_, "--csv", o.csv_file)) return false;
+    if (!NonEmpty(r, *sim_, "--plot", o.plot_file)) return false;
+    return true;
   }
-  if (!o.screenshot_file.empty() && !o.screenshot_at)
-    return fail("--screenshot needs --at S as well");
-  if (o.screenshot_at && o.screenshot_file.empty()) return fail("--at goes with --screenshot");
+
+  CLI::App app_;
+  CLI::App* sim_ = nullptr;
+  bool headless_ = false;
+  bool dev_build_ = false;
+  std::map<std::string, std::string> needs_;
+};
+
+}  // namespace
+
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  Parser parser;
+  CommandLine r = parser.Parse(args);
+  if (!r.ok && r.usage.empty())
+    r.usage = r.command == Command::kSimulate ? parser.SimUsage() : parser.PlayUsage();
   return r;
+}
+
+ParseResult ParseArgs(const std::vector<std::string>& args) {
+  if (!args.empty() && args.front() == "simulate")
+    return {{}, false, false, "simulate is a command of its own, not a play option"};
+  const CommandLine c = ParseCommandLine(args);
+  return {c.options, c.ok, c.help, c.error};
+}
+
+SimulateParse ParseSimulateArgs(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"simulate"};
+  all.insert(all.end(), args.begin(), args.end());
+  const CommandLine c = ParseCommandLine(all);
+  return {c.simulate, c.ok, c.help, c.error};
+}
+
+std::string Usage() {
+  return Parser().PlayUsage();
+}
+
+std::string SimulateUsage() {
+  return Parser().SimUsage();
 }
 
 }  // namespace app

@@ -1,16 +1,21 @@
 #include "app/run.h"
 
+#include <signal.h>
 #include <clocale>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
 
 #include "app/bot.h"
+#include "app/ui_dump.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
+#include "frontend/ui_layout.h"
 #include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "progress/away_earnings.h"
 
 namespace app {
 
@@ -22,6 +27,31 @@ void OnStopSignal(int sig) {
   g_stop_signal = sig;
 }
 
+const char* SignalName(int sig) {
+  switch (sig) {
+    case SIGINT:
+      return "SIGINT";
+    case SIGHUP:
+      return "SIGHUP";
+    default:
+      return "SIGTERM";
+  }
+}
+
+// Ctrl-C, a polite kill and a closed terminal all end the frame in play and save. Output into a
+// pipe whose reader has gone (`digsite ... | head -1`) fails quietly instead of killing the game.
+void HandleStopSignals() {
+  struct sigaction stop {};
+  stop.sa_handler = OnStopSignal;
+  sigemptyset(&stop.sa_mask);
+  stop.sa_flags = SA_RESTART;
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &stop, nullptr);
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 // The last word of a run: the final flush, and when a stop signal ended it, where play stood
 // (the frame, so that a fixed-step run can be played again to the same moment) and whether the
 // progress reached the disk. A store that could not be written makes the exit code 1.
@@ -29,7 +59,7 @@ int Finish(engine::Engine& engine, int code) {
   const bool saved = engine.prefs().Flush();
   if (g_stop_signal) {
     std::fprintf(stderr, "digsite: stopped by %s at frame %ld (%.3f s of play); %s\n",
-                 g_stop_signal == SIGINT ? "SIGINT" : "SIGTERM", engine.time().frameCount(),
+                 SignalName(g_stop_signal), engine.time().frameCount(),
                  engine.time().unscaledTime(),
                  saved ? "progress saved" : "progress could not be saved");
   } else if (!saved) {
@@ -54,6 +84,16 @@ bool Prepare(engine::Engine& engine, const Options& options, std::string* error)
   if (options.ad_result == AdResult::kSkipped) ads.forcedResult = engine::ShowResult::kSkipped;
   if (options.ad_result == AdResult::kFailed) ads.forcedResult = engine::ShowResult::kFailed;
   ads.endsByItself = options.headless || options.bot != BotMode::kNone;
+  // The wall clock. A player's window runs on the system's; headless runs and screenshots on a
+  // frame clock that goes on from the moment the profile was last played, so that they repeat
+  // exactly. --away moves either on as if that long had passed.
+  const int64_t away =
+      options.away_seconds ? static_cast<int64_t>(std::floor(*options.away_seconds)) : 0;
+  if (!options.headless && options.screenshot_file.empty())
+    engine.clock().UseSystem(away);
+  else
+    engine.clock().UseFrames(
+        AwayEarnings::LastSeen(engine.prefs()).value_or(engine::WallClock::kDefaultStart) + away);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
   if (engine.sceneCount() == 0) {
@@ -81,6 +121,7 @@ void UseDeviceNumberFormat() {
 }
 
 int Run(const Options& options) {
+  HandleStopSignals();
   UseDeviceNumberFormat();
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
@@ -94,12 +135,9 @@ int Run(const Options& options) {
   }
   std::string error;
   if (!Prepare(engine, options, &error)) {
-    std::fprintf(stderr, "%sdigsite: %s\n", Usage(), error.c_str());
+    std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
   }
-
-  std::signal(SIGINT, OnStopSignal);
-  std::signal(SIGTERM, OnStopSignal);
 
   if (options.start_scene.empty())
     engine.LoadScene(0);
@@ -113,8 +151,25 @@ int Run(const Options& options) {
 
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
+  const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
+  size_t next_tap = 0;
+  std::vector<frontend::UiItem> ui;
   while (!g_stop_signal && !engine.app().quitRequested()) {
+    // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
+    while (next_tap < options.taps.size() &&
+           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+      const Tap& tap = options.taps[next_tap++];
+      frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
+      frontend::PressAt(ui, tap.x, static_cast<float>(engine.screen().height) - tap.y);
+    }
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
+    if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
+      if (!WriteUiDump(engine, options.ui_dump_file, &error)) {
+        std::fprintf(stderr, "digsite: %s\n", error.c_str());
+        return Finish(engine, 1);
+      }
+      return Finish(engine, 0);
+    }
     engine.Step(step);
     bot.Tick(engine);
     // Flushes at most once a second of frame time: real time in a window, simulated time here.

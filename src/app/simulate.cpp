@@ -34,19 +34,11 @@ namespace {
 
 constexpr double kStep = 1.0 / 60.0;
 constexpr long kFramesPerMinute = 3600;
-constexpr double kMaxHours = 10000;
 
 volatile std::sig_atomic_t g_simulate_stop = 0;
 
 void OnSimulateStop(int) {
   g_simulate_stop = 1;
-}
-
-bool ParseHours(const std::string& s, double& out) {
-  double v = 0;
-  if (!ParseFiniteNumber(s, v) || v <= 0 || v > kMaxHours) return false;
-  out = v;
-  return true;
 }
 
 // "1:05:09" for game seconds; "-" for what never happened.
@@ -556,62 +548,6 @@ std::string SummaryLine(const BalanceSummary& s) {
 
 }  // namespace
 
-const char* SimulateUsage() {
-  return "usage: digsite simulate --hours H [--bot greedy|claim] [--profile DIR] --csv FILE "
-         "--plot FILE.svg\n";
-}
-
-SimulateParse ParseSimulateArgs(const std::vector<std::string>& args) {
-  SimulateParse r;
-  SimulateOptions& o = r.options;
-  auto fail = [&](std::string why) {
-    r.ok = false;
-    r.error = std::move(why);
-    return r;
-  };
-  bool have_hours = false;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& out) {
-      if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) return false;
-      out = args[++i];
-      return true;
-    };
-    std::string v;
-    if (a == "--help" || a == "-h") {
-      r.help = true;
-    } else if (a == "--hours") {
-      if (!value(v) || !ParseHours(v, o.hours))
-        return fail("--hours needs a number of game hours above 0, at most 10000");
-      have_hours = true;
-    } else if (a == "--bot") {
-      if (!value(v)) return fail("--bot needs greedy or claim");
-      if (v == "greedy")
-        o.bot = BotMode::kGreedy;
-      else if (v == "claim")
-        o.bot = BotMode::kClaim;
-      else
-        return fail("--bot must be greedy or claim, not '" + v + "'");
-    } else if (a == "--profile") {
-      if (!value(v) || v.empty()) return fail("--profile needs a folder");
-      o.profile_dir = v;
-    } else if (a == "--csv") {
-      if (!value(v) || v.empty()) return fail("--csv needs a file name");
-      o.csv_file = v;
-    } else if (a == "--plot") {
-      if (!value(v) || v.empty()) return fail("--plot needs a file name");
-      o.plot_file = v;
-    } else {
-      return fail("unknown argument '" + a + "'");
-    }
-  }
-  if (r.help) return r;
-  if (!have_hours) return fail("--hours is required");
-  if (o.csv_file.empty()) return fail("--csv is required");
-  if (o.plot_file.empty()) return fail("--plot is required");
-  return r;
-}
-
 BalanceSummary Summarize(const BalanceRun& run) {
   BalanceSummary s;
   auto first = [](double& slot, double t) {
@@ -701,17 +637,21 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
 }
 
 int Simulate(const std::vector<std::string>& args) {
-  const SimulateParse parsed = ParseSimulateArgs(args);
-  if (parsed.help) {
-    std::fputs(SimulateUsage(), stdout);
+  std::vector<std::string> all{"simulate"};
+  all.insert(all.end(), args.begin(), args.end());
+  const CommandLine cl = ParseCommandLine(all);
+  if (cl.help) {
+    std::fputs(cl.help_text.c_str(), stdout);
     return 0;
   }
-  if (!parsed.ok) {
-    std::fprintf(stderr, "%sdigsite simulate: %s\n", SimulateUsage(), parsed.error.c_str());
+  if (!cl.ok) {
+    std::fprintf(stderr, "%sdigsite simulate: %s\n", cl.usage.c_str(), cl.error.c_str());
     return 2;
   }
-  const SimulateOptions& so = parsed.options;
+  return Simulate(cl.simulate);
+}
 
+int Simulate(const SimulateOptions& so) {
   // A temporary profile unless one is named: a balance run never touches the player's.
   std::string profile = so.profile_dir;
   std::string temp_profile;

@@ -12,25 +12,6 @@
 
 namespace app {
 
-struct SimulateOptions {
-  double hours = 0;
-  BotMode bot = BotMode::kGreedy;
-  std::string profile_dir;  // empty: a fresh temporary profile, removed afterwards
-  std::string csv_file;
-  std::string plot_file;
-};
-
-struct SimulateParse {
-  SimulateOptions options;
-  bool ok = true;
-  bool help = false;
-  std::string error;  // one line saying what is wrong
-};
-
-// The arguments after "simulate".
-SimulateParse ParseSimulateArgs(const std::vector<std::string>& args);
-const char* SimulateUsage();
-
 // One row of the table: the state at the end of a game minute (and at the start).
 struct BalanceSample {
   double seconds = 0;  // game time
@@ -81,7 +62,9 @@ BalanceSummary Summarize(const BalanceRun& run);
 void WriteBalanceCsv(const BalanceRun& run, std::ostream& out);
 void WriteBalanceSvg(const BalanceRun& run, std::ostream& out);
 
-// The whole subcommand; returns the process exit code (2: bad arguments).
+// The balance run itself; returns the process exit code.
+int Simulate(const SimulateOptions& options);
+// The arguments after "simulate", read and then run (2: bad arguments).
 int Simulate(const std::vector<std::string>& args);
 
 }  // namespace app

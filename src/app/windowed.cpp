@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/bot.h"
+#include "app/ui_dump.h"
 #include "frontend/frontend.h"
 #include "platform/engine.h"
 
@@ -13,7 +14,9 @@ namespace app {
 
 int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
                 const volatile std::sig_atomic_t& stop_signal) {
-  const bool screenshot = !options.screenshot_file.empty() && options.screenshot_at;
+  // A run that ends at a moment to record: a screenshot, the UI dump, or both.
+  const bool screenshot =
+      (!options.screenshot_file.empty() || !options.ui_dump_file.empty()) && options.screenshot_at;
   frontend::Frontend window;
   frontend::WindowOptions wo;
   wo.width = options.width;
@@ -22,6 +25,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   // moment every time.
   wo.vsync = !screenshot;
   wo.audio = !screenshot;
+  wo.skip_unchanged = !screenshot;  // the saved frame is the one drawn last
   std::string message;
   if (const int code = window.Open(engine, wo, &message); code != 0) {
     std::fprintf(stderr, "digsite: %s\n", message.c_str());
@@ -31,7 +35,14 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool first = true;
+  size_t next_tap = 0;
   while (!stop_signal && !engine.app().quitRequested()) {
+    // Scripted taps go in as clicks of the window system, the way a player's would.
+    while (next_tap < options.taps.size() &&
+           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+      window.PushClick(options.taps[next_tap].x, options.taps[next_tap].y);
+      ++next_tap;
+    }
     if (!window.PollEvents(engine)) break;
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     const auto now = Clock::now();
@@ -46,9 +57,14 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
     engine.prefs().Tick(engine.time().unscaledTime());
     window.Render(engine);
     if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!window.SaveScreenshot(options.screenshot_file)) {
+      if (!options.screenshot_file.empty() && !window.SaveScreenshot(options.screenshot_file)) {
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
+        return 1;
+      }
+      std::string error;
+      if (!options.ui_dump_file.empty() && !WriteUiDump(engine, options.ui_dump_file, &error)) {
+        std::fprintf(stderr, "digsite: %s\n", error.c_str());
         return 1;
       }
       return 0;

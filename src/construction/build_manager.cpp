@@ -6,9 +6,8 @@
 
 #include "construction/building_ai.h"
 #include "construction/truck_ai.h"
-#include "digging/dig_manager.h"
-#include "digging/scene_ref.h"
 #include "platform/engine.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 
 engine::InstanceRef<BuildManager> BuildManager::instance{"BuildManager.instance"};
@@ -35,7 +34,7 @@ void BuildManager::ActiveBuildings() {
   const long long last =
       std::min<long long>(currentBuilding, static_cast<long long>(building.size()) - 1);
   for (long long i = 0; i <= last; ++i)
-    digging::Need(building[static_cast<size_t>(i)], "building").gameObject().SetActive(true);
+    engine::Need(building[static_cast<size_t>(i)], "building").gameObject().SetActive(true);
 }
 
 void BuildManager::AddTarget(engine::Transform* t) {
@@ -50,20 +49,20 @@ void BuildManager::AddTarget(engine::Transform* t) {
 }
 
 void BuildManager::CompressDiggedBlock(const std::string& name) {
-  DigManager::instance->CompressDiggedBlock(name);
+  blockLoaded.EmitOrFault(name);
 }
 
 void BuildManager::ActiveCubesNow() {
   // Past the last building (or before the first) no building takes cubes.
   if (currentBuilding < 0 || currentBuilding >= static_cast<int>(building.size())) return;
   engine::Transform& current =
-      digging::Need(building[static_cast<size_t>(currentBuilding)], "building");
-  digging::Need(current.gameObject().GetComponent<BuildingAI>(), "building behaviour")
+      engine::Need(building[static_cast<size_t>(currentBuilding)], "building");
+  engine::Need(current.gameObject().GetComponent<BuildingAI>(), "building behaviour")
       .AddCubesInList();
 }
 
 void BuildManager::NextBuilding() {
-  currentBuilding = digging::Next(currentBuilding);
+  currentBuilding = engine::Next(currentBuilding);
   engine().prefs().SetInt(keys::kCurrentBuilding, currentBuilding);
   ActiveBuildings();
 }

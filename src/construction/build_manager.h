@@ -11,6 +11,7 @@
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 
 class BuildManager : public engine::Component {
   ENGINE_COMPONENT(BuildManager)
@@ -22,6 +23,9 @@ class BuildManager : public engine::Component {
   int currentBuilding = 0;  // building under construction; the count of buildings once all done
   engine::Transform* diggedBlock = nullptr;  // kept for the scene; nothing reads it
   static engine::InstanceRef<BuildManager> instance;
+
+  // The truck has loaded a block (by its object name); the dig site shrinks it away.
+  engine::Signal<const std::string&> blockLoaded{"DigManager.instance"};
 
   // The last block handed over (the dig site's tests follow the hand-over through it).
   engine::Transform* lastTarget = nullptr;

@@ -7,10 +7,10 @@
 
 #include "construction/build_manager.h"
 #include "construction/worker_ai.h"
-#include "digging/dig_manager.h"
-#include "digging/scene_ref.h"
+#include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/render.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 
 engine::InstanceRef<BuildingAI> BuildingAI::Instance{"BuildingAI.Instance"};
@@ -48,8 +48,8 @@ int BuildingAI::ReferenceCubes() const {
 }
 
 WorkerAI& BuildingAI::Worker() const {
-  engine::Transform& w = digging::Need(worker, "building worker");
-  return digging::Need(w.gameObject().GetComponent<WorkerAI>(), "worker behaviour");
+  engine::Transform& w = engine::Need(worker, "building worker");
+  return engine::Need(w.gameObject().GetComponent<WorkerAI>(), "worker behaviour");
 }
 
 // --- restore ---
@@ -65,28 +65,36 @@ void BuildingAI::Start() {
 }
 
 void BuildingAI::AlreadyBuildParts() {
-  // A complete building's leftover cubes vanish with their parent.
-  if (totalPartsHaveBuild >= PartCount())
-    digging::Need(cubesParent, "cubes parent").gameObject().SetActive(false);
+  // A complete building's leftover cubes vanish with their parent, and its builder rests.
+  if (totalPartsHaveBuild >= PartCount()) {
+    engine::Need(cubesParent, "cubes parent").gameObject().SetActive(false);
+    BuilderRests();
+  }
   const int shown = std::min(totalPartsHaveBuild, PartCount());
   for (int i = 0; i < shown; ++i) {
-    engine::Transform& part = digging::Need(partPos[static_cast<size_t>(i)], "fixed part");
-    digging::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
+    engine::Transform& part = engine::Need(partPos[static_cast<size_t>(i)], "fixed part");
+    engine::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
         .set_enabled(true);
   }
 }
 
 void BuildingAI::ChangeCubesColor() {
-  if (!DigManager::instance.Check(*this, "ChangeCubesColor")) return;
+  if (!cubeColourWanted.Check(*this, "ChangeCubesColor")) return;
   for (engine::Transform* cube : cubes)
     if (auto* mesh =
-            digging::Need(cube, "reference cube").gameObject().GetComponent<engine::MeshRenderer>())
-      mesh->material = DigManager::instance->DiggingAreaMaterial();
+            engine::Need(cube, "reference cube").gameObject().GetComponent<engine::MeshRenderer>())
+      mesh->material = CubeColour();
+}
+
+std::shared_ptr<engine::Material> BuildingAI::CubeColour() {
+  std::shared_ptr<engine::Material> colour;
+  cubeColourWanted.Emit(colour);
+  return colour;
 }
 
 void BuildingAI::GetCubesTransforms() {
   for (int i = 0; i < ReferenceCubes(); ++i) {
-    engine::Transform& cube = digging::Need(cubes[static_cast<size_t>(i)], "reference cube");
+    engine::Transform& cube = engine::Need(cubes[static_cast<size_t>(i)], "reference cube");
     cubesPos[static_cast<size_t>(i)] = cube.position();
     cubesRot[static_cast<size_t>(i)] = cube.eulerAngles();
     cubesSc[static_cast<size_t>(i)] = cube.localScale();
@@ -97,14 +105,13 @@ void BuildingAI::GetCubesTransforms() {
 // --- delivery and stacking ---
 
 void BuildingAI::AddCubesInList() {
-  const engine::GameObject& original = digging::Need(gbCube, "cube template");
-  const bool coloured = DigManager::instance.Check(*this, "AddCubesInList");
+  const engine::GameObject& original = engine::Need(gbCube, "cube template");
+  const bool coloured = cubeColourWanted.Check(*this, "AddCubesInList");
   for (int i = 0; i < kCubesPerDelivery; ++i) {
     engine::GameObject& copy = engine().Instantiate(original);
     // Asked for every copy: the colour follows the dig site at the moment of delivery.
     if (coloured)
-      if (auto* mesh = copy.GetComponent<engine::MeshRenderer>())
-        mesh->material = DigManager::instance->DiggingAreaMaterial();
+      if (auto* mesh = copy.GetComponent<engine::MeshRenderer>()) mesh->material = CubeColour();
     copy.transform().SetParent(cubesParent, true);
     cubesList.push_back(&copy.transform());
   }
@@ -125,7 +132,7 @@ void BuildingAI::SetPositions(int n) {
   engine::Tweens& tweens = engine().tweens();
   engine::Transform& cube = *cubesList[static_cast<size_t>(currentCube)];
   if (currentCube == 0) {
-    tweens.MoveTo(cube, digging::Need(defaultCubePosOnTable, "stack bottom"), kFirstPlaceSeconds,
+    tweens.MoveTo(cube, engine::Need(defaultCubePosOnTable, "stack bottom"), kFirstPlaceSeconds,
                   [this, n] {
                     ++currentCube;
                     SetPositions(n + 1);
@@ -152,7 +159,7 @@ void BuildingAI::MoveCubesList() {
   engine::Transform& cube = *cubesList[static_cast<size_t>(_currentCubeNo)];
   engine()
       .tweens()
-      .Move(cube, digging::Need(posOnTable, "working spot").position(), kSlideSeconds)
+      .Move(cube, engine::Need(posOnTable, "working spot").position(), kSlideSeconds)
       .OnComplete([this] { MoveCoubesDown(_currentCubeNo + 1); });
 }
 
@@ -173,13 +180,13 @@ void BuildingAI::CompressCube() {
   // Squashed to the reference height less a bit: later strokes leave it at that height.
   if (cubeNo >= 0 && cubeNo < static_cast<int>(cubes.size())) {
     const float reference =
-        digging::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube").localScale().y;
+        engine::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube").localScale().y;
     tweens.ScaleY(cube, reference - kSquash, kSquashSeconds);
   }
   if (totalPartsHaveBuild < PartCount() &&
       totalPartsHaveBuild < static_cast<int>(partToBePlaced.size())) {
     engine::Transform& part =
-        digging::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
+        engine::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
     part.gameObject().SetActive(true);
     const float g = kPartGrowth;
     tweens.Scale(part, part.localScale() + engine::Vec3{g, g, g}, kGrowSeconds);
@@ -191,8 +198,8 @@ void BuildingAI::MakeAnItem() {
   if (_currentCubeNo >= QueuedCubes()) return;
   const size_t p = static_cast<size_t>(totalPartsHaveBuild);
   if (p >= partToBePlaced.size()) throw engine::ScriptFault("flying part is missing");
-  engine::Transform& flying = digging::Need(partToBePlaced[p], "flying part");
-  engine::Transform& fixed = digging::Need(partPos[p], "fixed part");
+  engine::Transform& flying = engine::Need(partToBePlaced[p], "flying part");
+  engine::Transform& fixed = engine::Need(partPos[p], "fixed part");
   cubesList[static_cast<size_t>(_currentCubeNo)]->gameObject().SetActive(false);
   engine().tweens().MoveTo(flying, fixed, kFlightSeconds, [this] { PartLanded(); });
 }
@@ -215,7 +222,16 @@ void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
   if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
     BuildManager::instance->NextBuilding();
+  BuilderRests();
   engine().log().Info("Building Complete");
+}
+
+void BuildingAI::BuilderRests() {
+  // His job is done: he stands still instead of hammering at nothing, so that a finished town
+  // costs no animation each frame.
+  if (!worker) return;
+  if (auto* animator = worker->gameObject().GetComponent<engine::Animator>())
+    animator->set_enabled(false);
 }
 
 // --- reference cubes ---
@@ -229,18 +245,18 @@ void BuildingAI::MoveCubes() {
   }
   if (!isCubesAvailable) return;
   engine::Tweens& tweens = engine().tweens();
-  tweens.Move(digging::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube"),
-              digging::Need(posOnTable, "working spot").position(), kReferenceSlideSeconds);
+  tweens.Move(engine::Need(cubes[static_cast<size_t>(cubeNo)], "reference cube"),
+              engine::Need(posOnTable, "working spot").position(), kReferenceSlideSeconds);
   for (int i = cubeNo + 1; i < count; ++i) {
-    engine::Transform& before = digging::Need(cubes[static_cast<size_t>(i - 1)], "reference cube");
-    tweens.MoveY(digging::Need(cubes[static_cast<size_t>(i)], "reference cube"),
-                 before.position().y, kReferenceSlideSeconds);
+    engine::Transform& before = engine::Need(cubes[static_cast<size_t>(i - 1)], "reference cube");
+    tweens.MoveY(engine::Need(cubes[static_cast<size_t>(i)], "reference cube"), before.position().y,
+                 kReferenceSlideSeconds);
   }
 }
 
 void BuildingAI::SetCubesPos() {
   for (int i = 0; i < ReferenceCubes(); ++i) {
-    engine::Transform& cube = digging::Need(cubes[static_cast<size_t>(i)], "reference cube");
+    engine::Transform& cube = engine::Need(cubes[static_cast<size_t>(i)], "reference cube");
     cube.set_position(cubesPos[static_cast<size_t>(i)]);
     cube.set_eulerAngles(cubesRot[static_cast<size_t>(i)]);
     cube.set_localScale(cubesSc[static_cast<size_t>(i)]);

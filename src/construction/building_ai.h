@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -12,6 +13,8 @@
 #include "platform/instance.h"
 #include "platform/math.h"
 #include "platform/object.h"
+#include "platform/render.h"
+#include "platform/signal.h"
 
 class WorkerAI;
 
@@ -41,6 +44,8 @@ class BuildingAI : public engine::Component {
  public:
   bool isCubesAvailable = false;  // the working spot is being fed
   static engine::InstanceRef<BuildingAI> Instance;
+  // Asks for the colour of new cubes (the dig site's next ground); the listener fills it in.
+  engine::Signal<std::shared_ptr<engine::Material>&> cubeColourWanted{"DigManager.instance"};
   engine::GameObject* gbCube = nullptr;                // template of the delivered cubes
   engine::Transform* defaultCubePosOnTable = nullptr;  // bottom of the stack
   engine::Transform* cubesParent = nullptr;            // holds every delivered cube
@@ -72,8 +77,11 @@ class BuildingAI : public engine::Component {
   void MoveCoubesDown(int n);
   void PartLanded();
   void IncreaseBuildingIndex();
+  // A finished building's builder stops his animation.
+  void BuilderRests();
   void AlreadyBuildParts();
   void ChangeCubesColor();
+  std::shared_ptr<engine::Material> CubeColour();
   void GetCubesTransforms();
 
   int PartCount() const { return static_cast<int>(partPos.size()); }

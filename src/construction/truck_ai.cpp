@@ -6,8 +6,8 @@
 #include <string>
 
 #include "construction/build_manager.h"
-#include "digging/scene_ref.h"
 #include "platform/engine.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 
 engine::InstanceRef<TruckAI> TruckAI::instance{"TruckAI.instance"};
@@ -28,7 +28,7 @@ void TruckAI::Start() {
   defaultParkingPos = &transform();
   agent = gameObject().GetComponent<engine::NavMeshAgent>();
   // Stands still until the first full block.
-  digging::Need(agent, "truck agent").speed = 0;
+  engine::Need(agent, "truck agent").speed = 0;
 }
 
 void TruckAI::AddTargetPoint(engine::Transform* t) {
@@ -50,8 +50,8 @@ void TruckAI::AddTargetPoint(engine::Transform* t) {
 void TruckAI::StartTruck() {
   if (currentTargetIndex < 0 || currentTargetIndex >= static_cast<int>(truckTargets.size())) return;
   engine::Transform& target =
-      digging::Need(truckTargets[static_cast<size_t>(currentTargetIndex)], "truck destination");
-  engine::NavMeshAgent& a = digging::Need(agent, "truck agent");
+      engine::Need(truckTargets[static_cast<size_t>(currentTargetIndex)], "truck destination");
+  engine::NavMeshAgent& a = engine::Need(agent, "truck agent");
   a.SetDestination(target.position());
   a.speed = kDriveSpeed;
   isMoving = true;
@@ -71,7 +71,7 @@ void TruckAI::Update() {
 void TruckAI::StopTruck() {
   agent->speed = 0;
   engine::Transform& stop =
-      digging::Need(truckTargets[static_cast<size_t>(currentTargetIndex)], "truck destination");
+      engine::Need(truckTargets[static_cast<size_t>(currentTargetIndex)], "truck destination");
   const std::string name = stop.name();
   // A fault behind the hand-off (a missing manager) is logged; the truck keeps its rhythm.
   if (name.find("Block") != std::string::npos) {
@@ -84,7 +84,7 @@ void TruckAI::StopTruck() {
     NextStopOrWait();
   } else {
     // Neither a block nor a site: stay here for good, rolling on the spot.
-    agent->SetDestination(digging::Need(defaultParkingPos, "truck parking").position());
+    agent->SetDestination(engine::Need(defaultParkingPos, "truck parking").position());
     agent->speed = kParkedSpeed;
   }
 }

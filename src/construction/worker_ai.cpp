@@ -3,8 +3,8 @@
 #include "construction/worker_ai.h"
 
 #include "construction/building_ai.h"
-#include "digging/scene_ref.h"
 #include "platform/object.h"
+#include "platform/scene_ref.h"
 
 namespace {
 constexpr const char* kHammerParameter = "hammer";
@@ -24,15 +24,15 @@ void WorkerAI::Start() {
 }
 
 void WorkerAI::CheckHammeringCondition() {
-  digging::Need(animator, "worker animator").SetBool(kHammerParameter, isHammeringAllow);
+  engine::Need(animator, "worker animator").SetBool(kHammerParameter, isHammeringAllow);
 }
 
 void WorkerAI::MoveCubes() {
-  if (moveCubesAllow) digging::Need(buildingAI, "worker's building").MoveCubes();
+  if (moveCubesAllow) engine::Need(buildingAI, "worker's building").MoveCubes();
 }
 
 void WorkerAI::PlayHammerSound() {
-  BuildingAI& building = digging::Need(buildingAI, "worker's building");
+  BuildingAI& building = engine::Need(buildingAI, "worker's building");
   --hammerCount;
   if (hammerCount > 0) {
     moveCubesAllow = false;
@@ -40,6 +40,6 @@ void WorkerAI::PlayHammerSound() {
     building.MakeAnItem();
     hammerCount = kStrokesPerPart;
   }
-  digging::Need(audioSource, "worker sound source").PlayOneShot(hammeringSound);
+  engine::Need(audioSource, "worker sound source").PlayOneShot(hammeringSound);
   building.CompressCube();
 }

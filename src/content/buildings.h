@@ -1,5 +1,7 @@
-// The street of buildings: twelve designs from a small hut to a six-storey block, each as the
-// ordered list of its parts (floors, walls, door, windows, roof), bottom up, in build order.
+// The town of buildings: the first street's twelve designs, from a small hut to a six-storey
+// block, then thirty more over three further streets, growing from town houses to towers, each
+// with its own roof, front and colours. A design is the ordered list of its parts (floors, walls,
+// door, windows, roof and trim), bottom up, in build order.
 #pragma once
 
 #include <string>
@@ -21,7 +23,9 @@ struct PartSpec {
   engine::Vec3 scale;
 };
 
-inline constexpr int kBuildingCount = 12;
+inline constexpr int kFirstStreetCount =
+    12;  // the original street; their names hold saved progress
+inline constexpr int kBuildingCount = 42;
 
 struct BuildingDesign {
   std::string name;  // unique: the saved part count is kept under it

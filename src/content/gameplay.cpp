@@ -1,10 +1,17 @@
-// Assembles the play scene from its pieces: the world, the dig site and the HUD.
+// Assembles the play scene from its pieces: the world, the dig site, the HUD, the play screen
+// and the welcome-back panel.
 #include "content/gameplay.h"
 
+#include "ads/ads.h"
 #include "ads/mediator_object.h"
+#include "ads/unity_adv.h"
+#include "construction/build_manager.h"
+#include "construction/building_ai.h"
 #include "content/kit.h"
 #include "content/screens.h"
+#include "digging/dig_manager.h"
 #include "platform/navigation.h"
+#include "progress/economy.h"
 
 namespace content {
 
@@ -24,20 +31,52 @@ void BuildWorld(engine::Engine& e) {
   light.color = {1, 0.97f, 0.9f, 1};
   sun.transform().set_eulerAngles({55, -35, 0});
 
-  // One walkable ground for men, truck and bulldozers: 60 x 100 m.
-  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 30}, {60, 1, 100},
+  // The grass under the whole town: 126 x 136 m. Men, truck and bulldozers walk on the dig
+  // site's apron and on the streets (the build site marks those), not across lawns and plots.
+  auto& ground = Shape(e, "Ground", nullptr, {0, 0, 44}, {126, 1, 136},
                        Mat("Grass", palette::kGrass, "grass"), engine::Mesh::kPlane);
-  ground.AddComponent<engine::NavGround>();
   ground.GetComponent<engine::MeshRenderer>()->castShadows = false;
+  Node(e, "DigSiteApron", nullptr, {0, 0, 6}).transform().set_localScale({32, 1, 24});
+  e.Find("DigSiteApron")->AddComponent<engine::NavGround>();
+}
+
+void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
+  // The road of a dug block: strokes pay, a full block goes to the truck, a loaded one shrinks
+  // away, and the cubes it becomes take the colour of the dig site's next ground.
+  dig.strokeToPay.Connect(economy, &Economy::AddCoins);
+  dig.blockFull.Connect(site, &BuildManager::AddTarget);
+  site.blockLoaded.Connect(dig, &DigManager::CompressDiggedBlock);
+  for (engine::Transform* b : site.building)
+    if (auto* building = b ? b->gameObject().GetComponent<BuildingAI>() : nullptr)
+      building->cubeColourWanted.Connect(dig, [&dig](std::shared_ptr<engine::Material>& colour) {
+        colour = dig.DiggingAreaMaterial();
+      });
+  // Upgrades the dig site carries out.
+  economy.speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
+  economy.diggerBought.Connect(dig, &DigManager::AddWorker);
+  // Adverts go to whichever mediator holds the role when one is wanted: it survives scene
+  // loads, and a second one made with this scene removes itself.
+  economy.bannerWanted.Connect(economy, [] {
+    if (auto* ads = Tavlin::Ads::Instance.get()) ads->Show_Admob_Native_Banner();
+  });
+  economy.videoWanted.Connect(economy, [] {
+    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideo();
+  });
+  economy.interstitialWanted.Connect(economy, [] {
+    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowInterstitial();
+  });
+  UnityAds::UnityAdv::videoFinished.Connect(economy, &Economy::RewardThePlayer);
 }
 
 void BuildGamePlay(engine::Engine& e) {
   Tavlin::BuildMediator(e);
   BuildWorld(e);
   DigManager& dm = BuildDigSite(e);
-  BuildSite(e, dm);
-  BuildHud(e);
+  BuildManager& site = BuildSite(e, dm);
+  Economy& economy = BuildHud(e);
   AddPlayScreen(e);
+  BuildWelcomeBack(e);
+  ConnectPlayScene(dm, economy, site);
 }
 
 }  // namespace content

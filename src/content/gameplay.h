@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 
+class BuildManager;
 class DigManager;
 class Economy;
 
@@ -30,6 +31,10 @@ void BuildGamePlay(engine::Engine& e);
 void BuildWorld(engine::Engine& e);
 DigManager& BuildDigSite(engine::Engine& e);
 Economy& BuildHud(engine::Engine& e);
-void BuildSite(engine::Engine& e, DigManager& dm);
+BuildManager& BuildSite(engine::Engine& e, DigManager& dm);
+// The "Welcome back" panel; built last, once every other dialog of the scene exists.
+void BuildWelcomeBack(engine::Engine& e);
+// Where the subsystems meet: each announcement of one goes to the one that acts on it.
+void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site);
 
 }  // namespace content

@@ -37,8 +37,8 @@ Vec3 TargetPoint(int area, int i) {
   if (row % 2 == 1) col = 11 - col;
   float x = -5.5f + static_cast<float>(col);
   float z = -4.0f + 2.0f * static_cast<float>(row);
-  if (area % 2 == 1) z = -z;      // odd areas start at the far side
-  if (area % 3 == 2) x = -x;      // every third starts on the right
+  if (area % 2 == 1) z = -z;  // odd areas start at the far side
+  if (area % 3 == 2) x = -x;  // every third starts on the right
   const float jitter = 0.2f * std::sin(static_cast<float>(area * 7 + i * 3));
   return {kPitCentreX + x * 0.95f + jitter, 0, kPitCentreZ + z * 0.85f};
 }
@@ -58,8 +58,10 @@ std::shared_ptr<engine::AnimatorController> DiggerController() {
 
 engine::GameObject& DiggerManObject(engine::Engine& e, int i) {
   static const auto dig_sound = engine::AudioClip::Make("dig", 0.25f);
-  static const Color shirts[] = {{0.85f, 0.25f, 0.22f, 1}, {0.22f, 0.55f, 0.85f, 1},
-                                 {0.30f, 0.70f, 0.35f, 1}, {0.90f, 0.60f, 0.15f, 1},
+  static const Color shirts[] = {{0.85f, 0.25f, 0.22f, 1},
+                                 {0.22f, 0.55f, 0.85f, 1},
+                                 {0.30f, 0.70f, 0.35f, 1},
+                                 {0.90f, 0.60f, 0.15f, 1},
                                  {0.60f, 0.35f, 0.75f, 1}};
   auto& man = e.CreateObject("DiggerMan" + std::to_string(i));
   man.set_tag("DiggerMan");

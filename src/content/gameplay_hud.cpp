@@ -12,8 +12,8 @@ namespace {
 void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
                    const std::string& title, Economy& econ, const std::string& op,
                    engine::Text*& price, engine::Text*& level) {
-  auto& b = UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ,
-                     op);
+  auto& b =
+      UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ, op);
   auto* t = &b.transform();
   UiText(e, "Title", t, At({0.5f, 1}, {0, -40}, {300, 60}), title, 40, palette::kText,
          engine::TextAlign::kCenter, true);
@@ -36,14 +36,14 @@ Economy& BuildHud(engine::Engine& e) {
                           palette::kText, engine::TextAlign::kLeft, true);
   econ.coinsTxt = &UiText(e, "CoinsText", tt, At({0.5f, 0}, {40, 90}, {420, 100}), "$ 0.00", 68,
                           palette::kGold, engine::TextAlign::kCenter, true);
-  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}),
-                            "Diamonds 0", 36, {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight);
+  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}), "Diamonds 0",
+                            36, {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight);
 
   // Level bar under it.
   auto& bar_bg =
       UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -380}, {-60, -330}}, {0, 0, 0, 0.45f}, 25);
-  auto& fill = UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6),
-                       palette::kButtonGreen, 20);
+  auto& fill =
+      UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6), palette::kButtonGreen, 20);
   fill.filled = true;
   fill.fillAmount = 0;
   econ.levelFillBar = &fill;
@@ -60,15 +60,19 @@ Economy& BuildHud(engine::Engine& e) {
 
   // Level complete: a dimmed screen with the reward and the two claims.
   auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
+  // The reward does not wait behind another dialog: it shows over it, and that one comes back
+  // once the reward is claimed.
+  panel.gameObject().AddComponent<engine::Dialog>().opensOver = true;
   auto& box = UiImage(e, "Window", &panel.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 760}),
                       palette::kPanelSolid, 40);
   auto* bt = &box.transform();
   UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "LEVEL COMPLETE!", 66,
          palette::kGold, engine::TextAlign::kCenter, true);
-  econ.rewardForLevelCompletionTxt = &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}),
-                                             "", 52, palette::kText, engine::TextAlign::kCenter);
-  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
-           "CLAIM", econ, "ClaimReward", 52);
+  econ.rewardForLevelCompletionTxt =
+      &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 52, palette::kText,
+              engine::TextAlign::kCenter);
+  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
+           econ, "ClaimReward", 52);
   UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen,
            "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
   panel.gameObject().SetActive(false);

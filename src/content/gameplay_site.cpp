@@ -22,11 +22,47 @@ namespace {
 
 using namespace layout;
 
-// Building i stands on the left (even) or right (odd) of the street, its work table 4.8 m
-// from the street's centre line; rows run away from the pit.
-Vec3 BuildingOrigin(int i, float width) {
-  const float side = i % 2 == 0 ? -1.0f : 1.0f;
-  return {side * (6.3f + width / 2), 0, 27.0f + 8.0f * static_cast<float>(i / 2)};
+// Where a building stands and which way its street lies: `toward` points from the building to
+// its street, `along` runs with the street. Its work table stands on the street side.
+struct Plot {
+  Vec3 origin;
+  Vec3 toward;
+  Vec3 along;
+};
+
+// The town's streets: the first street runs from the pit away from the camera (x = 0), a cross
+// street closes it at its far end, and two side streets run back towards the pit at either
+// side. The first street's twelve buildings stand where they always have.
+constexpr float kCrossStreetZ = 92.0f;
+constexpr float kSideStreetX = 44.0f;
+constexpr float kKerb = 6.3f;  // from a street's centre line to the front of its buildings
+
+Plot TownPlot(int i, const BuildingDesign& d) {
+  const float half_w = d.width / 2, half_d = d.depth / 2;
+  if (i < kFirstStreetCount) {
+    // Left (even) or right (odd) of the first street, rows running away from the pit.
+    const float side = i % 2 == 0 ? -1.0f : 1.0f;
+    return {{side * (kKerb + half_w), 0, 27.0f + 8.0f * static_cast<float>(i / 2)},
+            {-side, 0, 0},
+            {0, 0, 1}};
+  }
+  int k = i - kFirstStreetCount;
+  if (k < 10) {
+    // The cross street: six beyond it, four before it, clear of the first street's end.
+    static const float beyond[] = {-32, -20, -8, 8, 20, 32};
+    static const float before[] = {-30, -17, 17, 30};
+    if (k < 6) return {{beyond[k], 0, kCrossStreetZ + kKerb + half_d}, {0, 0, -1}, {1, 0, 0}};
+    return {{before[k - 6], 0, kCrossStreetZ - kKerb - half_d}, {0, 0, 1}, {1, 0, 0}};
+  }
+  // The side streets, from the cross street back towards the pit, both sides of each.
+  k -= 10;
+  const float street = k < 10 ? -kSideStreetX : kSideStreetX;
+  const int n = k % 10;
+  const float side = n % 2 == 0 ? 1.0f : -1.0f;  // towards the first street first
+  const float x = street + side * (kKerb + half_w) * (street < 0 ? 1.0f : -1.0f);
+  return {{x, 0, 76.0f - 14.0f * static_cast<float>(n / 2)},
+          {x < street ? 1.0f : -1.0f, 0, 0},
+          {0, 0, 1}};
 }
 
 std::vector<engine::Transform*> Wheels(engine::Engine& e, engine::Transform& body, float half_w,
@@ -53,7 +89,8 @@ TruckAI& Truck(engine::Engine& e) {
   truck.transform().set_position({4.0f, 0, 16.0f});
   auto* t = &truck.transform();
   Shape(e, "Cab", t, {0, 1.3f, 1.6f}, {2.0f, 1.5f, 1.3f}, Mat("TruckCab", palette::kSafetyYellow));
-  Shape(e, "Windscreen", t, {0, 1.6f, 2.27f}, {1.7f, 0.6f, 0.05f}, Mat("Glass", {0.6f, 0.8f, 0.95f, 1}));
+  Shape(e, "Windscreen", t, {0, 1.6f, 2.27f}, {1.7f, 0.6f, 0.05f},
+        Mat("Glass", {0.6f, 0.8f, 0.95f, 1}));
   Shape(e, "Chassis", t, {0, 0.6f, 0}, {2.0f, 0.3f, 4.6f}, Mat("Chassis", palette::kRubber));
   Shape(e, "Bed", t, {0, 1.2f, -0.7f}, {2.1f, 0.9f, 2.8f}, Mat("TruckBed", palette::kOrange));
   Shape(e, "Load", t, {0, 1.7f, -0.7f}, {1.8f, 0.3f, 2.5f}, Mat("TruckLoad", palette::kSoil));
@@ -77,8 +114,8 @@ std::shared_ptr<engine::AnimatorController> BuilderController() {
     // Idle looks for cubes once a second; a hammer stroke is 0.6 s, so three strokes take
     // 1.8 s, longer than a part's one-second flight.
     c->states = {
-        {"Idle", engine::AnimationClip::Make("idle", 1.0f, true,
-                                             {{0.3f, "MoveCubes"}, {0.9f, "CheckHammeringCondition"}})},
+        {"Idle", engine::AnimationClip::Make(
+                     "idle", 1.0f, true, {{0.3f, "MoveCubes"}, {0.9f, "CheckHammeringCondition"}})},
         {"Hammer", engine::AnimationClip::Make(
                        "hammer", 0.6f, true,
                        {{0.25f, "PlayHammerSound"}, {0.55f, "CheckHammeringCondition"}})}};
@@ -95,8 +132,10 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   static const MaterialRef cube_m = Mat("Cube", palette::kSoil);
   static const auto hammer_sound = engine::AudioClip::Make("hammer", 0.15f);
   const BuildingDesign d = Design(i);
-  const Vec3 origin = BuildingOrigin(i, d.width);
-  const float side = origin.x < 0 ? -1.0f : 1.0f;  // street is towards x = 0
+  const Plot plot = TownPlot(i, d);
+  const Vec3 origin = plot.origin, to = plot.toward, along = plot.along;
+  // How far the building reaches towards its street.
+  const float reach = to.x != 0 ? d.width / 2 : d.depth / 2;
 
   auto& b = Node(e, d.name, nullptr, origin);
   auto* bt = &b.transform();
@@ -116,20 +155,23 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
         return wall;
     }
   };
-  // The work table stands between the building and the street, towards the pit.
-  const Vec3 table_at{-side * (d.width / 2 + 1.5f), 0, -1.0f};
-  auto& table = Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0}, {1.8f, 0.9f, 1.0f}, table_m);
+  // The work table stands between the building and its street, towards the pit.
+  const Vec3 table_at = to * (reach + 1.5f) - along * 1.0f;
+  auto& table = Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0},
+                      to.x != 0 ? Vec3{1.8f, 0.9f, 1.0f} : Vec3{1.0f, 0.9f, 1.8f}, table_m);
   ai.table = &table.transform();
   ai.posOnTable = &Node(e, "WorkSpot", bt, table_at + Vec3{0, 1.15f, 0.0f}).transform();
   ai.defaultCubePosOnTable =
-      &Node(e, "StackSpot", bt, table_at + Vec3{-side * 0.6f, 1.15f, 0.2f}).transform();
+      &Node(e, "StackSpot", bt, table_at + to * 0.6f + along * 0.2f + Vec3{0, 1.15f, 0})
+           .transform();
   ai.defaultCubePosOnTable->set_localScale({0.5f, 0.5f, 0.5f});
-  auto& ref = Shape(e, "ReferenceCube", bt, table_at + Vec3{0, 1.15f, 0}, {0.5f, 0.5f, 0.5f}, cube_m);
+  auto& ref =
+      Shape(e, "ReferenceCube", bt, table_at + Vec3{0, 1.15f, 0}, {0.5f, 0.5f, 0.5f}, cube_m);
   ai.cubes.push_back(&ref.transform());
   ai.cubesParent = &Node(e, "Cubes", bt).transform();
   // Delivered cubes are copied from here: just under the ground at the drop-off, so they rise
   // out of the truck's unloading spot.
-  ai.gbCube = &Shape(e, "CubeTemplate", bt, table_at + Vec3{-side * 1.5f, -1.0f, -1.5f},
+  ai.gbCube = &Shape(e, "CubeTemplate", bt, table_at + to * 1.5f - along * 1.5f + Vec3{0, -1.0f, 0},
                      {0.5f, 0.5f, 0.5f}, cube_m);
 
   for (size_t k = 0; k < d.parts.size(); ++k) {
@@ -139,14 +181,16 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
     fixed.GetComponent<engine::MeshRenderer>()->set_enabled(false);
     ai.partPos.push_back(&fixed.transform());
     // Its flying twin shows up small beside the table and grows with every stroke.
-    auto& flying = Shape(e, p.name + "Flying", bt, table_at + Vec3{side * 0.2f, 1.6f, 0.9f},
-                         {0.2f, 0.2f, 0.2f}, part_material(p.kind), p.mesh);
+    auto& flying =
+        Shape(e, p.name + "Flying", bt, table_at - to * 0.2f + along * 0.9f + Vec3{0, 1.6f, 0},
+              {0.2f, 0.2f, 0.2f}, part_material(p.kind), p.mesh);
     flying.SetActive(false);
     ai.partToBePlaced.push_back(&flying.transform());
   }
 
-  auto& worker = Node(e, "Builder", bt, table_at + Vec3{0, 0, 0.9f});
-  worker.transform().set_localEulerAngles({0, 180, 0});
+  auto& worker = Node(e, "Builder", bt, table_at + along * 0.9f);
+  // Facing back along the street, over the table.
+  worker.transform().set_localEulerAngles({0, along.z != 0 ? 180.0f : -90.0f, 0});
   Figure(e, worker.transform(), {0.95f, 0.55f, 0.15f, 1}, palette::kWhite, "hammer");
   auto& anim = worker.AddComponent<engine::Animator>();
   anim.controller = BuilderController();
@@ -160,8 +204,9 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
 
   // The truck parks on the street in front of the table.
   auto& spot = Node(e, "Site" + std::to_string(i) + "Parking", nullptr,
-                    origin + table_at + Vec3{-side * 3.0f, 0, -1.5f});
+                    origin + table_at + to * 3.0f - along * 1.5f);
   parking = &spot.transform();
+
   b.SetActive(i == 0);  // the build site shows the rest as construction reaches them
   return ai;
 }
@@ -192,7 +237,8 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
   auto* t = &dozer.transform();
   const MaterialRef paint = Mat("DozerPaint", n == 0 ? palette::kSafetyYellow : palette::kOrange);
   Shape(e, "Body", t, {0, 1.1f, 0}, {1.8f, 1.0f, 2.6f}, paint);
-  Shape(e, "Cabin", t, {0, 2.0f, -0.3f}, {1.3f, 0.9f, 1.2f}, Mat("DozerGlass", {0.5f, 0.7f, 0.85f, 1}));
+  Shape(e, "Cabin", t, {0, 2.0f, -0.3f}, {1.3f, 0.9f, 1.2f},
+        Mat("DozerGlass", {0.5f, 0.7f, 0.85f, 1}));
   Shape(e, "Blade", t, {0, 0.6f, 1.7f}, {2.4f, 0.9f, 0.2f}, Mat("Blade", palette::kSteel));
   auto& ai = dozer.AddComponent<BulldozerAI>();
   for (int k = 0; k < 2; ++k) {
@@ -216,7 +262,9 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
   for (int a = 0; a < kAreaCount; ++a) {
     auto& area = Node(e, "Area" + std::to_string(a), &areas.transform());
     auto& r = area.AddComponent<engine::MeshRenderer>();
-    r.material = dm.digAreas[static_cast<size_t>(a)].diggingArea->GetComponent<engine::MeshRenderer>()->material;
+    r.material = dm.digAreas[static_cast<size_t>(a)]
+                     .diggingArea->GetComponent<engine::MeshRenderer>()
+                     ->material;
     r.set_enabled(false);
     for (int k = 0; k < 62; ++k)
       Node(e, "Point" + std::to_string(k), &area.transform(), RingPoint(a, k, n == 1));
@@ -233,14 +281,35 @@ void Bulldozer(engine::Engine& e, int n, const DigManager& dm) {
 
 }  // namespace
 
-void BuildSite(engine::Engine& e, DigManager& dm) {
+BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
   static const MaterialRef road = Mat("Road", palette::kRoad);
   static const MaterialRef stripe = Mat("RoadStripe", palette::kWhite);
-  // The street from the pit to the last building, with its centre line.
-  Shape(e, "Street", nullptr, {0, 0.01f, 45}, {6, 1, 62}, road, engine::Mesh::kPlane);
-  for (int k = 0; k < 15; ++k)
-    Shape(e, "Stripe", nullptr, {0, 0.02f, 16.0f + 4.0f * k}, {0.2f, 1, 1.6f}, stripe,
-          engine::Mesh::kPlane);
+  // The streets, each with its centre line: the first from the pit to the cross street, the
+  // cross street, and the two side streets running back from it.
+  struct Street {
+    Vec3 from, to;
+  };
+  const Street streets[] = {
+      {{0, 0, 14}, {0, 0, kCrossStreetZ + 3}},
+      {{-kSideStreetX - 3, 0, kCrossStreetZ}, {kSideStreetX + 3, 0, kCrossStreetZ}},
+      {{-kSideStreetX, 0, 12}, {-kSideStreetX, 0, kCrossStreetZ - 3}},
+      {{kSideStreetX, 0, 12}, {kSideStreetX, 0, kCrossStreetZ - 3}}};
+  for (const Street& st : streets) {
+    const Vec3 d = st.to - st.from;
+    const bool along_z = d.z != 0;
+    const float length = along_z ? d.z : d.x;
+    const Vec3 mid = Vec3::Lerp(st.from, st.to, 0.5f);
+    // The truck's way: it keeps to the streets, so it never drives through a building.
+    Shape(e, "Street", nullptr, mid + Vec3{0, 0.01f, 0},
+          along_z ? Vec3{6, 1, length} : Vec3{length, 1, 6}, road, engine::Mesh::kPlane)
+        .AddComponent<engine::NavGround>();
+    const int stripes = static_cast<int>(length / 4.0f);
+    for (int k = 0; k < stripes; ++k) {
+      const Vec3 at = st.from + d * ((static_cast<float>(k) + 0.5f) / static_cast<float>(stripes));
+      Shape(e, "Stripe", nullptr, at + Vec3{0, 0.02f, 0},
+            along_z ? Vec3{0.2f, 1, 1.6f} : Vec3{1.6f, 1, 0.2f}, stripe, engine::Mesh::kPlane);
+    }
+  }
 
   auto& manager = e.CreateObject("BuildSite").AddComponent<BuildManager>();
   TruckAI& truck = Truck(e);
@@ -265,6 +334,7 @@ void BuildSite(engine::Engine& e, DigManager& dm) {
   belt.AddComponent<OffSetMoving>();
   Shape(e, "ConveyorFrame", nullptr, {kPitCentreX, 0.3f, belt_z}, {8.2f, 0.6f, 1.2f},
         Mat("BeltFrame", palette::kSteel));
+  return manager;
 }
 
 }  // namespace content

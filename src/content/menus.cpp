@@ -1,14 +1,19 @@
 // The scenes before play: the privacy consent, the splash picture, the main menu with its level
 // selection, exit and reset dialogs, and the loading bar.
+#include "ads/ads.h"
 #include "ads/mediator_object.h"
 #include "content/kit.h"
 #include "content/screens.h"
+#include "scenes/back_button.h"
 #include "scenes/canvas_menu.h"
 #include "scenes/level_selection.h"
 #include "scenes/loading.h"
 #include "scenes/privacy_policy.h"
 #include "scenes/progress_reset.h"
+#include "scenes/remove_ads_offer.h"
+#include "scenes/sound_setting.h"
 #include "scenes/splash_screen.h"
+#include "scenes/web_page.h"
 
 namespace content {
 
@@ -37,6 +42,7 @@ engine::Transform* Dialog(engine::Engine& e, const std::string& name, engine::Tr
                           Vec2 size, engine::GameObject*& panel) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
                       palette::kPanelSolid, 40);
   return &box.transform();
@@ -51,7 +57,31 @@ void Padlock(engine::Engine& e, engine::Transform* button) {
   UiImage(e, "Body", t, At({0.5f, 0.5f}, {0, -22}, {100, 78}), palette::kGold, 14);
 }
 
+// Binds a button also to an operation of the ad mediator, made by this scene or an earlier one.
+void AlsoToMediator(engine::Engine& e, engine::Button& b, const std::string& operation) {
+  if (Tavlin::Ads* ads = Tavlin::ServingMediator(e)) b.Bind(*ads, operation);
+}
+
 }  // namespace
+
+// The offer's question; returns its KEEP button, the way back out of it.
+engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
+                                  RemoveAdsOffer& offer) {
+  engine::GameObject* ask = nullptr;
+  auto* box = Dialog(e, "dailRemoveAds", parent, {900, 680}, ask);
+  UiText(e, "Question", box, At({0.5f, 1}, {0, -130}, {840, 110}), "Remove all adverts?", 64,
+         palette::kGold, TextAlign::kCenter, true);
+  UiText(e, "Note", box, At({0.5f, 1}, {0, -290}, {840, 160}),
+         "A test purchase: nothing is charged.\nBanners, videos and X2 claims go.", 40);
+  auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 150}),
+                       palette::kButtonGreen, "REMOVE", offer, "BtnRemoveAdsYes", 52);
+  AlsoToMediator(e, yes, "RemoveAds");
+  auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 150}),
+                        palette::kSteel, "KEEP", offer, "BtnRemoveAdsNo", 52);
+  ask->SetActive(false);
+  offer.dialog = ask;
+  return keep;
+}
 
 void BuildPrivacy(engine::Engine& e) {
   // The ad mediator is made in the first scene and serves the whole run.
@@ -62,6 +92,7 @@ void BuildPrivacy(engine::Engine& e) {
   Title(e, root, -420, 150);
   auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
   policy.privacyLink = kPrivacyPolicyUrl;
+  policy.gameObject().AddComponent<SoundSetting>();
 
   engine::GameObject* panel = nullptr;
   auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel);
@@ -93,10 +124,14 @@ void BuildSplash(engine::Engine& e) {
          palette::kTextDark, TextAlign::kCenter, true);
   UiText(e, "Tagline", t, At({0.5f, 0.5f}, {0, 80}, {1000, 90}), "dig  -  haul  -  build", 56,
          palette::kTextDark);
-  e.CreateObject("SplashScreen").AddComponent<SplashScreen>();
+  auto& splash_screen = e.CreateObject("SplashScreen");
+  splash_screen.AddComponent<SplashScreen>();
+  splash_screen.AddComponent<SoundSetting>();
 }
 
 void BuildMainMenu(engine::Engine& e) {
+  // The store pages and the ads switch are the mediator's; a start at the menu makes it here.
+  Tavlin::BuildMediator(e);
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
   auto& menu = canvas.AddComponent<CanvasMenu>();
@@ -114,14 +149,31 @@ void BuildMainMenu(engine::Engine& e) {
          palette::kTextDark);
   UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 160}, {620, 190}), palette::kButtonGreen, "PLAY",
            menu, "BtnPlay", 84);
-  UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}), palette::kButtonBlue,
-           "RATE", menu, "RateNow", 48);
-  UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}), palette::kButtonPurple,
-           "MORE", menu, "MoreGames", 48);
-  UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 140}), palette::kOrange, "EXIT",
-           menu, "BtnExit", 56);
+  AlsoToMediator(e,
+                 UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}),
+                          palette::kButtonBlue, "RATE", menu, "RateNow", 48),
+                 "RateUs");
+  AlsoToMediator(e,
+                 UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}),
+                          palette::kButtonPurple, "MORE", menu, "MoreGames", 48),
+                 "MoreGames");
+  auto& exit_button = UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 140}),
+                               palette::kOrange, "EXIT", menu, "BtnExit", 56);
   UiButton(e, "BtnReset", mt, At({0.5f, 0}, {0, 120}, {460, 100}), palette::kSteel,
            "RESET PROGRESS", reset, "BtnReset", 36);
+  // Settings of the whole game: the sound switch, the ads offer and the privacy policy.
+  auto& sound = canvas.AddComponent<SoundSetting>();
+  auto& sound_button = UiButton(e, "BtnSound", mt, At({0.5f, 0.5f}, {-160, -400}, {300, 110}),
+                                palette::kPanelSolid, "SOUND: ON", sound, "ToggleSound", 40);
+  sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
+  auto& offer = canvas.AddComponent<RemoveAdsOffer>();
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", mt, At({0.5f, 0.5f}, {160, -400}, {300, 110}),
+                                palette::kPanelSolid, "NO ADS", offer, "BtnRemoveAds", 40)
+                           .gameObject();
+  auto& policy = canvas.AddComponent<WebPage>();
+  policy.url = kPrivacyPolicyUrl;
+  UiButton(e, "BtnPrivacy", mt, At({0.5f, 0}, {0, 250}, {460, 100}), palette::kSteel,
+           "PRIVACY POLICY", policy, "Open", 36);
   menu.dailMainMenu = &main;
   reset.dailMainMenu = &main;
 
@@ -150,8 +202,8 @@ void BuildMainMenu(engine::Engine& e) {
     Padlock(e, &b.transform());
     selection.Levels.push_back(&b);
   }
-  UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 130}), palette::kOrange, "BACK", menu,
-           "BtnMainMenu", 52);
+  auto& back_button = UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 130}),
+                               palette::kOrange, "BACK", menu, "BtnMainMenu", 52);
   levels.gameObject().SetActive(false);
   menu.dailLevelSelection = &levels.gameObject();
 
@@ -162,8 +214,8 @@ void BuildMainMenu(engine::Engine& e) {
          palette::kText, TextAlign::kCenter, true);
   UiButton(e, "BtnExitYes", xt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kOrange, "YES",
            menu, "BtnExitYes", 56);
-  UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen, "NO",
-           menu, "BtnExitNo", 56);
+  auto& exit_no = UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 150}),
+                           palette::kButtonGreen, "NO", menu, "BtnExitNo", 56);
   exit->SetActive(false);
   menu.dailExit = exit;
 
@@ -176,10 +228,19 @@ void BuildMainMenu(engine::Engine& e) {
          "Coins, upgrades, buildings and levels\nare lost and cannot be brought back.", 40);
   UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 150}), palette::kOrange, "RESET",
            reset, "BtnResetYes", 52);
-  UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 150}), palette::kButtonGreen,
-           "KEEP", reset, "BtnResetNo", 52);
+  auto& reset_no = UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 150}),
+                            palette::kButtonGreen, "KEEP", reset, "BtnResetNo", 52);
   ask->SetActive(false);
   reset.dailReset = ask;
+  engine::Button& remove_ads_no = RemoveAdsQuestion(e, root, offer);
+
+  // The back button, topmost screen first: each leaves by its own "no" or "back" button, and
+  // the main panel opens the exit dialog.
+  canvas.AddComponent<BackButton>().steps = {{ask, &reset_no},
+                                             {offer.dialog, &remove_ads_no},
+                                             {exit, &exit_no},
+                                             {&levels.gameObject(), &back_button},
+                                             {&main, &exit_button}};
 }
 
 void BuildLoading(engine::Engine& e) {
@@ -196,7 +257,9 @@ void BuildLoading(engine::Engine& e) {
   auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);
   fill.filled = true;
   fill.fillAmount = 0;
-  auto& loading = e.CreateObject("Loading").AddComponent<Loading>();
+  auto& loading_object = e.CreateObject("Loading");
+  loading_object.AddComponent<SoundSetting>();
+  auto& loading = loading_object.AddComponent<Loading>();
   loading.fillImag = &fill;
 }
 

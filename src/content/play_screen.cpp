@@ -17,12 +17,16 @@
 #include "platform/animator.h"
 #include "platform/physics.h"
 #include "progress/keys.h"
+#include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
 #include "scenes/pin_to_safe_area.h"
+#include "scenes/remove_ads_offer.h"
+#include "scenes/sound_setting.h"
+#include "scenes/web_page.h"
 
 namespace content {
 
@@ -463,6 +467,7 @@ engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Tr
                           engine::GameObject*& panel) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
                       palette::kPanelSolid, 40);
   UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -100}, {size.x - 60, 110}), title, 64,
@@ -569,9 +574,31 @@ void AddPlayScreen(engine::Engine& e) {
   UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}), "The building is finished!", 44);
   Column(e, done, -350, gm,
          {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}}, &gm.nextBtn);
-  auto* settings = Window(e, "pnSetting", dt, {800, 800}, "CONTROLS", palette::kText, gm.pnSetting);
-  Column(e, settings, -270, gm,
-         {{"STEERING", "Steering"}, {"ARROWS", "Arrows"}, {"TILT", "Accelrometer"}});
+  // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
+  // two other control modes change nothing a player sees on the dig site, so they stay hidden.
+  auto* settings = Window(e, "pnSetting", dt, {800, 900}, "SETTINGS", palette::kText, gm.pnSetting);
+  // Settings open from the pause dialog and show over it.
+  gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
+  auto& sound = dialogs.AddComponent<SoundSetting>();
+  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 140}),
+                                palette::kButtonBlue, "SOUND: ON", sound, "ToggleSound", 52);
+  sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
+  auto& offer = dialogs.AddComponent<RemoveAdsOffer>();
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -440}, {560, 140}),
+                                palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 52)
+                           .gameObject();
+  auto& policy = dialogs.AddComponent<WebPage>();
+  policy.url = kPrivacyPolicyUrl;
+  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -610}, {560, 120}), palette::kSteel,
+           "PRIVACY POLICY", policy, "Open", 44);
+  auto& done_button = UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 130}),
+                               palette::kButtonGreen, "DONE", gm, "Steering", 52);
+  for (const char* op : {"Arrows", "Accelrometer"})
+    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 130}),
+             palette::kButtonGreen, op, gm, op, 52)
+        .gameObject()
+        .SetActive(false);
+  engine::Button& remove_ads_no = RemoveAdsQuestion(e, dt, offer);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -584,6 +611,24 @@ void AddPlayScreen(engine::Engine& e) {
   UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -500}, {130, 130}), palette::kPanelSolid, "CAM",
            cameras, "ChangeCamera", 40);
   BuildGoal(e, site, building);
+
+  // The back button, topmost first: the ads question, the settings, the pause dialog, then the
+  // reward panel (a plain claim, so the reward is kept) and in play the pause button. The end
+  // dialogs wait for the player's choice.
+  auto find = [&](std::string_view op) -> engine::Button* {
+    for (const auto& o : e.objects())
+      if (auto* b = o->GetComponent<engine::Button>())
+        for (const auto& binding : b->bindings())
+          if (binding.operation == op) return b;
+    return nullptr;
+  };
+  engine::GameObject* reward = nullptr;
+  if (engine::Transform* r = hud.transform().Find("pnLevelComplete")) reward = &r->gameObject();
+  dialogs.AddComponent<BackButton>().steps = {{offer.dialog, &remove_ads_no},
+                                              {gm.pnSetting, &done_button},
+                                              {gm.dailPause, find("BtnResume")},
+                                              {reward, find("ClaimReward")},
+                                              {gm.dailGamePlay, find("BtnPause")}};
 }
 
 }  // namespace content

@@ -5,6 +5,8 @@
 
 #include "platform/engine.h"
 
+class RemoveAdsOffer;
+
 namespace content {
 
 // The two scene names the game never loads by name; the first of the scene list is consent.
@@ -21,6 +23,10 @@ void BuildPrivacy(engine::Engine& e);
 void BuildSplash(engine::Engine& e);
 void BuildMainMenu(engine::Engine& e);
 void BuildLoading(engine::Engine& e);
+
+// The "remove ads" question under `parent`, shown by the offer; returns its KEEP button.
+engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
+                                  RemoveAdsOffer& offer);
 
 // Adds the play screen to the play scene; called last by BuildGamePlay, once the HUD, the truck
 // and the build site exist.

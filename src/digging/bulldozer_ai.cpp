@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "digging/dig_manager.h"
-#include "digging/scene_ref.h"
 #include "platform/engine.h"
+#include "platform/scene_ref.h"
 
 namespace {
 
@@ -28,21 +28,20 @@ engine::Transform* BulldozerAI::CurrentArea() const {
   int area = 0;
   if (DigManager::instance.Check(*this, "SetDigTargets"))
     area = DigManager::instance->currentDigArea;
-  return digAreas[static_cast<size_t>(
-      digging::Wrap(area, static_cast<long long>(digAreas.size())))];
+  return digAreas[static_cast<size_t>(engine::Wrap(area, static_cast<long long>(digAreas.size())))];
 }
 
 void BulldozerAI::Start() {
   agent = gameObject().GetComponent<engine::NavMeshAgent>();
   SetDigTargets();
   if (engine::Transform* first = digTargets[0])
-    digging::Need(agent, "bulldozer agent").SetDestination(first->position());
+    engine::Need(agent, "bulldozer agent").SetDestination(first->position());
   InvokeRepeating("CheckRemainingDistance", kFirstCheck, kCheckEvery);
   currentTarget = 1;
   // The dig effect keeps the colour of the area it started in.
   if (engine::Transform* area = CurrentArea())
     if (auto* ground = area->gameObject().GetComponent<engine::MeshRenderer>())
-      digging::Need(diggingEffect, "bulldozer dig effect").material = ground->material;
+      engine::Need(diggingEffect, "bulldozer dig effect").material = ground->material;
 }
 
 void BulldozerAI::SetDigTargets() {
@@ -56,7 +55,7 @@ void BulldozerAI::SetDigTargets() {
 }
 
 void BulldozerAI::CheckRemainingDistance() {
-  const float left = digging::Need(agent, "bulldozer agent").remainingDistance();
+  const float left = engine::Need(agent, "bulldozer agent").remainingDistance();
   if (left >= 0 && left < kArrivedWithin) NextTarget();
 }
 
@@ -64,7 +63,7 @@ void BulldozerAI::NextTarget() {
   ++currentTarget;
   if (currentTarget >= kPoints || !digTargets[static_cast<size_t>(currentTarget)]) SetDigTargets();
   if (engine::Transform* next = digTargets[static_cast<size_t>(currentTarget)])
-    digging::Need(agent, "bulldozer agent").SetDestination(next->position());
+    engine::Need(agent, "bulldozer agent").SetDestination(next->position());
 }
 
 void BulldozerAI::Update() {

@@ -5,13 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "construction/build_manager.h"
-#include "digging/scene_ref.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/number_format.h"
-#include "progress/economy.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 
 engine::InstanceRef<DigManager> DigManager::instance{"DigManager.instance"};
@@ -26,8 +24,8 @@ constexpr float kPaymentDelay = 0.3f;
 constexpr float kSpeedStep = 0.025f;
 
 engine::MeshRenderer& AreaMesh(const digArea& area) {
-  return digging::Need(
-      digging::Need(area.diggingArea, "dig area ground").GetComponent<engine::MeshRenderer>(),
+  return engine::Need(
+      engine::Need(area.diggingArea, "dig area ground").GetComponent<engine::MeshRenderer>(),
       "dig area ground mesh");
 }
 
@@ -83,14 +81,14 @@ int DigManager::AreaRecords() const {
 }
 
 int DigManager::AreaSlot(int area) const {
-  return digging::Wrap(area, AreaRecords());
+  return engine::Wrap(area, AreaRecords());
 }
 
 engine::Transform* DigManager::GetTarget() {
   const auto& targets = digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].digTargets;
   if (targets.empty()) return nullptr;
   return targets[static_cast<size_t>(
-      digging::Wrap(currentDigTargets, static_cast<long long>(targets.size())))];
+      engine::Wrap(currentDigTargets, static_cast<long long>(targets.size())))];
 }
 
 void DigManager::ActiveCurrentDigArea(int n) {
@@ -99,7 +97,7 @@ void DigManager::ActiveCurrentDigArea(int n) {
   const int count = AreaRecords();
   for (int i = 0; i < count; ++i) {
     engine::GameObject& ground =
-        digging::Need(digAreas[static_cast<size_t>(i)].diggingArea, "dig area ground");
+        engine::Need(digAreas[static_cast<size_t>(i)].diggingArea, "dig area ground");
     if (i == shown) {
       ground.SetActive(true);
       RemoveMeshRendrer(n);
@@ -113,7 +111,7 @@ void DigManager::RemoveMeshRendrer(int n) {
   // Target markers are for laying out the scene; they stay hidden while the game runs.
   for (engine::Transform* t : digAreas[static_cast<size_t>(AreaSlot(n))].digTargets)
     if (auto* mesh =
-            digging::Need(t, "dig target").gameObject().GetComponent<engine::MeshRenderer>())
+            engine::Need(t, "dig target").gameObject().GetComponent<engine::MeshRenderer>())
       mesh->set_enabled(false);
 }
 
@@ -128,7 +126,7 @@ engine::Routine DigManager::ActiveDiggerMen() {
 
 void DigManager::ActivateMan(int index) {
   if (index < 0 || index >= static_cast<int>(diggerMan.size())) return;
-  digging::Need(diggerMan[static_cast<size_t>(index)], "digger man").SetActive(true);
+  engine::Need(diggerMan[static_cast<size_t>(index)], "digger man").SetActive(true);
 }
 
 void DigManager::ChangeDiggedBlockMaterial() {
@@ -136,22 +134,21 @@ void DigManager::ChangeDiggedBlockMaterial() {
       AreaMesh(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))]).material;
   const int count = std::min<int>(static_cast<int>(diggedBlock.size()), kColouredBlocks);
   for (int i = 0; i < count; ++i) {
-    engine::Transform& block = digging::Need(diggedBlock[static_cast<size_t>(i)], "dug block");
-    engine::GameObject& mesh = digging::Need(block.GetChild(0), "dug block mesh").gameObject();
-    engine::GameObject& effect = digging::Need(block.GetChild(1), "dug block effect").gameObject();
-    digging::Need(mesh.GetComponent<engine::MeshRenderer>(), "dug block mesh renderer").material =
+    engine::Transform& block = engine::Need(diggedBlock[static_cast<size_t>(i)], "dug block");
+    engine::GameObject& mesh = engine::Need(block.GetChild(0), "dug block mesh").gameObject();
+    engine::GameObject& effect = engine::Need(block.GetChild(1), "dug block effect").gameObject();
+    engine::Need(mesh.GetComponent<engine::MeshRenderer>(), "dug block mesh renderer").material =
         ground;
-    digging::Need(effect.GetComponent<engine::ParticleRenderer>(), "dug block particle renderer")
+    engine::Need(effect.GetComponent<engine::ParticleRenderer>(), "dug block particle renderer")
         .material = ground;
   }
 }
 
 void DigManager::SetIncreasedSpeed() {
   for (engine::GameObject* man : diggerMan) {
-    engine::GameObject& m = digging::Need(man, "digger man");
-    digging::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
-    digging::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed =
-        diggerManSpeed;
+    engine::GameObject& m = engine::Need(man, "digger man");
+    engine::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
+    engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed = diggerManSpeed;
   }
 }
 
@@ -163,7 +160,7 @@ void DigManager::IncreaseDiggersSpeed() {
 }
 
 void DigManager::AddWorker() {
-  diggerManCount = digging::Next(diggerManCount);
+  diggerManCount = engine::Next(diggerManCount);
   engine().prefs().SetInt(keys::kDiggerManCount, diggerManCount);
   if (diggerManCount > kMaxExtraDiggers) {
     engine().log().Info("Active Bulldozer here or do something else - digger 10 Completed");
@@ -175,21 +172,21 @@ void DigManager::AddWorker() {
 void DigManager::ReachedOnTarget() {
   auto& prefs = engine().prefs();
   if (currentDigTargets >= kLastTarget) {
-    currentDigArea = digging::Next(currentDigArea);
+    currentDigArea = engine::Next(currentDigArea);
     prefs.SetInt(keys::kCurrentDigArea, currentDigArea);
     ActiveCurrentDigArea(currentDigArea);
     currentDigTargets = 0;
     prefs.SetInt(keys::kCurrentDigTargets, 0);
     ChangeDiggedBlockMaterial();
   } else {
-    currentDigTargets = digging::Next(currentDigTargets);
+    currentDigTargets = engine::Next(currentDigTargets);
     prefs.SetInt(keys::kCurrentDigTargets, currentDigTargets);
   }
 }
 
 std::shared_ptr<engine::Material> DigManager::DiggingAreaMaterial() {
   const int next =
-      digging::Wrap(static_cast<long long>(AreaSlot(currentDigArea)) + 1, AreaRecords());
+      engine::Wrap(static_cast<long long>(AreaSlot(currentDigArea)) + 1, AreaRecords());
   return AreaMesh(digAreas[static_cast<size_t>(next)]).material;
 }
 
@@ -198,10 +195,10 @@ int DigManager::GetActiveDigArea() {
 }
 
 void DigManager::ActiveNextDigArea() {
-  digging::Need(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].diggingArea,
-                "dig area ground")
+  engine::Need(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].diggingArea,
+               "dig area ground")
       .SetActive(false);
-  currentDigArea = digging::Next(currentDigArea);
+  currentDigArea = engine::Next(currentDigArea);
   engine().prefs().SetInt(keys::kCurrentDigArea, currentDigArea);
 }
 
@@ -219,7 +216,7 @@ void DigManager::Dig() {
   } else {
     // Full: the build site queues it for the truck before the cycle moves on.
     if (engine::Transform* full = CurrentBlock())
-      if (BuildManager::instance.Check(*this, "Dig")) BuildManager::instance->AddTarget(full);
+      if (blockFull.Check(*this, "Dig")) blockFull.Emit(full);
     blockScaleY = 0;
     const int last = static_cast<int>(diggedBlock.size()) - 1;
     if (currentDiggedBlock >= 0 && currentDiggedBlock < last) {
@@ -239,11 +236,11 @@ void DigManager::Dig() {
 void DigManager::LateParticleOfDiggedBlock() {
   // The effect plays on the block that is current now (after a hand-off, the new one).
   if (engine::Transform* block = CurrentBlock()) {
-    engine::Transform& effect = digging::Need(block->GetChild(1), "dug block effect");
-    digging::Need(effect.gameObject().GetComponent<engine::ParticleSystem>(), "dug block particles")
+    engine::Transform& effect = engine::Need(block->GetChild(1), "dug block effect");
+    engine::Need(effect.gameObject().GetComponent<engine::ParticleSystem>(), "dug block particles")
         .Play();
   }
-  Economy::Instance->AddCoins();
+  strokeToPay.EmitOrFault();
 }
 
 void DigManager::CompressDiggedBlock(const std::string& name) {

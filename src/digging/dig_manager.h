@@ -12,6 +12,7 @@
 #include "platform/instance.h"
 #include "platform/object.h"
 #include "platform/render.h"
+#include "platform/signal.h"
 
 // One ground area of the dig site and the points the digger men walk to in it.
 struct digArea {
@@ -48,6 +49,12 @@ class DigManager : public engine::Component {
   float bulldozerSpeed = 1.0f;
   static engine::InstanceRef<DigManager> instance;
   float blockScaleY = 0;  // height given to the block being filled
+
+  // What the dig site announces; the scene's content connects the listeners.
+  // A dig stroke's payment is due (0.3 s after the stroke).
+  engine::Signal<> strokeToPay{"Economy.Instance"};
+  // A block is full and waits for the truck.
+  engine::Signal<engine::Transform*> blockFull{"BuildManager.instance"};
 
   void Awake() override;
   void Start() override;

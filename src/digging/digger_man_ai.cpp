@@ -3,9 +3,9 @@
 #include "digging/digger_man_ai.h"
 
 #include "digging/dig_manager.h"
-#include "digging/scene_ref.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/scene_ref.h"
 
 namespace {
 
@@ -37,15 +37,15 @@ void DiggerManAI::LateStart() {
   DigManager& site = *DigManager::instance;
   target = site.GetTarget();
   agent = gameObject().GetComponent<engine::NavMeshAgent>();
-  engine::NavMeshAgent& walker = digging::Need(agent, "digger man agent");
-  walker.SetDestination(digging::Need(target, "dig target").position());
+  engine::NavMeshAgent& walker = engine::Need(agent, "digger man agent");
+  walker.SetDestination(engine::Need(target, "dig target").position());
   walker.speed = site.diggerManSpeed;
-  digging::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
+  engine::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
   InvokeRepeating("CheckRemainingDistance", kArrivalCheckEvery, kArrivalCheckEvery);
 }
 
 void DiggerManAI::CheckRemainingDistance() {
-  const float left = digging::Need(agent, "digger man agent").remainingDistance();
+  const float left = engine::Need(agent, "digger man agent").remainingDistance();
   if (left >= 0 && left < kArrivedWithin && !once && isDigging) {
     once = true;
     DigManager::instance->ReachedOnTarget();
@@ -57,12 +57,12 @@ engine::Routine DiggerManAI::Wait4NextTarget() {
   co_await engine::Wait(kNextTargetDelay);
   // Whatever is current now, after this man's report and any other man's.
   target = DigManager::instance->GetTarget();
-  digging::Need(agent, "digger man agent")
-      .SetDestination(digging::Need(target, "dig target").position());
+  engine::Need(agent, "digger man agent")
+      .SetDestination(engine::Need(target, "dig target").position());
   once = false;
   if (!onceDig) {
     onceDig = true;
-    digging::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
+    engine::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
         .SetBool(kDigParameter, true);
     StartCoroutine(WalkStop());
   }
@@ -75,9 +75,9 @@ engine::Routine DiggerManAI::Wait4NextTarget() {
 #pragma clang diagnostic ignored "-Winfinite-recursion"
 #endif
 engine::Routine DiggerManAI::WalkStop() {
-  digging::Need(agent, "digger man agent").speed = DigManager::instance->diggerManSpeed;
+  engine::Need(agent, "digger man agent").speed = DigManager::instance->diggerManSpeed;
   co_await engine::Wait(kWalkSeconds);
-  digging::Need(agent, "digger man agent").speed = 0;
+  engine::Need(agent, "digger man agent").speed = 0;
   co_await engine::Wait(kStandSeconds);
   StartCoroutine(WalkStop());
 }
@@ -86,17 +86,16 @@ engine::Routine DiggerManAI::WalkStop() {
 #endif
 
 void DiggerManAI::CheckEvent() {
-  digging::Need(diggingEffect, "dig effect").Play();
-  digging::Need(audioSource, "digger man audio source").PlayOneShot(diggingSound);
+  engine::Need(diggingEffect, "dig effect").Play();
+  engine::Need(audioSource, "digger man audio source").PlayOneShot(diggingSound);
   DigManager::instance->Dig();
 }
 
 void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
   isDigging = false;
   target = t;
-  digging::Need(agent, "digger man agent")
-      .SetDestination(digging::Need(t, "destination").position());
-  digging::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
+  engine::Need(agent, "digger man agent").SetDestination(engine::Need(t, "destination").position());
+  engine::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
       .SetBool(kDigParameter, false);
   agent->speed = DigManager::instance->diggerManSpeed;
 }

@@ -65,15 +65,15 @@ void AudioOut::Open(engine::Log& log) {
   SDL_PauseAudioDevice(device_, 0);
 }
 
-void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now) {
+void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
   for (engine::AudioSource* s : sources) {
     auto& plays = s->newPlays();
     if (plays.empty()) continue;
-    if (device_ && !s->mute)
+    if (device_ && !s->mute && volume > 0)
       for (const auto& p : plays) {
         // A play queued long ago (while its object was hidden) is stale by now.
         if (!p.clip || now - p.time > 0.25) continue;
-        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume);
+        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume * volume);
       }
     plays.clear();
   }

@@ -19,8 +19,9 @@ class AudioOut {
   // Opens the default device; logs one warning and stays silent when there is none.
   void Open(engine::Log& log);
   bool open() const { return device_ != 0; }
-  // Takes the sources' new plays: mixes the recent, audible ones, drops the rest.
-  void Drain(const std::vector<engine::AudioSource*>& sources, double now);
+  // Takes the sources' new plays: mixes the recent, audible ones, drops the rest. `volume` is
+  // the listener's: 0 drops everything.
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume = 1.0f);
   Mixer& mixer() { return mixer_; }
 
  private:

@@ -24,6 +24,12 @@ struct Frontend::Impl {
   SDL_GLContext gl = nullptr;
   bool sdl_video = false;
   bool vsync = true;
+  bool skip_unchanged = true;
+  bool draw_world = true;
+  // The signature of the picture on screen; a frame with the same one is not drawn again.
+  uint64_t shown = 0, shown_ui = 0;
+  double shown_at = 0;  // unscaled seconds
+  bool shown_valid = false;
   int dw = 0, dh = 0;  // drawable size in pixels
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
@@ -144,6 +150,7 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
     return fail("cannot open a window with OpenGL 3.3 or GLES 3.0: " + why +
                 "\nNo display here? Run with --headless to play without a window.");
   m.vsync = options.vsync;
+  m.skip_unchanged = options.skip_unchanged;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   prepare.join();
   if (!m.fonts.regular)
@@ -220,6 +227,10 @@ bool Frontend::PollEvents(engine::Engine& engine) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
             m.SyncSize(engine);
+            m.shown_valid = false;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            m.shown_valid = false;  // what was on screen may be gone
             break;
           case SDL_WINDOWEVENT_CLOSE:
             open = false;
@@ -260,10 +271,8 @@ bool Frontend::PollEvents(engine::Engine& engine) {
             break;
           case SDLK_ESCAPE:
             m.escape = held;
-            if (held && !e.key.repeat) {
-              LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), m.ui);
-              if (engine::Button* b = FindBoundButton(m.ui, "BtnPause")) b->Press();
-            }
+            // The phone's back button: the scene's back handler decides what it closes.
+            if (held && !e.key.repeat) engine.input().Tap(engine::Key::kEscape);
             break;
           default:
             break;
@@ -284,31 +293,84 @@ bool Frontend::PollEvents(engine::Engine& engine) {
   return open;
 }
 
+void Frontend::PushClick(float x, float y) {
+  Impl& m = *impl_;
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = SDL_GetWindowID(m.window);
+    e.button.which = 0;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = static_cast<Sint32>(x);
+    e.button.y = static_cast<Sint32>(y);
+    SDL_PushEvent(&e);
+  }
+}
+
 void Frontend::Render(engine::Engine& engine) {
   Impl& m = *impl_;
   m.SyncSize(engine);
   WalkScene(engine, m.bursts, m.scene);
   for (const Burst& b : m.scene.bursts) m.particles.Spawn(b);
   m.particles.Step(engine.time().deltaTime());
-  m.audio.Drain(m.scene.audio, engine.time().unscaledTime());
+  m.audio.Drain(m.scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
   m.stats.objects_walked = m.scene.visited;
   m.stats.particles = m.particles.size();
-  if (m.hidden) return;
+  m.stats.drawn = false;
+  if (m.hidden) {
+    m.shown_valid = false;
+    return;
+  }
   m.particles.Append(m.scene);
   m.ui.clear();
   for (const engine::GameObject* c : m.scene.canvases)
     LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), m.ui);
-  m.renderer->BeginFrame(m.dw, m.dh);
-  m.renderer->DrawWorld(m.scene);
-  m.renderer->DrawUi(m.ui, m.fonts);
-  m.stats.draw_calls = m.renderer->drawCalls();
   m.stats.instances = m.scene.instanceCount();
   m.stats.ui_items = m.ui.size();
+  // A screen where nothing moved keeps the picture it shows: no drawing, no swap.
+  static const FrameScene kNoWorld;
+  const FrameScene& world = m.draw_world ? m.scene : kNoWorld;
+  uint64_t signature = world.Signature();
+  const uint64_t ui_signature = m.renderer->BuildUi(m.ui, m.fonts);
+  const int size[2] = {m.dw, m.dh};
+  signature = FoldSignature(signature, &ui_signature, sizeof ui_signature);
+  signature = FoldSignature(signature, size, sizeof size);
+  // While the game clock stands (paused, a dialog over a stopped game) the world still moves
+  // by the few per-frame steps that ignore it, such as turning wheels; a few frames a second
+  // show that. The UI, which answers the player, is drawn at once.
+  constexpr double kStoppedClockFrameGap = 0.25;
+  const double now = engine.time().unscaledTime();
+  if (m.skip_unchanged && m.shown_valid &&
+      (signature == m.shown || (engine.time().timeScale() == 0 && ui_signature == m.shown_ui &&
+                                now - m.shown_at < kStoppedClockFrameGap))) {
+    m.stats.draw_calls = 0;
+    return;
+  }
+  m.renderer->BeginFrame(m.dw, m.dh);
+  m.renderer->DrawWorld(world);
+  m.renderer->DrawUi(m.fonts);
+  m.shown = signature;
+  m.shown_ui = ui_signature;
+  m.shown_at = now;
+  m.shown_valid = true;
+  m.stats.drawn = true;
+  m.stats.draw_calls = m.renderer->drawCalls();
+  m.stats.passes = m.renderer->passTimes();
+}
+
+void Frontend::set_pass_timing(bool on) {
+  impl_->renderer->set_pass_timing(on);
+}
+
+void Frontend::set_draw_world(bool on) {
+  impl_->draw_world = on;
 }
 
 void Frontend::Present() {
   Impl& m = *impl_;
-  if (!m.hidden) SDL_GL_SwapWindow(m.window);
+  if (m.stats.drawn) SDL_GL_SwapWindow(m.window);
   if (m.want_audio) {
     m.want_audio = false;
     m.audio.Open(*m.log);

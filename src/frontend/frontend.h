@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/frame_stats.h"
 #include "platform/engine.h"
 
 namespace frontend {
@@ -16,19 +17,14 @@ struct WindowOptions {
   int height = 960;
   bool vsync = true;  // off for runs that go as fast as they can (screenshots, benchmarks)
   bool audio = true;
+  // Leaves the picture on screen while a frame would draw it again unchanged (idle menus, a
+  // paused game). Off where every frame must be drawn (screenshots, benchmarks of the work).
+  bool skip_unchanged = true;
   std::string title = "Dig Site";
 };
 
 // Exit code for "cannot run here": no display, or no font.
 inline constexpr int kExitCannotRun = 3;
-
-struct FrameStats {
-  int draw_calls = 0;
-  size_t instances = 0;
-  size_t objects_walked = 0;
-  size_t ui_items = 0;
-  size_t particles = 0;
-};
 
 class Frontend {
  public:
@@ -45,8 +41,14 @@ class Frontend {
   // store when the window is hidden or loses focus. Returns false once the window is closed.
   bool PollEvents(engine::Engine& engine);
 
-  // Reads the scene, plays new sounds and draws the frame (unless the window is hidden).
+  // Queues a left-button press and release at window point (x, y), origin top-left, as the
+  // window system would deliver a click; the next PollEvents handles it as any other.
+  void PushClick(float x, float y);
+
+  // Reads the scene, plays new sounds and draws the frame, unless the window is hidden or the
+  // frame would show the same picture as the one on screen (stats().drawn tells).
   void Render(engine::Engine& engine);
+  // Shows the frame just drawn; nothing when none was.
   void Present();
   // Sleeps to the next frame: 60 a second, far fewer while the window is hidden.
   void Pace(engine::Engine& engine);
@@ -58,6 +60,11 @@ class Frontend {
   int drawableWidth() const;
   int drawableHeight() const;
   const FrameStats& stats() const;
+
+  // For benchmarks: time each pass of the frame (slower frames, see PassTimes), and draw only
+  // the UI over a cleared background (the renderer's floor).
+  void set_pass_timing(bool on);
+  void set_draw_world(bool on);
 
  private:
   struct Impl;

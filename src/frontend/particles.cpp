@@ -49,8 +49,7 @@ void ParticleField::Step(float dt) {
 }
 
 void ParticleField::Append(FrameScene& scene) const {
-  auto& batch = scene.opaque[static_cast<size_t>(
-      BucketOf(static_cast<int>(engine::Mesh::kBox), kTexNone, false))];
+  auto& batch = scene.particles;
   for (const Particle& p : particles_) {
     const float left = 1 - p.age / p.life;
     const float s = p.size * std::min(1.0f, left * 2.5f);

@@ -14,7 +14,7 @@ class ParticleField {
 
   void Spawn(const Burst& burst);
   void Step(float dt);
-  // Adds the live particles to the frame's unlit-shadow box batch.
+  // Adds the live particles to the frame's particle boxes.
   void Append(FrameScene& scene) const;
   size_t size() const { return particles_.size(); }
   void Clear() { particles_.clear(); }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -311,7 +312,20 @@ struct Renderer::Impl {
     GLint first;
     GLsizei count;
   };
-  std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges;
+  std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges, particle_ranges;
+  bool timing = false;
+  PassTimes times;
+  double ui_build_ms = 0, ui_build_text_ms = 0;  // CPU side of the UI, built ahead of the frame
+  std::chrono::steady_clock::time_point mark;
+
+  // Pass timing: waits for the GL, then books the time since the last mark to `slot`.
+  void Mark(double& slot) {
+    if (!timing) return;
+    glFinish();
+    const auto now = std::chrono::steady_clock::now();
+    slot += std::chrono::duration<double, std::milli>(now - mark).count();
+    mark = now;
+  }
 
   GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
   void SetPointLights(const FrameScene& scene);
@@ -463,9 +477,23 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
 }
 
 void Renderer::BeginFrame(int width, int height) {
-  impl_->width = std::max(1, width);
-  impl_->height = std::max(1, height);
+  Impl& m = *impl_;
+  m.width = std::max(1, width);
+  m.height = std::max(1, height);
   draw_calls_ = 0;
+  m.times = {};
+  if (m.timing) {
+    glFinish();
+    m.mark = std::chrono::steady_clock::now();
+  }
+}
+
+void Renderer::set_pass_timing(bool on) {
+  impl_->timing = on;
+}
+
+const PassTimes& Renderer::passTimes() const {
+  return impl_->times;
 }
 
 void Renderer::Impl::BindInstances(GLint first) {
@@ -537,7 +565,10 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glClearColor(horizon.r, horizon.g, horizon.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  if (!scene.has_camera) return;
+  if (!scene.has_camera) {
+    m.Mark(m.times.world);
+    return;
+  }
 
   // Camera.
   const float aspect = static_cast<float>(m.width) / static_cast<float>(m.height);
@@ -615,6 +646,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   m.opaque_ranges.clear();
   m.shadow_ranges.clear();
   m.blended_ranges.clear();
+  m.particle_ranges.clear();
   auto stage = [&](int bucket, const std::vector<Instance>& list, const Frustum& f,
                    std::vector<Impl::Range>& ranges) {
     const auto first = static_cast<GLint>(m.staging.size());
@@ -629,6 +661,8 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     stage(b, list, camera_view, m.opaque_ranges);
     if (refresh_shadow && BucketCasts(b)) stage(b, list, sun_view, m.shadow_ranges);
   }
+  stage(BucketOf(static_cast<int>(engine::Mesh::kBox), kTexNone, false), scene.particles,
+        camera_view, m.particle_ranges);
   if (!scene.blended.empty()) {
     std::vector<std::pair<float, const FrameScene::Blended*>> order;
     order.reserve(scene.blended.size());
@@ -672,6 +706,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    m.Mark(m.times.shadow);
   }
   glViewport(0, 0, m.width, m.height);
 
@@ -699,6 +734,12 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   for (const auto& r : m.opaque_ranges) {
     glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(BucketTexture(r.bucket))]);
     m.DrawRange(r, calls);
+  }
+  m.Mark(m.times.world);
+  if (!m.particle_ranges.empty()) {
+    glBindTexture(GL_TEXTURE_2D, m.textures[kTexNone]);
+    for (const auto& r : m.particle_ranges) m.DrawRange(r, calls);
+    m.Mark(m.times.particles);
   }
 
   // Sky behind everything drawn so far.
@@ -729,6 +770,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
   draw_calls_ += calls;
+  m.Mark(m.times.world);
 }
 
 // --- UI ---
@@ -777,9 +819,11 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   for (const GlyphQuad& g : glyphs) quad(g, 0, 0, c, 0.5f, 0);
 }
 
-void Renderer::DrawUi(const std::vector<UiItem>& items, Fonts& fonts) {
+uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
   m.ui_vertices.clear();
+  const auto start = std::chrono::steady_clock::now();
+  double text_ms = 0;  // building glyph quads, when timing
   for (const UiItem& item : items) {
     if (item.image) {
       engine::Color c = item.image->color;
@@ -809,9 +853,32 @@ void Renderer::DrawUi(const std::vector<UiItem>& items, Fonts& fonts) {
         m.PushRect(item.rect, c, c, radius, fill);
       }
     } else if (item.text) {
-      m.PushText(item, fonts);
+      if (m.timing) {
+        const auto t0 = std::chrono::steady_clock::now();
+        m.PushText(item, fonts);
+        text_ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                       .count();
+      } else {
+        m.PushText(item, fonts);
+      }
     }
   }
+  if (m.timing) {
+    m.ui_build_text_ms = text_ms;
+    m.ui_build_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count() -
+        text_ms;
+  }
+  return FoldSignature(kSignatureSeed, m.ui_vertices.data(),
+                       m.ui_vertices.size() * sizeof(UiVertex));
+}
+
+void Renderer::DrawUi(Fonts& fonts) {
+  Impl& m = *impl_;
+  m.times.ui += m.ui_build_ms;
+  m.times.text += m.ui_build_text_ms;
+  m.ui_build_ms = m.ui_build_text_ms = 0;
   if (m.ui_vertices.empty()) return;
 
   glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
@@ -832,10 +899,24 @@ void Renderer::DrawUi(const std::vector<UiItem>& items, Fonts& fonts) {
   glUniform2f(m.U(m.ui, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
   glBindVertexArray(m.ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-               m.ui_vertices.data(), GL_STREAM_DRAW);
-  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.ui_vertices.size()));
-  ++draw_calls_;
+  if (m.timing) {
+    // Shapes first, then glyphs: the same fragments in two draws that can be timed apart.
+    const auto glyphs_at = std::stable_partition(m.ui_vertices.begin(), m.ui_vertices.end(),
+                                                 [](const UiVertex& v) { return v.mode < 0.5f; });
+    const auto shapes = static_cast<GLsizei>(glyphs_at - m.ui_vertices.begin());
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
+                 m.ui_vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, shapes);
+    m.Mark(m.times.ui);
+    glDrawArrays(GL_TRIANGLES, shapes, static_cast<GLsizei>(m.ui_vertices.size()) - shapes);
+    m.Mark(m.times.text);
+    draw_calls_ += 2;
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
+                 m.ui_vertices.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.ui_vertices.size()));
+    ++draw_calls_;
+  }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }

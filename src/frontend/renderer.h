@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/font.h"
+#include "frontend/frame_stats.h"
 #include "frontend/scene_walk.h"
 #include "frontend/textures.h"
 #include "frontend/ui_layout.h"
@@ -34,11 +35,18 @@ class Renderer {
   bool Init(bool gles, const std::vector<MipChain>& textures, std::string* error);
   void BeginFrame(int width, int height);
   void DrawWorld(const FrameScene& scene);
-  void DrawUi(const std::vector<UiItem>& items, Fonts& fonts);
+  // The UI in two steps: BuildUi lays out its shapes and glyphs (no GL) and returns their
+  // signature; DrawUi draws what was built, on top of the world.
+  uint64_t BuildUi(const std::vector<UiItem>& items, Fonts& fonts);
+  void DrawUi(Fonts& fonts);
   // The frame as shown, top row first, RGBA.
   std::vector<unsigned char> ReadPixels(int width, int height);
 
   int drawCalls() const { return draw_calls_; }
+  // Benchmarks only: times each pass (waiting for the GL after each) and draws text after the
+  // other UI pieces, so text and the rest can be told apart.
+  void set_pass_timing(bool on);
+  const PassTimes& passTimes() const;
 
  private:
   struct Impl;

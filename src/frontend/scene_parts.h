@@ -18,6 +18,7 @@ struct UiParts {
   const engine::Image* image = nullptr;
   const engine::Text* text = nullptr;
   engine::Button* button = nullptr;
+  const engine::Dialog* dialog = nullptr;
 };
 
 struct WorldParts {
@@ -45,6 +46,8 @@ inline UiParts FindUiParts(const engine::GameObject& o) {
       p.button = static_cast<engine::Button*>(c.get());
     else if (n == "Canvas")
       p.canvas = static_cast<const engine::Canvas*>(c.get());
+    else if (n == "Dialog")
+      p.dialog = static_cast<const engine::Dialog*>(c.get());
   }
   return p;
 }

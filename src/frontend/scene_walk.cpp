@@ -172,6 +172,7 @@ void FrameScene::Clear() {
   light_dir = {0.3f, -0.8f, 0.5f};
   for (auto& b : opaque) b.clear();
   blended.clear();
+  particles.clear();
   bursts.clear();
   point_lights.clear();
   audio.clear();
@@ -180,9 +181,36 @@ void FrameScene::Clear() {
 }
 
 size_t FrameScene::instanceCount() const {
-  size_t n = blended.size();
+  size_t n = blended.size() + particles.size();
   for (const auto& b : opaque) n += b.size();
   return n;
+}
+
+uint64_t FrameScene::Signature() const {
+  uint64_t h = kSignatureSeed;
+  auto fold = [&h](const auto& v) { h = FoldSignature(h, &v, sizeof v); };
+  auto fold_list = [&h](const auto& list) {
+    const size_t n = list.size();
+    h = FoldSignature(h, &n, sizeof n);
+    if (n) h = FoldSignature(h, list.data(), n * sizeof list[0]);
+  };
+  fold(has_camera);
+  fold(camera_pos);
+  fold(camera_rot);
+  fold(fov);
+  fold(near_clip);
+  fold(far_clip);
+  fold(has_light);
+  fold(light_dir);
+  fold(light_color);
+  fold(light_intensity);
+  fold(ambient);
+  fold(sky);
+  fold_list(point_lights);
+  for (const auto& bucket : opaque) fold_list(bucket);
+  fold_list(blended);
+  fold_list(particles);
+  return h;
 }
 
 int BurstTracker::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id, double now,

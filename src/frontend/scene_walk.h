@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "frontend/frame_stats.h"
 #include "platform/engine.h"
 
 namespace frontend {
@@ -79,7 +80,8 @@ struct FrameScene {
     int bucket;
     Instance instance;
   };
-  std::vector<Blended> blended;  // see-through materials, drawn after the rest
+  std::vector<Blended> blended;     // see-through materials, drawn after the rest
+  std::vector<Instance> particles;  // unlit-shadow boxes of the particle bursts
   std::vector<Burst> bursts;
   std::vector<engine::AudioSource*> audio;
   std::vector<const engine::GameObject*> canvases;  // sorted by sortingOrder
@@ -87,6 +89,8 @@ struct FrameScene {
 
   void Clear();
   size_t instanceCount() const;
+  // Everything of the frame that reaches the picture (not bursts, sounds or canvases).
+  uint64_t Signature() const;
 };
 
 // Remembers how many plays of each particle system were seen, so a new play spawns one burst.

@@ -27,8 +27,13 @@ struct Ctx {
 };
 
 void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx& ctx,
-           engine::Button* owner, Squeeze squeeze) {
+           engine::Button* owner, const engine::Dialog* dialog, Squeeze squeeze) {
   const UiParts p = FindUiParts(o);
+  if (p.dialog && p.dialog->enabled()) {
+    // A dialog waiting behind the one on screen is not drawn and catches nothing.
+    if (!p.dialog->shown()) return;
+    dialog = p.dialog;
+  }
   // Rectangles resolve in reference pixels; the parent's pixels convert back for that.
   engine::Rect rect = parent_px;
   if (p.rect) {
@@ -58,6 +63,7 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     item.rect = shown;
     item.image = image_drawn ? p.image : nullptr;
     item.button = owner;
+    item.dialog = dialog;
     item.scale = ctx.scale;
     item.tint = p.button ? tint : 1.0f;
     item.disabled = p.button && !p.button->interactable;
@@ -70,24 +76,17 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     item.rect = shown;
     item.text = p.text;
     item.button = owner;
+    item.dialog = dialog;
     item.scale = ctx.scale * squeeze.k;
     ctx.out->push_back(item);
   }
   for (const engine::Transform* child : o.transform().children()) {
     const engine::GameObject& c = child->gameObject();
-    if (c.activeSelf() && !c.destroyed()) Visit(c, rect, ctx, owner, squeeze);
+    if (c.activeSelf() && !c.destroyed()) Visit(c, rect, ctx, owner, dialog, squeeze);
   }
 }
 
 }  // namespace
-
-float CanvasScale(const engine::Canvas& canvas, float width, float height) {
-  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
-  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
-  if (rw <= 0 || rh <= 0) return 1;
-  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
-  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
-}
 
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
                   std::vector<UiItem>& out) {
@@ -98,8 +97,8 @@ void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, 
   // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
   engine::Rect safe = canvas->fitSafeArea ? screen.safeArea : engine::Rect{0, 0, w, h};
   if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
-  Ctx ctx{&screen, now, CanvasScale(*canvas, w, h), &out};
-  Visit(root, safe, ctx, nullptr, {});
+  Ctx ctx{&screen, now, canvas->ScaleFor(w, h), &out};
+  Visit(root, safe, ctx, nullptr, nullptr, {});
 }
 
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
@@ -114,18 +113,25 @@ void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double
   for (const engine::GameObject* c : canvases) LayoutCanvas(*c, screen, now, out);
 }
 
-engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y) {
+const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     if (!it->hit_target) continue;
     const engine::Rect& r = it->rect;
-    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return it->button;
+    if (x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height) return &*it;
   }
   return nullptr;
 }
 
+engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y) {
+  const UiItem* top = TopItemAt(items, x, y);
+  return top ? top->button : nullptr;
+}
+
 bool PressAt(const std::vector<UiItem>& items, float x, float y) {
-  engine::Button* b = HitTest(items, x, y);
-  return b && b->Press();
+  const UiItem* top = TopItemAt(items, x, y);
+  if (!top || !top->button) return false;
+  if (top->dialog && !top->dialog->takesTaps()) return false;
+  return top->button->Press();
 }
 
 engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_view operation) {

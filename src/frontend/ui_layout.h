@@ -15,22 +15,20 @@ inline constexpr double kPressFeedbackSeconds = 0.15;
 // One drawable piece of UI, in the order it is drawn (later pieces on top).
 struct UiItem {
   const engine::GameObject* object = nullptr;
-  engine::Rect rect;                     // window pixels
-  const engine::Image* image = nullptr;  // set for an image (or a bare button's hit area)
-  const engine::Text* text = nullptr;    // set for a text
-  engine::Button* button = nullptr;      // the button this piece belongs to (self or ancestor)
-  float scale = 1;                       // canvas pixels per reference pixel
-  float tint = 1;                        // < 1 while a button shows press feedback
-  bool disabled = false;                 // image of a button that is not interactable
-  bool hit_target = false;               // images and buttons catch presses; texts do not
+  engine::Rect rect;                       // window pixels
+  const engine::Image* image = nullptr;    // set for an image (or a bare button's hit area)
+  const engine::Text* text = nullptr;      // set for a text
+  engine::Button* button = nullptr;        // the button this piece belongs to (self or ancestor)
+  const engine::Dialog* dialog = nullptr;  // the dialog this piece belongs to, if any
+  float scale = 1;                         // canvas pixels per reference pixel
+  float tint = 1;                          // < 1 while a button shows press feedback
+  bool disabled = false;                   // image of a button that is not interactable
+  bool hit_target = false;                 // images and buttons catch presses; texts do not
 };
 
-// Pixels per reference pixel: the width and height ratios blended in log space by
-// matchWidthOrHeight (0 follows the width, 1 the height).
-float CanvasScale(const engine::Canvas& canvas, float width, float height);
-
 // Every visible piece of UI of the active canvases, lowest sortingOrder first. Inactive
-// subtrees add nothing. `now` (unscaled seconds) drives press feedback.
+// subtrees add nothing, nor do dialogs that wait behind the one on screen. `now` (unscaled seconds)
+// drives press feedback.
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
               std::vector<UiItem>& out);
 
@@ -38,11 +36,15 @@ void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
                   std::vector<UiItem>& out);
 
+// The topmost piece under (x, y) window pixels that catches presses, or null.
+const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y);
+
 // The button a press at (x, y) window pixels lands on: the topmost image or button under the
 // point decides; null when that piece belongs to no button or nothing is there.
 engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y);
 
-// Presses what HitTest finds. Returns whether a button took the press.
+// Presses what HitTest finds, unless it lies on a dialog shown for less than the tap guard.
+// Returns whether a button took the press.
 bool PressAt(const std::vector<UiItem>& items, float x, float y);
 
 // The active button bound to the named operation, if one is laid out.

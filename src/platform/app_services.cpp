@@ -11,7 +11,8 @@ bool AppServices::IsOpenableUrl(std::string_view url) {
       if (std::tolower(static_cast<unsigned char>(url[i])) != p[i]) return false;
     return true;
   };
-  if (!starts("http://") && !starts("https://")) return false;
+  // Encrypted pages only: a plain http address could be changed on its way to the player.
+  if (!starts("https://")) return false;
   // No control characters or spaces: the address goes to a browser as one argument.
   for (char ch : url) {
     const auto c = static_cast<unsigned char>(ch);
@@ -23,7 +24,7 @@ bool AppServices::IsOpenableUrl(std::string_view url) {
 bool AppServices::OpenURL(std::string_view url) {
   const std::string u(url);
   if (!IsOpenableUrl(u)) {
-    log_.Warning("Refused to open '" + u + "': only http and https addresses are opened");
+    log_.Warning("Refused to open '" + u + "': only https addresses are opened");
     return false;
   }
   opened_.push_back(u);

@@ -19,10 +19,10 @@ class AppServices {
  public:
   explicit AppServices(Log& log) : log_(log) {}
 
-  // Opens an http or https address in the user's browser, started with an argument vector and
-  // never through a shell. Anything else is refused with a warning. Returns whether it started.
+  // Opens an https address in the user's browser, started with an argument vector and never
+  // through a shell. Anything else is refused with a warning. Returns whether it started.
   bool OpenURL(std::string_view url);
-  // Whether the address is a plain http(s) address that is safe to hand to a browser.
+  // Whether the address is a plain https address that is safe to hand to a browser.
   static bool IsOpenableUrl(std::string_view url);
   // Tests replace the opener to record addresses instead of starting a browser.
   void set_opener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }

@@ -11,6 +11,11 @@ Component::~Component() {
   InstanceRefBase::Forget(this);
 }
 
+std::weak_ptr<const void> Component::lifetime() const {
+  if (!life_) life_ = std::make_shared<char>(0);
+  return life_;
+}
+
 Transform& Component::transform() const {
   return object_->transform();
 }

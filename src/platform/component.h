@@ -72,6 +72,10 @@ class Component {
   // Enabled and on an object that is active in the hierarchy.
   bool isActiveAndEnabled() const;
 
+  // Expires when this component is destroyed; lets a connection or callback held elsewhere
+  // tell whether it still exists. A copy has a lifetime of its own.
+  std::weak_ptr<const void> lifetime() const;
+
   virtual std::string_view ClassName() const = 0;
   virtual std::span<const Operation> Operations() const { return {}; }
   const Operation* FindOperation(std::string_view name) const;
@@ -124,6 +128,7 @@ class Component {
   bool start_queued_ = false;
   int update_slot_ = -1;  // index in the engine's per-frame list, or -1
   std::vector<std::coroutine_handle<>> routines_;
+  mutable std::shared_ptr<const void> life_;  // made on first use
 };
 
 }  // namespace engine

@@ -135,6 +135,16 @@ void Engine::DoLoad(int index) {
     }
   }
   if (--hold_ == 0) FlushDestroyed();
+  scene_unstarted_ = true;
+}
+
+void Engine::StartLoadedScene() {
+  if (!scene_unstarted_ || in_frame_) return;
+  // A load asked for by a start step waits for the end of the next frame, as inside one, and
+  // objects destroyed meanwhile are freed there too: the caller may be one of them.
+  ++hold_;
+  RunStarts();
+  --hold_;
 }
 
 // --- objects ---
@@ -329,6 +339,7 @@ void Engine::RemoveUpdater(Component& c) {
 }
 
 void Engine::RunStarts() {
+  scene_unstarted_ = false;
   // Starts may activate more objects; those start in this same pass.
   for (size_t i = 0; i < pending_starts_.size(); ++i) {
     Component* c = pending_starts_[i];
@@ -358,7 +369,7 @@ void Engine::Step() {
 
 void Engine::Step(double real_seconds) {
   in_frame_ = true;
-  time_.Advance(real_seconds);
+  time_.Advance(real_seconds, app_.advertOnScreen);
   tweens_.BeginFrame(time_.frameCount());
   RunStarts();
   RunUpdates();
@@ -376,6 +387,7 @@ void Engine::Step(double real_seconds) {
     Guarded(nullptr, "frame system", [&] { s->Step(*this, time_.deltaTime()); });
   }
   tweens_.Update(time_.deltaTime(), time_.unscaledDeltaTime());
+  input_.EndFrame();
   in_frame_ = false;
   FlushDestroyed();
   if (async_load_ && !async_load_->isDone) {

@@ -31,6 +31,7 @@
 #include "platform/time.h"
 #include "platform/tween.h"
 #include "platform/ui.h"
+#include "platform/wall_clock.h"
 
 namespace engine {
 
@@ -73,6 +74,9 @@ class Engine {
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
   Environment& environment() { return environment_; }
+  AudioListener& audioListener() { return audio_listener_; }
+  WallClock& clock() { return clock_; }
+  DialogQueue& dialogs() { return dialogs_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -117,6 +121,10 @@ class Engine {
   // Steps fixed frames until `seconds` of real time have passed.
   void RunFor(double seconds);
   bool inFrame() const { return in_frame_; }
+  // Runs the start steps that a scene loaded since the last frame still owes. Whatever reaches
+  // game code between frames (a tap, a key, the bot) calls this first, so it meets the scene as
+  // its start steps left it and never the bare fields of a component that has not started.
+  void StartLoadedScene();
   size_t updatingCount() const { return updaters_.size(); }
 
   void AddSystem(std::shared_ptr<FrameSystem> system);
@@ -184,6 +192,9 @@ class Engine {
   Tweens tweens_;
   Scheduler scheduler_;
   Environment environment_;
+  AudioListener audio_listener_;
+  WallClock clock_{time_};
+  DialogQueue dialogs_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;
@@ -192,6 +203,7 @@ class Engine {
   std::shared_ptr<AsyncLoad> async_load_;
   std::function<void()> on_scene_change_;
   bool building_scene_ = false;
+  bool scene_unstarted_ = false;  // a scene was loaded and its start steps have not run yet
 
   std::vector<std::unique_ptr<GameObject>> objects_;
   std::vector<GameObject*> roots_;

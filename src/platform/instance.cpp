@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/signal.h"
 
 namespace engine {
 
@@ -38,6 +39,15 @@ bool InstanceRefBase::Check(const Component& caller, const char* operation) cons
 void InstanceRefBase::Forget(const Component* c) {
   for (InstanceRefBase* r : Registry())
     if (r->target_ == c) r->target_ = nullptr;
+}
+
+void SignalBase::ReportMissing(const Component& caller, const char* operation) const {
+  caller.engine().ReportFault(&caller, operation,
+                              (std::string(receiver_) + " is missing in this scene").c_str());
+}
+
+void SignalBase::ThrowMissing() const {
+  throw ScriptFault(std::string(receiver_) + " is missing in this scene");
 }
 
 }  // namespace engine

@@ -107,6 +107,12 @@ class AudioSource : public Component {
   std::vector<Play> new_plays_;
 };
 
+// What every sound of the game is heard through: 0 silences all of it (the player's sound
+// setting), 1 plays each source at its own volume.
+struct AudioListener {
+  float volume = 1.0f;
+};
+
 // The scene's lighting environment.
 struct Environment {
   std::shared_ptr<Material> skyMaterial;

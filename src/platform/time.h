@@ -17,12 +17,14 @@ class Time {
   float maximumDeltaTime() const { return max_delta_; }
   void set_maximumDeltaTime(float seconds) { max_delta_ = seconds; }
 
-  // Advances both clocks by one frame of the given real length.
-  void Advance(double real_seconds) {
+  // Advances both clocks by one frame of the given real length. While the application is
+  // `paused` (a full-screen advert covers it, as a phone pauses the app below one) the game
+  // clock stands still whatever the time scale; the real clock runs on.
+  void Advance(double real_seconds, bool paused = false) {
     const double step = real_seconds > max_delta_ ? max_delta_ : real_seconds;
     unscaled_delta_ = static_cast<float>(step);
     unscaled_time_ += step;
-    const double scaled = step * time_scale_;
+    const double scaled = paused ? 0.0 : step * time_scale_;
     delta_ = static_cast<float>(scaled);
     time_ += scaled;
     ++frame_;

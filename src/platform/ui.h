@@ -21,6 +21,10 @@ class Canvas : public Component {
   // Laid into the screen's safe area by the frontend; off for a canvas whose own component
   // (the HUD's safe-area pin) applies the insets, so they do not count twice.
   bool fitSafeArea = true;
+
+  // Screen pixels per reference pixel on a screen of this size: the width and height ratios
+  // blended in log space by matchWidthOrHeight. The one rule for drawing and for layout code.
+  float ScaleFor(float width, float height) const;
 };
 
 // Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets
@@ -79,7 +83,8 @@ class Button : public Component {
   void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 
   bool interactable = true;
-  // Presses the button as a player would: ignored while it is not interactable or not active.
+  // Presses the button as a player would: ignored while it is not interactable, not active, or
+  // on a dialog that waits behind another.
   // Returns whether the press was taken.
   bool Press();
   const std::vector<Binding>& bindings() const { return bindings_; }
@@ -90,6 +95,47 @@ class Button : public Component {
   std::vector<Binding> bindings_;
   std::vector<std::function<void()>> listeners_;
   int press_count_ = 0;
+};
+
+// How long a dialog just shown ignores taps, in unscaled seconds: a tap meant for what was
+// there before must not land on it.
+inline constexpr double kDialogTapGuardSeconds = 0.4;
+
+// A dialog: a panel that asks the player something. Dialogs show one at a time, so that two
+// never cover each other's buttons: one that opens while another is up waits, active but not
+// shown, until that one closes. A dialog that `opensOver` shows at once instead, and the one it
+// covers waits under it (a sub-dialog such as settings over pause, or news that must not wait).
+// The engine's first step is unchanged: the dialog's object is active as its owner made it.
+class Dialog : public Component {
+  ENGINE_COMPONENT(Dialog)
+ public:
+  bool opensOver = false;
+
+  // Whether the dialog is the one on screen.
+  bool shown() const { return shown_at_ >= 0; }
+  // Unscaled seconds since it came on screen; negative while it waits or is closed.
+  double shownFor() const;
+  // Whether a tap may reach it: shown, and for longer than the tap guard.
+  bool takesTaps() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  friend class DialogQueue;
+  double shown_at_ = -1;  // unscaled seconds, -1 while waiting or closed
+};
+
+// The open dialogs in the order they show: the first is on screen, the rest wait.
+class DialogQueue {
+ public:
+  void Open(Dialog& d, double now);
+  void Close(Dialog& d, double now);
+  const Dialog* front() const { return open_.empty() ? nullptr : open_.front(); }
+  const std::vector<Dialog*>& open() const { return open_; }
+
+ private:
+  std::vector<Dialog*> open_;
 };
 
 // The screen: its size in pixels and the safe area not covered by notches or rounded corners.

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "ads/ads.h"
-#include "digging/dig_manager.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/keys.h"
@@ -104,7 +102,7 @@ void Economy::Start() {
   StartLevelBar();
   UpdateTextValues();
   // No mediator means no banner; the mediator itself honours the ads switch.
-  if (auto* ads = Tavlin::Ads::Instance.get()) ads->Show_Admob_Native_Banner();
+  bannerWanted.Emit();
 }
 
 std::span<const engine::Operation> Economy::Operations() const {
@@ -169,9 +167,24 @@ void Economy::UpdateTextValues() {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
+  pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
   coinsTotal += rateOfCurrentWorkDoing;
   SavePrefs();
   UpdateTextValues();
+}
+
+void Economy::CreditCoins(float coins) {
+  coinsTotal += coins;
+  SavePrefs();
+  UpdateTextValues();
+}
+
+float Economy::CurrentWorkPace() {
+  return static_cast<float>(pace_.Pace(engine().time().timeExact()));
+}
+
+void Economy::SeedWorkPace(float coins_per_second) {
+  pace_.Seed(engine().time().timeExact(), coins_per_second);
 }
 
 // Each purchase charges its price even when the dig site has no use for the step; a scene
@@ -180,7 +193,7 @@ void Economy::AddSpeed() {
   if (speedCoins > coinsTotal) return;
   coinsTotal -= speedCoins;
   speedLvl = OneUp(speedLvl);
-  if (DigManager::instance.Check(*this, "AddSpeed")) DigManager::instance->IncreaseDiggersSpeed();
+  if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
   GenerateComplexity("SPEED");
 }
 
@@ -188,7 +201,7 @@ void Economy::AddDiggerWorker() {
   if (diggerWorkerCoins > coinsTotal) return;
   coinsTotal -= diggerWorkerCoins;
   diggerLvl = OneUp(diggerLvl);
-  if (DigManager::instance.Check(*this, "AddDiggerWorker")) DigManager::instance->AddWorker();
+  if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
   GenerateComplexity("DIGGER");
 }
 
@@ -237,6 +250,7 @@ void Economy::StartLevelBar() {
 
 void Economy::LevelBarComplete() {
   GenerateRewardForLevelCompletion();
+  rewardWaiting_ = true;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
 }
 
@@ -256,18 +270,24 @@ void Economy::GenerateRewardForLevelCompletion() {
 }
 
 void Economy::ClaimReward() {
+  if (!rewardWaiting_) return;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::RewardThePlayer() {
-  // Also runs with no level completed (the reward is then 0) and whether or not the panel shows.
+  // A video that ends after its level was claimed, or with no level completed, pays nothing.
+  if (!rewardWaiting_) {
+    engine().log().Info("No level reward waiting: the video pays nothing");
+    return;
+  }
   rewardForLevelCompletion = 2 * rewardForLevelCompletion;
   coinsTotal += rewardForLevelCompletion;
   NextLevel();
 }
 
 void Economy::NextLevel() {
+  rewardWaiting_ = false;
   levelNo = OneUp(levelNo);
   SavePrefs();
   UpdateTextValues();
@@ -277,11 +297,11 @@ void Economy::NextLevel() {
 
 void Economy::ClaimRewardDubleUp() {
   // The panel stays open; a finished rewarded video comes back as RewardThePlayer.
-  if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideo();
+  videoWanted.Emit();
 }
 
 void Economy::ShowInterstitial() {
-  if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowInterstitial();
+  interstitialWanted.Emit();
 }
 
 float Economy::RewardPrice() {

@@ -14,7 +14,9 @@
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 #include "platform/ui.h"
+#include "progress/work_pace.h"
 
 class Economy : public engine::Component {
   ENGINE_COMPONENT(Economy)
@@ -49,6 +51,16 @@ class Economy : public engine::Component {
 
   static engine::InstanceRef<Economy> Instance;
 
+  // What the economy announces; the scene's content connects the listeners.
+  // Upgrades bought that the dig site carries out.
+  engine::Signal<> speedBought{"DigManager.instance"};
+  engine::Signal<> diggerBought{"DigManager.instance"};
+  // Adverts wanted: the banner at the start, the video of the double claim, the interstitial
+  // button. Nobody listening means no advert.
+  engine::Signal<> bannerWanted{"Ads.Instance"};
+  engine::Signal<> videoWanted{"Ads.Instance"};
+  engine::Signal<> interstitialWanted{"Ads.Instance"};
+
   void Awake() override;
   void Start() override;
   std::span<const engine::Operation> Operations() const override;
@@ -60,6 +72,14 @@ class Economy : public engine::Component {
   void AddDiggerWorker();
   void AddBuilderWorker();
   float Speed();
+
+  // Coins credited from outside the dig site's payments (earnings while away), saved and shown
+  // as a payment is; they do not count towards the work pace.
+  void CreditCoins(float coins);
+  // Coins per second that work payments brought over the last minutes of game time.
+  float CurrentWorkPace();
+  // Starts the pace measure from a pace measured before (the last run's).
+  void SeedWorkPace(float coins_per_second);
 
   void SavePrefs();
   void ReadPrefs();
@@ -76,6 +96,8 @@ class Economy : public engine::Component {
   void RewardThePlayer();     // a finished rewarded video: double reward, next level
   void ShowInterstitial();
   float RewardPrice();
+  // Whether a completed level's reward is still waiting to be claimed; either claim pays it once.
+  bool rewardWaiting() const { return rewardWaiting_; }
 
   // Short form of an amount: 1500 gives "1.5K", 1234567 "1.23M", 2.5e9 "2.5B".
   static std::string ToKMB(float num);
@@ -85,6 +107,10 @@ class Economy : public engine::Component {
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.
   void NextLevel();
+
+  // Set when a bar completes, cleared by the claim that pays it: a plain claim and a video's end
+  // landing together, or a video finishing after the plain claim, pay one reward, not two.
+  bool rewardWaiting_ = false;
 
   // Lets a bar's completion step tell whether this component still exists; a copy made from a
   // template gets a token of its own.
@@ -99,4 +125,5 @@ class Economy : public engine::Component {
     std::shared_ptr<int> token_ = std::make_shared<int>(0);
   };
   Alive alive_;
+  WorkPace pace_;
 };

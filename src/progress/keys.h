@@ -3,6 +3,7 @@
 // spelt in one place only. Keys are case-sensitive and keep their leading underscores.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -56,6 +57,20 @@ inline constexpr float kTimeToCompleteLevelDefault = 40.0f;
 inline constexpr std::string_view kOncePrefs = "_oncePrefs";
 inline constexpr int kOncePrefsDefault = 0;
 
+// --- earnings while away ---
+// Written every frame of the play scene, so that each flush carries them: the wall clock of
+// the last moment the dig site was seen (whole seconds since kAwayClockEpoch, so that 32 bits
+// reach 2092) and the work pace of that moment (coins per second).
+inline constexpr std::string_view kAwayClock = "_awayClock";
+inline constexpr std::string_view kAwayPace = "_awayPace";
+inline constexpr int64_t kAwayClockEpoch = 1704067200;  // 2024-01-01 00:00:00 UTC
+// What the "Welcome back" panel offers and the player has not collected yet: the coins and the
+// time away they are for. Collecting sets both to 0 in the same frame as the balance rises.
+inline constexpr std::string_view kAwayCoins = "_awayCoins";
+inline constexpr float kAwayCoinsDefault = 0.0f;
+inline constexpr std::string_view kAwaySeconds = "_awaySeconds";
+inline constexpr int kAwaySecondsDefault = 0;
+
 // --- construction ---
 // Index of the building under construction; buildings up to it are shown.
 inline constexpr std::string_view kCurrentBuilding = "_currentBuilding";
@@ -88,5 +103,9 @@ inline constexpr std::string_view kLevelUnlock = "_LevelUnlock";  // highest unl
 inline constexpr int kLevelUnlockDefault = 0;
 inline constexpr std::string_view kScore = "_score";
 inline constexpr int kScoreDefault = 0;
+// The player's sound switch: 0 silences the game, anything else plays it. Its own key: the
+// settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
+inline constexpr std::string_view kSoundOn = "_soundOn";
+inline constexpr int kSoundOnDefault = 1;
 
 }  // namespace keys

@@ -6,20 +6,6 @@
 
 #include "platform/engine.h"
 
-namespace {
-
-// Screen pixels per reference pixel: the width and height ratios
-// blended in log space by matchWidthOrHeight, as canvases scale.
-float CanvasScale(const engine::Canvas& canvas, float width, float height) {
-  const float rw = canvas.referenceResolution.x > 0 ? width / canvas.referenceResolution.x : 1;
-  const float rh = canvas.referenceResolution.y > 0 ? height / canvas.referenceResolution.y : 1;
-  if (rw <= 0 || rh <= 0) return 1;
-  const float m = std::clamp(canvas.matchWidthOrHeight, 0.0f, 1.0f);
-  return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
-}
-
-}  // namespace
-
 float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engine::Screen& screen) {
   std::vector<const engine::Transform*> chain;
   for (const engine::Transform* t = &rect.transform(); t; t = t->parent()) chain.push_back(t);
@@ -27,7 +13,7 @@ float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engin
   float scale = 1;
   for (const engine::Transform* t : chain)
     if (const auto* canvas = t->gameObject().GetComponent<engine::Canvas>()) {
-      scale = CanvasScale(*canvas, w, h);
+      scale = canvas->ScaleFor(w, h);
       break;
     }
   engine::Rect r{0, 0, w / scale, h / scale};

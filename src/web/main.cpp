@@ -6,12 +6,13 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/ui_dump.h"
 #include "content/scenes.h"
+#include "frontend/frame_stats.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_walk.h"
@@ -49,6 +50,9 @@ struct Game {
   bool hidden = false;   // the page is in the background: no frames, the store flushed
   bool to_menu = false;  // the game asked to quit: a page cannot close, so it starts over
   bool first_frame = true;
+  uint64_t shown = 0, shown_ui = 0;  // signatures of the frame on screen
+  double shown_at = 0;
+  long frames_drawn = 0;
   bool wake_wanted = false;
   bool space = false, w = false, s = false, up = false, down = false, escape = false;
 
@@ -138,14 +142,32 @@ void Game::Frame() {
   frontend::WalkScene(engine, bursts, scene);
   for (const frontend::Burst& b : scene.bursts) particles.Spawn(b);
   particles.Step(engine.time().deltaTime());
-  audio.Drain(scene.audio, engine.time().unscaledTime());
+  audio.Drain(scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
   particles.Append(scene);
   ui.clear();
   for (const engine::GameObject* c : scene.canvases)
     frontend::LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), ui);
+  // A screen where nothing moved keeps the picture it shows: the page shows the last frame
+  // drawn until the next one. While the game clock stands, the world is drawn a few times a
+  // second (wheels still turn); the UI, which answers the player, at once.
+  constexpr double kStoppedClockFrameGap = 0.25;
+  const uint64_t ui_signature = renderer->BuildUi(ui, fonts);
+  const int size[2] = {dw, dh};
+  uint64_t signature =
+      frontend::FoldSignature(scene.Signature(), &ui_signature, sizeof ui_signature);
+  signature = frontend::FoldSignature(signature, size, sizeof size);
+  const double t = engine.time().unscaledTime();
+  if (!first_frame &&
+      (signature == shown || (engine.time().timeScale() == 0 && ui_signature == shown_ui &&
+                              t - shown_at < kStoppedClockFrameGap)))
+    return;
   renderer->BeginFrame(dw, dh);
   renderer->DrawWorld(scene);
-  renderer->DrawUi(ui, fonts);
+  renderer->DrawUi(fonts);
+  shown = signature;
+  shown_ui = ui_signature;
+  shown_at = t;
+  ++frames_drawn;
   if (first_frame) {
     first_frame = false;
     web::FirstFrameShown();
@@ -234,9 +256,13 @@ EMSCRIPTEN_KEEPALIVE void digsite_save() {
   if (g_game) g_game->SaveStore();
 }
 
-// The game's own frame counter.
+// The game's own frame counter, and how many of its frames were drawn (a still screen keeps
+// its picture).
 EMSCRIPTEN_KEEPALIVE double digsite_frames() {
   return g_game ? static_cast<double>(g_game->engine.time().frameCount()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
+  return g_game ? static_cast<double>(g_game->frames_drawn) : 0;
 }
 
 // A stored value as the game reads it ("int" or "float" type), or NaN when absent.
@@ -246,60 +272,10 @@ EMSCRIPTEN_KEEPALIVE double digsite_pref(const char* key, int is_float) {
   return is_float ? static_cast<double>(p.GetFloat(key)) : p.GetInt(key);
 }
 
-// The UI as laid out now, as JSON for the page's tests: the scene, game time and time scale,
-// the canvas and safe area
-// in CSS pixels (origin top-left), and every active button with its operations, whether it is
-// interactable and reachable by a press at its middle, and its rectangle.
-EMSCRIPTEN_KEEPALIVE const char* digsite_ui() {
+// The desktop's UI dump (app/ui_dump.h) of the page as laid out now, in device pixels.
+EMSCRIPTEN_KEEPALIVE const char* digsite_ui_dump() {
   static std::string out;
-  if (!g_game) return "{}";
-  Game& g = *g_game;
-  frontend::LayoutUi(g.engine, g.engine.screen(), g.engine.time().unscaledTime(), g.ui);
-  const double k = 1.0 / g.dpr;
-  const double h = g.dh;
-  auto num = [](double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f", v);
-    return std::string(buf);
-  };
-  auto rect = [&](const engine::Rect& r) {
-    return "[" + num(r.x * k) + "," + num((h - r.y - r.height) * k) + "," + num(r.width * k) + "," +
-           num(r.height * k) + "]";
-  };
-  auto quoted = [](std::string_view s) {
-    std::string q = "\"";
-    for (char c : s) {
-      if (c == '"' || c == '\\') q += '\\';
-      if (static_cast<unsigned char>(c) >= 0x20) q += c;
-    }
-    return q + "\"";
-  };
-  const engine::Screen& sc = g.engine.screen();
-  const engine::Time& t = g.engine.time();
-  out = "{\"scene\":" + quoted(g.engine.activeSceneName()) + ",\"time\":" + num(t.timeExact()) +
-        ",\"timeScale\":" + num(t.timeScale()) + ",\"canvas\":[" + num(g.dw * k) + "," +
-        num(g.dh * k) + "],\"dpr\":" + num(g.dpr) + ",\"safe\":" + rect(sc.safeArea) +
-        ",\"buttons\":[";
-  bool first = true;
-  std::vector<const engine::Button*> seen;
-  for (const frontend::UiItem& it : g.ui) {
-    if (!it.button || !it.hit_target || !it.image) continue;
-    bool dup = false;
-    for (const engine::Button* b : seen) dup = dup || b == it.button;
-    if (dup) continue;
-    seen.push_back(it.button);
-    std::string ops;
-    for (const engine::Button::Binding& b : it.button->bindings())
-      ops += (ops.empty() ? "" : ",") + quoted(b.operation);
-    // Whether a press at its middle reaches it (nothing lies on top of it).
-    const float cx = it.rect.x + it.rect.width / 2, cy = it.rect.y + it.rect.height / 2;
-    const bool reachable = frontend::HitTest(g.ui, cx, cy) == it.button;
-    out += std::string(first ? "" : ",") + "{\"name\":" + quoted(it.object->name()) + ",\"ops\":[" +
-           ops + "],\"interactable\":" + (it.disabled ? "false" : "true") +
-           ",\"reachable\":" + (reachable ? "true" : "false") + ",\"rect\":" + rect(it.rect) + "}";
-    first = false;
-  }
-  out += "]}";
+  out = g_game ? app::UiDump(g_game->engine).dump() : "{}";
   return out.c_str();
 }
 

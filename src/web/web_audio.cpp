@@ -43,15 +43,15 @@ WebAudio::WebAudio() {
   have_output_ = js_open_audio(frontend::kSampleRate) != 0;
 }
 
-void WebAudio::Drain(const std::vector<engine::AudioSource*>& sources, double now) {
+void WebAudio::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
   for (engine::AudioSource* s : sources) {
     auto& plays = s->newPlays();
     if (plays.empty()) continue;
-    if (have_output_ && !s->mute)
+    if (have_output_ && !s->mute && volume > 0)
       for (const auto& p : plays) {
         // A play queued long ago (while its object was hidden) is stale by now.
         if (!p.clip || now - p.time > 0.25) continue;
-        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume);
+        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume * volume);
       }
     plays.clear();
   }

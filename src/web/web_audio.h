@@ -12,8 +12,9 @@ namespace web {
 class WebAudio {
  public:
   WebAudio();
-  // Takes the sources' new plays: mixes the recent, audible ones, drops the rest.
-  void Drain(const std::vector<engine::AudioSource*>& sources, double now);
+  // Takes the sources' new plays: mixes the recent, audible ones at the listener's volume,
+  // drops the rest.
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume);
   frontend::Mixer& mixer() { return mixer_; }
 
  private:

@@ -65,6 +65,8 @@ class AdScene {
       opened.push_back(url);
       return true;
     });
+    // The player has accepted the privacy policy; the consent tests clear it again.
+    e.prefs().SetInt(keys::kPrivacy, 1);
   }
 
   // Builds and loads the play scene between frames, as the app does; nothing has started yet.
@@ -89,6 +91,11 @@ class AdScene {
         Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
         eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
         eco.pnLevelComplete = &panel;
+        // Connected as the play scene connects them.
+        eco.bannerWanted.Connect(a, &Ads::Show_Admob_Native_Banner);
+        eco.videoWanted.Connect(a, &Ads::ShowVideo);
+        eco.interstitialWanted.Connect(a, &Ads::ShowInterstitial);
+        UnityAds::UnityAdv::videoFinished.Connect(eco, &Economy::RewardThePlayer);
       }
     });
     e.LoadScene("Play");
@@ -98,6 +105,13 @@ class AdScene {
     Load(std::move(setup));
     e.Step();
     e.RunFor(sandbox.settings().loadSeconds + 0.1);
+  }
+
+  // Runs the economy's level bar to its end, so that a reward waits on the open panel, and sets
+  // that reward.
+  void CompleteLevel(float reward) {
+    e.RunFor(55.1);
+    eco().rewardForLevelCompletion = reward;
   }
 
   Ads& ads() { return *Ads::Instance; }

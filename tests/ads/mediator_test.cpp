@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,7 @@ TEST(Mediator, SequencesRotateAndWrap) {
       a.show_Video = c.video;
       a.show_Interstitial = c.inter;
     }});
+    s.CompleteLevel(1.5f);
     s.log->Clear();
     const bool both = c.video.empty() && c.inter.empty();
     for (int i = 0; i < c.requests; ++i) {
@@ -66,9 +68,9 @@ TEST(Mediator, SequencesRotateAndWrap) {
       s.FinishAdvert();
     }
     EXPECT_EQ(s.lines(), c.expected);
-    // Only the video network's rewarded video pays.
+    // Only the video network's rewarded video pays, and only for the one level that waited.
     const auto paid = std::count(c.expected.begin(), c.expected.end(), "Reward the player");
-    EXPECT_EQ(s.eco().levelNo, 1 + paid);
+    EXPECT_EQ(s.eco().levelNo, paid > 0 ? 2 : 1);
     EXPECT_EQ(s.errors(), 0);
   }
 }
@@ -121,6 +123,82 @@ TEST(Mediator, StartSetsUpBothNetworksOnceAndKeepsTheScreenOn) {
 }
 
 // An absent id skips just that step; an empty one is passed on as it is.
+// Until the player has accepted the privacy policy no network is set up and nothing is asked of
+// either: not at the mediator's start, not by any request. The acceptance sets both up, once.
+TEST(Mediator, NothingReachesANetworkBeforeConsent) {
+  AdScene s;
+  s.e.prefs().SetInt(keys::kPrivacy, 0);
+  s.Ready();
+  s.CompleteLevel(1.5f);
+  s.eco().ClaimRewardDubleUp();
+  s.ads().ShowVideo();
+  s.ads().ShowInterstitial();
+  s.ads().Show_Admob_Native_Banner();
+  s.e.RunFor(2);
+  EXPECT_EQ(s.sandbox.videoInitializeCount(), 0);
+  EXPECT_EQ(s.sandbox.displayInitializeCount(), 0);
+  EXPECT_EQ(s.sandbox.interstitialsCreated(), 0);
+  EXPECT_EQ(s.sandbox.videoShowRequests(), 0);
+  EXPECT_EQ(s.sandbox.displayShows(), 0);
+  EXPECT_TRUE(s.sandbox.banners().empty());
+  EXPECT_EQ(s.lines(), Lines{});
+  EXPECT_TRUE(s.eco().rewardWaiting());
+
+  s.e.prefs().SetInt(keys::kPrivacy, 1);
+  s.e.RunFor(3);
+  EXPECT_EQ(s.sandbox.videoInitializeCount(), 1);
+  EXPECT_EQ(s.sandbox.displayInitializeCount(), 1);
+  EXPECT_EQ(s.sandbox.interstitialsCreated(), 1);
+  s.eco().ClaimRewardDubleUp();
+  s.FinishAdvert();
+  EXPECT_EQ(s.eco().levelNo, 2);
+}
+
+// A full-screen advert pauses the game below it, as a phone pauses an app: game time, level bar,
+// delayed calls and the income they bring stand still until the advert has gone, whichever
+// network shows it and however it ends.
+TEST(Mediator, AFullScreenAdvertPausesTheGame) {
+  struct Case {
+    const char* name;
+    std::vector<Show_Video> video;
+    std::vector<Show_Interstitial> inter;
+    std::optional<engine::ShowResult> forced;
+  };
+  const Case cases[] = {
+      {"rewarded video", {Show_Video::UnityRewarded}, {}, std::nullopt},
+      {"skipped rewarded video", {Show_Video::UnityRewarded}, {}, engine::ShowResult::kSkipped},
+      {"video interstitial", {Show_Video::Unity}, {}, std::nullopt},
+      {"display interstitial", {}, {Show_Interstitial::Admob}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AdScene s;
+    s.sandbox.settings().forcedResult = c.forced;
+    s.Ready({.configure = [&](Ads& a) {
+      a.show_Video = c.video;
+      a.show_Interstitial = c.inter;
+    }});
+    s.e.RunFor(10);
+    const float bar = s.eco().levelFillBar->fillAmount;
+    const double game_time = s.e.time().timeExact();
+    if (c.video.empty())
+      s.ads().ShowInterstitial();
+    else
+      s.ads().ShowVideo();
+    ASSERT_NE(s.sandbox.showing(), nullptr);
+    s.e.Step();
+    while (s.e.app().advertOnScreen) {
+      s.e.Step();
+      EXPECT_EQ(s.e.time().timeExact(), game_time);
+    }
+    EXPECT_GT(s.e.time().unscaledTime(), 10.9);
+    EXPECT_EQ(s.eco().levelFillBar->fillAmount, bar);
+    s.e.RunFor(1);
+    EXPECT_GT(s.eco().levelFillBar->fillAmount, bar);
+    EXPECT_NEAR(s.e.time().timeExact(), game_time + 1, 2.0 / 60);
+  }
+}
+
 TEST(Mediator, AbsentIdsSkipTheirStepEmptyOnesArePassedOn) {
   AdScene s;
   s.Ready({.configure = [](Ads& a) {
@@ -148,7 +226,7 @@ TEST(Mediator, AdsRemovedAtLaunchTurnsEverythingOff) {
   EXPECT_TRUE(s.sandbox.banners().empty());
   EXPECT_EQ(s.e.app().sleepTimeout, engine::AppServices::kNeverSleep);
 
-  s.eco().rewardForLevelCompletion = 1.5f;
+  s.CompleteLevel(1.5f);
   s.eco().ClaimRewardDubleUp();
   s.ads().ShowVideo();
   s.ads().ShowInterstitial();

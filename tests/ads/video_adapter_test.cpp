@@ -35,7 +35,7 @@ TEST(VideoAdapter, RewardedPlacementsInOrder) {
     AdScene s;
     s.sandbox.settings().SetReady(c.ready);
     s.Ready({.configure = [](Ads& a) { a.show_Video = {Show_Video::UnityRewarded}; }});
-    s.eco().rewardForLevelCompletion = 1.5f;
+    s.CompleteLevel(1.5f);
     s.ads().ShowVideo();
     const engine::ShownAdvert* shown = s.sandbox.showing();
     if (c.shown) {
@@ -87,7 +87,7 @@ TEST(VideoAdapter, ResultsAndWhatTheyCredit) {
     s.sandbox.settings().endsByItself = c.endsByItself;
     s.Ready({.configure = [](Ads& a) { a.show_Video = {Show_Video::UnityRewarded}; }});
     Economy& eco = s.eco();
-    eco.rewardForLevelCompletion = 29.5f;
+    s.CompleteLevel(29.5f);
     eco.coinsTotal = 10;
     s.ads().ShowVideo();
     if (c.pressAt) {
@@ -128,7 +128,7 @@ TEST(VideoAdapter, AdvertsThatNeverPay) {
     s.sandbox.settings().SetReady(c.ready);
     s.sandbox.settings().forcedResult = ShowResult::kFinished;
     s.Ready({.configure = [&](Ads& a) { a.show_Video = {c.entry}; }});
-    s.eco().rewardForLevelCompletion = 1.5f;
+    s.CompleteLevel(1.5f);
     s.ads().ShowVideo();
     const engine::ShownAdvert* shown = s.sandbox.showing();
     if (c.shown) {
@@ -202,7 +202,7 @@ TEST(VideoAdapter, FinishedWithoutAnEconomyOnlyLogs) {
 TEST(VideoAdapter, ARequestWhileAVideoPlaysFails) {
   AdScene s;
   s.Ready({.configure = [](Ads& a) { a.show_Video = {Show_Video::UnityRewarded}; }});
-  s.eco().rewardForLevelCompletion = 1;
+  s.CompleteLevel(1);
   s.ads().ShowVideo();
   s.e.RunFor(1);
   s.ads().ShowVideo();  // Rewarded_Android plays; Rewarded_Android1 is ready but cannot show

@@ -202,7 +202,8 @@ LogSummary ReadLog(const fs::path& file) {
   return s;
 }
 
-// The game as a child process, started with an argument vector; its output goes to a file.
+// The game as a child process, started with an argument vector; its output goes to a file, or
+// with no file into a pipe whose reader has already gone.
 class Game {
  public:
   Game(std::vector<std::string> args, const fs::path& out) : args_(std::move(args)) {
@@ -215,7 +216,16 @@ class Game {
     const std::string out_path = out.string();
     pid_ = ::fork();
     if (pid_ == 0) {
-      const int fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      int fd = -1;
+      if (out_path.empty()) {
+        int ends[2];
+        if (::pipe(ends) == 0) {
+          ::close(ends[0]);
+          fd = ends[1];
+        }
+      } else {
+        fd = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      }
       if (fd >= 0) {
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
@@ -403,7 +413,8 @@ Pace MeasurePace(const fs::path& profile) {
 class HardKill : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::getenv("DIGSITE_BIN")) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
+    // Run outside CTest without the game to test, these must not pass by doing nothing.
+    if (!std::getenv("DIGSITE_BIN")) GTEST_FAIL() << "DIGSITE_BIN is not set (CTest sets it)";
     dir_ = fs::temp_directory_path() /
            ("digsite-kill-" + std::to_string(::getpid()) + "-" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -549,15 +560,19 @@ std::optional<long> StoppedFrame(const fs::path& out, const std::string& signal_
   return std::nullopt;
 }
 
-// A stop asked for with SIGTERM or SIGINT writes everything. The signal comes a moment after
-// the log shows a building finished; the game ends the frame it is in, saves, and says which
-// frame that was. The store must then hold exactly what the same game played again to that
-// frame holds, and count every purchase and building the log shows.
+const char* SignalName(int sig) {
+  return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "SIGHUP";
+}
+
+// A stop asked for with SIGTERM, SIGINT or SIGHUP (the terminal closed) writes everything. The
+// signal comes a moment after the log shows a building finished; the game ends the frame it is in,
+// saves, and says which frame that was. The store must then hold exactly what the same game played
+// again to that frame holds, and count every purchase and building the log shows.
 TEST_F(HardKill, StopSignalsLoseNothing) {
   Store before = ReadStore(store_);
   int trial = 0;
-  for (int sig : {SIGTERM, SIGINT, SIGTERM, SIGINT}) {
-    const std::string name = sig == SIGTERM ? "SIGTERM" : "SIGINT";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGTERM, SIGINT, SIGHUP}) {
+    const std::string name = SignalName(sig);
     const std::string when = name + " trial " + std::to_string(trial++);
     SCOPED_TRACE(when);
     const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot", out = dir_ / "game.out";
@@ -611,4 +626,116 @@ TEST_F(HardKill, StopSignalsLoseNothing) {
   }
 }
 
+// Output into a pipe nobody reads any more (`digsite ... | head -1`) ends neither the game nor
+// its save: a closed terminal (SIGHUP) then stops it as SIGTERM does, and the line it prints
+// about that goes nowhere without harm.
+TEST_F(HardKill, OutputIntoAClosedPipeEndsNothing) {
+  Game game(GameArgs(profile_, "100000000", {}), {});
+  ASSERT_TRUE(game.started());
+  const auto give_up = std::chrono::steady_clock::now() + 20s;
+  while (!ReadStore(store_).Has(keys::kOncePrefs) && game.Running() &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(5ms);
+  ASSERT_TRUE(ReadStore(store_).Has(keys::kOncePrefs)) << "the game saved nothing; see " << dir_;
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(::kill(game.pid(), SIGHUP), 0);
+  ASSERT_TRUE(game.WaitFor(10s)) << "the game did not stop";
+  const int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectSound(ReadStore(store_), "after SIGHUP");
+}
+
 }  // namespace
+
+// Earnings while away, killed right after COLLECT: the coins are neither lost nor paid twice.
+// A profile plays two minutes (so that a work pace is measured), then each trial starts as if an
+// hour had passed, the claim bot collects the offer after the panel's tap guard, and the game is
+// killed a moment after its log shows the collect. The kill lands before or after the store's
+// next flush; either way the store must hold the collect whole (balance up by at least the
+// offer, offer cleared, the clock moved on) or not at all (as before the run). The next start
+// measures its absence from that clock: it must pay nothing in the first case and, in the
+// second, exactly what the same start gives when nothing kills it. Digger men start work five
+// seconds into the scene, so a three-second start moves the balance by the offer alone.
+TEST_F(HardKill, KilledRightAfterCollectingAwayEarningsNeitherLosesNorRepeatsThem) {
+  auto args = [&](const fs::path& profile, const char* seconds, const fs::path& log,
+                  const char* away) {
+    std::vector<std::string> a = {"--headless", "--start-scene", "GamePlay",
+                                  "--seconds",  seconds,         "--bot",
+                                  "claim",      "--profile",     profile.string()};
+    if (!log.empty()) a.insert(a.end(), {"--log", log.string()});
+    if (away) a.insert(a.end(), {"--away", away});
+    return a;
+  };
+  auto run = [&](std::vector<std::string> a) {
+    Game g(std::move(a), dir_ / "run.out");
+    const int status = g.Wait();
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  };
+  auto logged = [](const fs::path& log, const std::string& head) {
+    std::ifstream in(log);
+    int n = 0;
+    for (std::string line; std::getline(in, line);) n += line.rfind(head, 0) == 0;
+    return n;
+  };
+  const std::string kCollected = "info\tWelcome back: collected ";
+  const std::string kEarned = "info\tEarnings while away: ";
+  ASSERT_TRUE(run(GameArgs(profile_, "120", {})));
+  ASSERT_GT(ReadStore(store_).Float(keys::kAwayPace, 0), 0) << "no work pace was measured";
+
+  std::mt19937 rng(20261224);
+  std::uniform_int_distribution<int> linger_us(0, 3000);
+  int kept = 0, not_kept = 0;
+  for (int trial = 0; trial < 8; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const Store before = ReadStore(store_);
+    // What the start after an hour away gives when nothing interrupts it.
+    const fs::path reference = dir_ / "reference";
+    CopyStore(profile_, reference);
+    ASSERT_TRUE(run(args(reference, "3", {}, "3600")));
+    const Store expected = ReadStore(reference / "prefs.sqlite3");
+    ASSERT_EQ(expected.Float(keys::kAwayCoins, 0), 0);
+    ASSERT_GT(expected.Float(keys::kCoinsTotal, 0), before.Float(keys::kCoinsTotal, 0));
+
+    const fs::path log = dir_ / "away.log";
+    fs::remove(log);
+    Game game(args(profile_, "100000000", log, "3600"), dir_ / "game.out");
+    ASSERT_TRUE(game.started());
+    const auto give_up = std::chrono::steady_clock::now() + 20s;
+    while (logged(log, kCollected) == 0 && std::chrono::steady_clock::now() < give_up &&
+           game.Running())
+      std::this_thread::sleep_for(50us);
+    ASSERT_EQ(logged(log, kCollected), 1) << "the offer was not collected; see " << dir_;
+    std::this_thread::sleep_for(std::chrono::microseconds(linger_us(rng)));
+    ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
+    game.Wait();
+
+    const Store after = ReadStore(store_);
+    ExpectSound(after, "after the kill");
+    const bool landed = after.Int(keys::kAwayClock, 0) != before.Int(keys::kAwayClock, 0);
+    if (landed) {
+      ++kept;
+      EXPECT_GE(after.Float(keys::kCoinsTotal, 0), expected.Float(keys::kCoinsTotal, 0));
+      EXPECT_EQ(after.Float(keys::kAwayCoins, 0), 0);
+    } else {
+      ++not_kept;
+      EXPECT_EQ(Difference(after, before), "") << "part of the run was stored without its clock";
+    }
+    // The next start, an hour after what the store last saw when the killed run left no trace.
+    const fs::path next_log = dir_ / "next.log";
+    fs::remove(next_log);
+    ASSERT_TRUE(run(args(profile_, "3", next_log, landed ? nullptr : "3600")));
+    const Store next = ReadStore(store_);
+    if (landed) {
+      EXPECT_EQ(logged(next_log, kEarned), 0) << "the collected coins were offered again";
+      EXPECT_EQ(next.Float(keys::kCoinsTotal, 0), after.Float(keys::kCoinsTotal, 0));
+    } else {
+      EXPECT_EQ(logged(next_log, kCollected), 1);
+      EXPECT_EQ(next.Float(keys::kCoinsTotal, 0), expected.Float(keys::kCoinsTotal, 0))
+          << "the collected coins were lost";
+    }
+    EXPECT_EQ(next.Float(keys::kAwayCoins, 0), 0);
+    if (HasFailure()) return;
+  }
+  std::printf("away earnings: %d kills after the collect was stored, %d before\n", kept, not_kept);
+}

@@ -27,8 +27,10 @@ std::vector<std::string> Split(const std::string& s) {
 TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
-      "--screenshot s.png --at 10 --size 720x1280 --dev-build --ad-ready rewardedVideo,video "
-      "--ad-result skipped"));
+      "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
+      "--dev-build --ad-ready "
+      "rewardedVideo,video "
+      "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
   EXPECT_EQ(o.profile_dir, "/tmp/p");
@@ -38,12 +40,19 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.bot, app::BotMode::kGreedy);
   EXPECT_EQ(o.log_file, "x.log");
   EXPECT_EQ(o.screenshot_file, "s.png");
+  EXPECT_EQ(o.ui_dump_file, "d.json");
+  ASSERT_EQ(o.taps.size(), 2u);  // in the order of their moments
+  EXPECT_FLOAT_EQ(o.taps[0].x, 12.5f);
+  EXPECT_FLOAT_EQ(o.taps[0].y, 40);
+  EXPECT_DOUBLE_EQ(o.taps[0].at, 3);
+  EXPECT_DOUBLE_EQ(o.taps[1].at, 4);
   EXPECT_DOUBLE_EQ(*o.screenshot_at, 10);
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_TRUE(o.dev_build);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
+  EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
 }
 
 TEST(Options, DefaultsArePortraitAndNoBot) {
@@ -71,10 +80,28 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--size 0x960", "--size needs"},
       {"--size 99999999x2", "--size needs"},
       {"--screenshot a.png", "needs --at"},
-      {"--at 3", "goes with --screenshot"},
+      {"--at 3", "goes with --screenshot or --ui-dump"},
+      {"--ui-dump d.json", "--ui-dump needs --at"},
+      {"--tap 10,20", "--tap needs X,Y@S"},
+      {"--tap 10@3", "--tap needs X,Y@S"},
+      {"--tap -1,5@3", "--tap needs X,Y@S"},
+      {"--tap 1,2@-3", "--tap needs X,Y@S"},
+      {"--ui-dump --at 3", "--ui-dump needs a file name"},
       {"--ad-result maybe", "not 'maybe'"},
       {"--ad-ready a,,b", "empty placement"},
       {"--profile --headless", "--profile needs"},
+      {"--away", "--away needs"},
+      {"--away -60", "--away needs"},
+      {"--away 2h", "--away needs"},
+      {"--away 1e12", "--away needs"},
+      {"--seconds 0x10", "--seconds needs"},
+      {"--seconds 0X1p4", "--seconds needs"},
+      {"--seconds inf", "--seconds needs"},
+      {"--seconds=", "--seconds needs"},
+      {"--size 0x40x64", "--size needs"},
+      {"--start-scene", "--start-scene needs"},
+      {"GamePlay", "unknown argument 'GamePlay'"},
+      {"--headless simulate --hours 1 --csv a --plot b", "--headless goes with a play run"},
   };
   for (const Case& c : cases) {
     const auto r = app::ParseArgs(Split(c.args));
@@ -82,6 +109,81 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
     EXPECT_NE(r.error.find(c.reason_part), std::string::npos) << c.args << " -> " << r.error;
     EXPECT_EQ(r.error.find('\n'), std::string::npos) << "one line: " << r.error;
   }
+}
+
+TEST(Options, NumbersArePlainDecimals) {
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"10", true, 10},   {"+2.5", true, 2.5}, {"1e2", true, 100}, {".5", true, 0.5},
+      {"0x10", false, 0}, {"0x1p4", false, 0}, {"inf", false, 0},  {"nan", false, 0},
+      {" 5", false, 0},   {"5 ", false, 0},    {"", false, 0},     {"+", false, 0},
+      {"+-1", false, 0},  {"1e999", false, 0}, {"1,5", false, 0},  {"10s", false, 0},
+  };
+  for (const Case& c : cases) {
+    double v = -1;
+    EXPECT_EQ(app::ParseFiniteNumber(c.text, v), c.ok) << "'" << c.text << "'";
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+// --help names every option with a line of its own, says each one's default, and lists the
+// balance run; the subcommand's page does the same for its options.
+TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheSubcommand) {
+  struct Page {
+    std::vector<std::string> args;
+    std::vector<std::string> options;
+    const char* usage;
+  } pages[] = {
+      {{"--help"},
+       {"--profile", "--start-scene", "--headless", "--seconds", "--bot", "--log", "--screenshot",
+        "--ui-dump", "--at", "--size", "--dev-build", "--ad-ready", "--ad-result"},
+       "usage: digsite ["},
+      {{"simulate", "--help"},
+       {"--hours", "--bot", "--profile", "--csv", "--plot"},
+       "usage: digsite simulate --hours H"},
+  };
+  for (const Page& p : pages) {
+    const app::CommandLine c = app::ParseCommandLine(p.args);
+    ASSERT_TRUE(c.help) << p.args.front();
+    const std::string& text = c.help_text;
+    EXPECT_NE(text.find(p.usage), std::string::npos) << text;
+    for (const std::string& name : p.options) {
+      // The option's own line in the list, and the text up to the next option's line.
+      const size_t at = text.find("\n  " + name + " ");
+      ASSERT_NE(at, std::string::npos) << name << " is not listed:\n" << text;
+      const size_t next = text.find("\n  -", at + 1);
+      const std::string entry = text.substr(at, next - at);
+      EXPECT_GT(entry.size(), name.size() + 20) << "no description: " << entry;
+      const bool required = entry.find("REQUIRED") != std::string::npos;
+      EXPECT_TRUE(required || entry.find("[default: ") != std::string::npos)
+          << "no default: " << entry;
+    }
+  }
+  const app::CommandLine top = app::ParseCommandLine({"-h"});
+  EXPECT_NE(top.help_text.find("\n  simulate "), std::string::npos) << top.help_text;
+  EXPECT_EQ(top.command, app::Command::kPlay);
+  EXPECT_EQ(app::ParseCommandLine({"simulate", "-h"}).command, app::Command::kSimulate);
+}
+
+TEST(Options, TheSubcommandIsChosenByItsWord) {
+  const app::CommandLine play = app::ParseCommandLine({"--headless", "--seconds", "3"});
+  ASSERT_TRUE(play.ok) << play.error;
+  EXPECT_EQ(play.command, app::Command::kPlay);
+  const app::CommandLine sim =
+      app::ParseCommandLine({"simulate", "--hours", "2", "--csv", "a.csv", "--plot", "a.svg"});
+  ASSERT_TRUE(sim.ok) << sim.error;
+  EXPECT_EQ(sim.command, app::Command::kSimulate);
+  EXPECT_DOUBLE_EQ(sim.simulate.hours, 2);
+  EXPECT_EQ(sim.simulate.csv_file, "a.csv");
+  // The later of two values counts, as the hand-written parser had it.
+  const app::CommandLine twice = app::ParseCommandLine({"--bot", "claim", "--bot", "double"});
+  ASSERT_TRUE(twice.ok) << twice.error;
+  EXPECT_EQ(twice.options.bot, app::BotMode::kDouble);
 }
 
 // The real binary run with `args` (through the shell), its exit code and everything it printed.

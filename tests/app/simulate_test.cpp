@@ -42,6 +42,7 @@ TEST(SimulateArgs, AcceptsWhatTheUsageSaysAndRefusesTheRest) {
       {with({"--hours", "inf"}), false, "--hours needs"},
       {with({"--hours", "10001"}), false, "--hours needs"},
       {with({"--hours", "1h"}), false, "--hours needs"},
+      {with({"--hours", "0x10"}), false, "--hours needs"},
       {with({"--hours", "1", "--bot", "double"}), false, "--bot must be greedy or claim"},
       {with({"--hours", "1", "--bot"}), false, "--bot needs"},
       {with({"--hours", "1", "--profile"}), false, "--profile needs"},

@@ -128,6 +128,7 @@ class Site {
 
     build = &e.CreateObject("BuildSite").AddComponent<BuildManager>();
     BuildDigSite();
+    build->blockLoaded.Connect(*dm, &DigManager::CompressDiggedBlock);
     if (shape_.truck) BuildTruck();
     for (size_t i = 0; i < shape_.parts.size(); ++i) BuildBuilding(static_cast<int>(i));
   }
@@ -185,6 +186,9 @@ class Site {
     site.worker->hammeringSound = engine::AudioClip::Make("hammer");
 
     auto& ai = house.AddComponent<BuildingAI>();
+    ai.cubeColourWanted.Connect(*dm, [this](std::shared_ptr<engine::Material>& colour) {
+      colour = dm->DiggingAreaMaterial();
+    });
     site.ai = &ai;
     site.worker->buildingAI = &ai;
     ai.worker = &worker.transform();

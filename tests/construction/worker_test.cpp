@@ -84,19 +84,23 @@ TEST(WorkerHammering, TheSwitchEventCopiesTheBuildingsPermission) {
   }
 }
 
-TEST(WorkerChain, AFullBlockEndsAsBuiltPartsWithTheBuilderAnimating) {
+TEST(WorkerChain, AFullBlockEndsAsBuiltPartsAndTheBuilderRests) {
   Site s({.parts = {3, 2}, .hammerClip = true});
   s.e.Step();
   s.build->AddTarget(&s.block(0));
   ASSERT_TRUE(s.RunUntilTrue([&] { return s.log->Count("Building Complete") == 1; }, 90));
+  const int strokes = s.b(0).sound->playCount();
   s.e.RunFor(10);
 
   EXPECT_EQ(s.e.prefs().GetInt("totalPartsHaveBuildHouse 0"), 3);
   EXPECT_EQ(s.e.prefs().GetInt("_currentBuilding"), 1);
   EXPECT_TRUE(s.b(1).object->activeSelf());
   EXPECT_EQ(UsedCubes(s.b(0)), 3);
-  EXPECT_EQ(s.log->Count("Building Complete"), 1) << "the builder hammers on, without effect";
-  EXPECT_GT(s.b(0).sound->playCount(), 9);
+  EXPECT_EQ(s.log->Count("Building Complete"), 1);
+  // Three strokes a part, and then the builder rests instead of hammering on at nothing.
+  EXPECT_GE(strokes, 9);
+  EXPECT_EQ(s.b(0).sound->playCount(), strokes);
+  EXPECT_FALSE(s.b(0).worker->gameObject().GetComponent<engine::Animator>()->enabled());
   for (int p = 0; p < 3; ++p)
     EXPECT_TRUE(Near(s.b(0).flying(p).position(), s.b(0).fixed(p).position())) << "part " << p;
   EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, ""));

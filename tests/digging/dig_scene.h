@@ -119,6 +119,12 @@ class Scene {
     if (shape_.buildSite) build = &e.CreateObject("BuildSite").AddComponent<BuildManager>();
     if (shape_.economy) economy = &e.CreateObject("Economy").AddComponent<Economy>();
     dm = &e.CreateObject("DigSite").AddComponent<DigManager>();
+    // Connected as the play scene connects them.
+    if (build) {
+      dm->blockFull.Connect(*build, &BuildManager::AddTarget);
+      build->blockLoaded.Connect(*dm, &DigManager::CompressDiggedBlock);
+    }
+    if (economy) dm->strokeToPay.Connect(*economy, &Economy::AddCoins);
 
     auto place = shape_.targetAt ? shape_.targetAt : [](int, int t) {
       return engine::Vec3{static_cast<float>(t % 8) - 4, 0, static_cast<float>(t / 8) - 4};

@@ -245,4 +245,61 @@ TEST(SceneWalk, CollectsTheLitPointLightsAtTheirWorldPositions) {
   EXPECT_EQ(s.point_lights.size(), 1u) << "each frame starts afresh";
 }
 
+// A frame whose signature equals the one on screen is not drawn again, so the signature must
+// change with everything that reaches the picture and with nothing that does not.
+TEST(SceneWalk, SignatureFollowsWhatIsDrawn) {
+  struct Case {
+    const char* change;
+    bool redraws;
+  };
+  const Case cases[] = {
+      {"nothing", false},
+      {"move a shape", true},
+      {"recolour a material", true},
+      {"scroll a texture", true},
+      {"turn the sun", true},
+      {"move the camera", true},
+      {"dim the ambient", true},
+      {"dim a lamp", true},
+      {"hide a shape", true},
+      {"move a hidden shape", false},
+      {"rename a shape", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.change);
+    engine::Engine e;
+    const auto soil = content::Mat("Soil", {0.5f, 0.3f, 0.2f, 1}, "soil");
+    auto& cam = content::Node(e, "Camera", nullptr, {0, 5, -10});
+    cam.AddComponent<engine::Camera>();
+    auto& sun = content::Node(e, "Sun");
+    sun.AddComponent<engine::Light>();
+    auto& lamp = content::Node(e, "Lamp", nullptr, {0, 3, 0});
+    auto& glow = lamp.AddComponent<engine::Light>();
+    glow.type = engine::Light::Type::kPoint;
+    auto& block = content::Shape(e, "Block", nullptr, {}, {1, 1, 1}, soil);
+    auto& hidden = content::Node(e, "Hidden");
+    auto& spare = content::Shape(e, "Spare", &hidden.transform(), {}, {1, 1, 1}, soil);
+    hidden.SetActive(false);
+    e.Step();
+    frontend::BurstTracker tracker;
+    frontend::FrameScene s;
+    frontend::WalkScene(e, tracker, s);
+    const uint64_t before = s.Signature();
+    const std::string change = c.change;
+    if (change == "move a shape") block.transform().set_position({0, 0.25f, 0});
+    if (change == "recolour a material") soil->color.g = 0.35f;
+    if (change == "scroll a texture") soil->SetTextureOffset("_MainTex", {0, 0.1f});
+    if (change == "turn the sun") sun.transform().set_eulerAngles({50, 10, 0});
+    if (change == "move the camera") cam.transform().set_position({0, 5, -9});
+    if (change == "dim the ambient") e.environment().ambientColor.r = 0.4f;
+    if (change == "dim a lamp") glow.intensity = 0.5f;
+    if (change == "hide a shape") block.SetActive(false);
+    if (change == "move a hidden shape") spare.transform().set_position({3, 0, 0});
+    if (change == "rename a shape") block.set_name("Block (1)");
+    e.Step();
+    frontend::WalkScene(e, tracker, s);
+    EXPECT_EQ(s.Signature() != before, c.redraws);
+  }
+}
+
 }  // namespace

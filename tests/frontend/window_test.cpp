@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
 
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -102,6 +104,93 @@ TEST(Window, ScreenshotsShowTheSceneAndTheHud) {
     EXPECT_GT(Distance(bottom, middle), 40) << "buttons look like the world";
     fs::remove_all(dir);
   }
+}
+
+// A profile at level 1, as after choosing the first level.
+void SeedLevelOne(const fs::path& profile) {
+  fs::create_directories(profile);
+  const auto r = testproc::Run(
+      {"sqlite3", (profile / "prefs.sqlite3").string(),
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
+       "('int','float')), value NOT NULL); INSERT INTO prefs VALUES('_Level','int',1);"});
+  ASSERT_EQ(r.exit_code, 0) << r.output;
+}
+
+// A run of the game from a fresh level-1 profile up to `at`, returning its UI dump.
+nlohmann::json DumpAt(const fs::path& dir, double at, std::vector<std::string> extra = {},
+                      bool window = false) {
+  fs::remove_all(dir);
+  SeedLevelOne(dir / "profile");
+  const fs::path file = dir / "ui.json";
+  std::vector<std::string> args;
+  if (window) args = {"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24"};
+  args.insert(args.end(),
+              {Binary(), "--start-scene", "GamePlay", "--profile", (dir / "profile").string(),
+               "--size", "540x960", "--ui-dump", file.string(), "--at", std::to_string(at)});
+  if (!window) args.push_back("--headless");
+  args.insert(args.end(), extra.begin(), extra.end());
+  const auto r = testproc::Run(args, {}, {"LIBGL_ALWAYS_SOFTWARE=1", NoLeakChecks()}, 240);
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::ifstream in(file);
+  return in ? nlohmann::json::parse(in, nullptr, false) : nlohmann::json();
+}
+
+bool DialogOpen(const nlohmann::json& dump, const std::string& name) {
+  for (const auto& d : dump["dialogs"])
+    if (d["name"] == name) return true;
+  return false;
+}
+
+const nlohmann::json* Element(const nlohmann::json& dump, const std::string& name) {
+  for (const auto& e : dump["elements"])
+    if (e["name"] == name) return &e;
+  return nullptr;
+}
+
+// The reward panel opens at 55 s; some seconds later the finished building opens its dialog.
+// A click on CLAIM in that very frame is the player's claim: it pays, and play stays.
+TEST(Window, ClaimClickedAsTheBuildingDialogOpensPaysAndPlayStays) {
+  if (!testproc::OnPath("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed (Debian: xvfb)";
+  if (!testproc::OnPath("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
+  ASSERT_FALSE(Binary().empty()) << "DIGSITE_BIN is not set";
+  const fs::path dir = TempDir("claim");
+  // The frame the building dialog opens in, found headless: seconds first, then frames.
+  double opens = 0;
+  for (double t = 56; t <= 90 && opens == 0; t += 1)
+    if (DialogOpen(DumpAt(dir, t), "dialLevelComplete")) opens = t;
+  ASSERT_GT(opens, 0) << "the building of level 1 was not finished by 90 s";
+  double lo = opens - 1;
+  while (opens - lo > 1.5 / 60) {
+    const double mid = (lo + opens) / 2;
+    (DialogOpen(DumpAt(dir, mid), "dialLevelComplete") ? opens : lo) = mid;
+  }
+  const nlohmann::json before = DumpAt(dir, opens);
+  ASSERT_TRUE(DialogOpen(before, "pnLevelComplete")) << "the reward panel is not open then";
+  const nlohmann::json* claim = Element(before, "BtnClaim");
+  ASSERT_NE(claim, nullptr) << before.dump(1);
+  const auto& r = (*claim)["rect"];
+  const double x = r["x"].get<double>() + r["w"].get<double>() / 2;
+  const double y = r["y"].get<double>() + r["h"].get<double>() / 2;
+  const std::string tap = std::to_string(x) + "," + std::to_string(y) + "@" + std::to_string(opens);
+
+  const nlohmann::json without = DumpAt(dir, opens + 1);
+  const nlohmann::json after = DumpAt(dir, opens + 1, {"--tap", tap}, true);
+  ASSERT_FALSE(after.is_null());
+  EXPECT_EQ(after["scene"], "GamePlay");
+  EXPECT_FALSE(DialogOpen(after, "pnLevelComplete")) << "the claim did not close the panel";
+  EXPECT_TRUE(DialogOpen(after, "dialLevelComplete"));
+  const auto text = [](const nlohmann::json& d, const char* name) {
+    const nlohmann::json* e = Element(d, name);
+    return e ? (*e)["text"].get<std::string>() : std::string();
+  };
+  EXPECT_EQ(text(after, "LevelText"), "Level No. 2");
+  // Paid: the first level's reward is 1.5 coins over the same run without the click.
+  const auto coins = [&](const nlohmann::json& d) {
+    return std::stod(text(d, "CoinsText").substr(2));
+  };
+  EXPECT_NEAR(coins(after) - coins(without), 1.5, 0.005)
+      << text(after, "CoinsText") << " vs " << text(without, "CoinsText");
+  fs::remove_all(dir);
 }
 
 TEST(Window, WithoutADisplayItSaysToRunHeadless) {

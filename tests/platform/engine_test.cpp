@@ -448,6 +448,72 @@ TEST_F(Scenes, LoadInsideAHandlerTakesEffectAfterIt) {
   EXPECT_EQ(e.activeSceneIndex(), 1);
 }
 
+// Holds the value its start step sets; a press that came before it would see 0.
+class Counter : public engine::Component {
+  ENGINE_COMPONENT(Counter)
+ public:
+  std::span<const engine::Operation> Operations() const override {
+    static const engine::Operation ops[] = {engine::Op<&Counter::Bump>("Bump")};
+    return ops;
+  }
+  void Start() override {
+    Trace("start " + gameObject().name());
+    value = 10;
+    if (destroy_on_start) engine().Destroy(*destroy_on_start);
+    if (load_on_start) engine().LoadScene(load_on_start);
+  }
+  void Bump() {
+    Trace("bump " + std::to_string(value));
+    ++value;
+  }
+  int value = 0;
+  GameObject* destroy_on_start = nullptr;
+  const char* load_on_start = nullptr;
+};
+
+TEST_F(Scenes, PressBeforeTheFirstFrameMeetsTheStartedScene) {
+  e.RegisterScene("Play", [](Engine& en) {
+    auto& c = en.CreateObject("Counter").AddComponent<Counter>();
+    en.CreateObject("Button").AddComponent<engine::Button>().Bind(c, "Bump");
+  });
+  for (const bool async : {false, true}) {
+    SCOPED_TRACE(async ? "loaded asynchronously" : "loaded at once");
+    trace.clear();
+    if (async) {
+      auto load = e.LoadSceneAsync("Play");
+      for (int i = 0; i < 5 && !load->isDone; ++i) e.Step();
+      ASSERT_TRUE(load->isDone);
+      trace.clear();
+    } else {
+      e.LoadScene("Play");
+    }
+    auto* b = e.Find("Button")->GetComponent<engine::Button>();
+    ASSERT_TRUE(b->Press());
+    ASSERT_TRUE(b->Press());  // the second one finds nothing left to start
+    e.Step();
+    EXPECT_EQ(trace, (std::vector<std::string>{"start Counter", "bump 10", "bump 11"}));
+    EXPECT_EQ(e.Find("Counter")->GetComponent<Counter>()->value, 12);
+  }
+}
+
+TEST_F(Scenes, StartStepsRunByAPressMayDestroyTheButtonOrLoadAScene) {
+  e.RegisterScene("Play", [](Engine& en) {
+    auto& c = en.CreateObject("Counter").AddComponent<Counter>();
+    auto& button = en.CreateObject("Button");
+    button.AddComponent<engine::Button>().Bind(c, "Bump");
+    c.destroy_on_start = &button;
+    c.load_on_start = "Next";
+  });
+  e.RegisterScene("Next", [](Engine& en) { en.CreateObject("InNext"); });
+  e.LoadScene("Play");
+  auto* b = e.Find("Button")->GetComponent<engine::Button>();
+  EXPECT_FALSE(b->Press());  // its object went in the start step: the press is refused
+  EXPECT_EQ(e.activeSceneName(), "Play");
+  e.Step();
+  EXPECT_EQ(e.activeSceneName(), "Next");
+  EXPECT_EQ(trace.back(), "start Counter");
+}
+
 TEST_F(Scenes, AsyncLoadCompletesOnALaterFrame) {
   e.RegisterScene("A", [](Engine& en) { en.CreateObject("InA"); });
   e.RegisterScene("B", [](Engine& en) { en.CreateObject("InB"); });
@@ -556,7 +622,7 @@ TEST(Transforms, RootListFollowsEveryParentChange) {
   EXPECT_GT(e.roots().size(), 1u);
 }
 
-TEST(AppServices, OpensOnlyPlainWebAddresses) {
+TEST(AppServices, OpensOnlyPlainHttpsAddresses) {
   engine::Log log;
   auto sink = std::make_shared<engine::MemoryLogSink>();
   log.AddSink(sink);
@@ -570,7 +636,8 @@ TEST(AppServices, OpensOnlyPlainWebAddresses) {
     const char* url;
     bool ok;
   } cases[] = {{"https://example.com/app?id=1", true},
-               {"HTTP://example.com", true},
+               {"HTTPS://example.com", true},
+               {"http://example.com/plain", false},
                {"file:///etc/passwd", false},
                {"javascript:alert(1)", false},
                {"https://a.example/; rm -rf ~", false},
@@ -579,7 +646,7 @@ TEST(AppServices, OpensOnlyPlainWebAddresses) {
                {"", false}};
   for (const Case& c : cases) EXPECT_EQ(app.OpenURL(c.url), c.ok) << c.url;
   EXPECT_EQ(opened.size(), 2u);
-  EXPECT_EQ(sink->lines().size(), 6u);
+  EXPECT_EQ(sink->lines().size(), 7u);
 }
 
 }  // namespace

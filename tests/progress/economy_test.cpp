@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "ads/ads.h"
 #include "digging/dig_manager.h"
@@ -248,7 +249,9 @@ TEST(Economy, PurchaseTheBalanceDoesNotCoverChangesNothing) {
 // With a dig site in the scene each purchase hands it one step, which the dig site stores.
 TEST(Economy, PurchasesReachTheDigSite) {
   EconomyScene s;
-  s.e.CreateObject("DigManager").AddComponent<DigManager>();
+  DigManager& dig = s.e.CreateObject("DigManager").AddComponent<DigManager>();
+  s.eco().speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
+  s.eco().diggerBought.Connect(dig, &DigManager::AddWorker);
   s.Begin();
   Economy& eco = s.eco();
   eco.coinsTotal = 2;
@@ -482,17 +485,52 @@ TEST(Economy, FinishedVideoCreditsTheDoubledReward) {
   EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
 }
 
-TEST(Economy, FinishedVideoBeforeAnyCompletionCreditsNothingButAdvances) {
-  EconomyScene s;
-  s.Begin();
-  s.e.RunFor(10);
-  s.eco().RewardThePlayer();
-  EXPECT_EQ(s.eco().coinsTotal, 0.0f);
-  EXPECT_EQ(s.eco().levelNo, 2);
-  EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
-  // The first bar is not stopped: it still completes at 55 s, now at level 2.
-  s.e.RunFor(45.1);
-  EXPECT_TRUE(s.hud.panel->activeSelf());
+// Each completed level pays once, by whichever claim comes first: a plain claim and a video's end
+// in one frame, a video ending after the plain claim, or a video with no level completed pay no
+// second (or first) reward and move the level no further.
+TEST(Economy, EachCompletedLevelPaysOnce) {
+  enum Claim { kPlain, kVideo };
+  struct Case {
+    const char* name;
+    bool complete;              // whether the level bar has run out first
+    std::vector<Claim> claims;  // in one frame
+    float coins;
+    int level;
+  };
+  const Case cases[] = {
+      {"video before any completion", false, {kVideo}, 0, 1},
+      {"plain claim before any completion", false, {kPlain}, 0, 1},
+      {"plain claim, then the video ends", true, {kPlain, kVideo}, 1.5f, 2},
+      {"the video ends, then a plain claim", true, {kVideo, kPlain}, 3.0f, 2},
+      {"two plain claims", true, {kPlain, kPlain}, 1.5f, 2},
+      {"two videos", true, {kVideo, kVideo}, 3.0f, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EconomyScene s;
+    s.Begin();
+    if (c.complete)
+      s.CompleteLevel();
+    else
+      s.e.RunFor(10);
+    for (Claim claim : c.claims) {
+      if (claim == kPlain)
+        s.eco().ClaimReward();
+      else
+        s.eco().RewardThePlayer();
+    }
+    EXPECT_EQ(s.eco().coinsTotal, c.coins);
+    EXPECT_EQ(s.eco().levelNo, c.level);
+    EXPECT_FALSE(s.eco().rewardWaiting());
+    EXPECT_FALSE(s.hud.panel->activeSelf());
+    // The bar that runs is the one begun at the start or by the paying claim, and only one: its
+    // end opens the panel with one reward waiting.
+    s.e.RunFor(c.complete ? 55.1 : 45.1);
+    EXPECT_TRUE(s.hud.panel->activeSelf());
+    EXPECT_TRUE(s.eco().rewardWaiting());
+    s.eco().ClaimReward();
+    EXPECT_EQ(s.eco().levelNo, c.level + 1);
+  }
 }
 
 // The double claim only asks the mediator for a video; without a finished video the panel, the
@@ -501,7 +539,11 @@ TEST(Economy, DoubleClaimAloneChangesNothing) {
   for (bool with_mediator : {false, true}) {
     SCOPED_TRACE(with_mediator);
     EconomyScene s;
-    if (with_mediator) s.e.CreateObject("Ads").AddComponent<Tavlin::Ads>();
+    if (with_mediator) {
+      Tavlin::Ads& ads = s.e.CreateObject("Ads").AddComponent<Tavlin::Ads>();
+      s.eco().videoWanted.Connect(ads, &Tavlin::Ads::ShowVideo);
+      s.eco().interstitialWanted.Connect(ads, &Tavlin::Ads::ShowInterstitial);
+    }
     s.Begin();
     s.CompleteLevel();
     ASSERT_TRUE(s.eco().Call("ClaimRewardDubleUp"));

@@ -11,6 +11,7 @@
 #include "content/gameplay.h"
 #include "content/scenes.h"
 #include "content/screens.h"
+#include "platform/ad_sandbox.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_manager.h"
@@ -100,6 +101,27 @@ TEST(WholeGame, FromAnEmptyProfileThroughEveryScene) {
   const double launch = g.now();
   ASSERT_TRUE(g.RunUntil([&] { return g.scene() == "MainMenu"; }, 10));
   EXPECT_NEAR(g.now() - launch, 6.0, 2 * kFrame + 1e-6);
+}
+
+// While the consent panel is up, and after its QUIT, neither advert network has been set up or
+// asked for anything; ACCEPT sets both up.
+TEST(WholeGame, NoAdvertNetworkStartsBeforeTheConsent) {
+  for (const char* answer : {"QuitApp", "Continue"}) {
+    SCOPED_TRACE(answer);
+    RealGame g;
+    engine::AdSandbox& ads = engine::AdSandbox::Of(g.e());
+    g.e().LoadScene(0);
+    g.Run(10);
+    EXPECT_EQ(g.scene(), content::kPrivacyScene);
+    ASSERT_TRUE(g.Press(answer));
+    g.Run(3);
+    const int expected = std::string(answer) == "Continue" ? 1 : 0;
+    EXPECT_EQ(ads.videoInitializeCount(), expected);
+    EXPECT_EQ(ads.displayInitializeCount(), expected);
+    EXPECT_EQ(ads.interstitialsCreated(), expected);
+    EXPECT_TRUE(ads.banners().empty());
+    EXPECT_EQ(ads.videoShowRequests(), 0);
+  }
 }
 
 TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {

@@ -80,7 +80,19 @@ async function waitFirstFrame(page) {
   await page.waitForFunction(() => window.digsiteFirstFrameMs > 0, { timeout: 60000 });
   return page.evaluate(() => window.digsiteFirstFrameMs);
 }
-const ui = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui())));
+// The game's UI dump (the desktop's --ui-dump format, device pixels) with its buttons in CSS
+// pixels, where taps land.
+const ui = (page) => page.evaluate(() => {
+  const d = JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump()));
+  const k = 1 / window.devicePixelRatio;
+  const css = (r) => [r.x * k, r.y * k, r.w * k, r.h * k];
+  return {
+    scene: d.scene, time: d.time, safe: css(d.safeArea), dialogs: d.dialogs,
+    buttons: d.elements.filter((e) => e.kind === "button").map((e) => ({
+      name: e.name, ops: e.operations, interactable: e.interactable, reachable: e.pressable,
+      rect: css(e.rect) })),
+  };
+});
 const pref = (page, key, isFloat) =>
   page.evaluate((k, f) => {
     const v = Module.ccall("digsite_pref", "number", ["string", "number"], [k, f]);
@@ -89,21 +101,27 @@ const pref = (page, key, isFloat) =>
 
 async function waitScene(page, name, seconds = 30) {
   await page.waitForFunction(
-    (n) => JSON.parse(Module.UTF8ToString(Module._digsite_ui())).scene === n,
+    (n) => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())).scene === n,
     { timeout: seconds * 1000, polling: 100 }, name);
 }
 
-// Taps the middle of the active, interactable button bound to `op` (or named `name`).
+// Taps the middle of the active, interactable button bound to `op` (or named `name`), once it
+// has been there for half a second, as a player reads before tapping (a freshly shown dialog
+// takes no taps in its first moments).
 async function tap(page, { op, name }) {
   const deadline = Date.now() + 20000;
+  let seen = null;
   while (Date.now() < deadline) {
     const u = await ui(page);
-    const b = u.buttons.find((b) => b.interactable && (op ? b.ops.includes(op) : b.name === name));
-    if (b && b.reachable) {
+    const b = u.buttons.find((b) => b.interactable && b.reachable &&
+                                    (op ? b.ops.includes(op) : b.name === name));
+    if (!b) seen = null;
+    else if (seen === null) seen = Date.now();
+    else if (Date.now() - seen >= 500) {
       await page.touchscreen.tap(b.rect[0] + b.rect[2] / 2, b.rect[1] + b.rect[3] / 2);
       return true;
     }
-    await sleep(200);
+    await sleep(150);
   }
   return false;
 }

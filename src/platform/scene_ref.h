@@ -7,7 +7,7 @@
 
 #include "platform/instance.h"
 
-namespace digging {
+namespace engine {
 
 template <class T>
 T& Need(T* ref, const char* what) {
@@ -28,4 +28,4 @@ inline int Next(int value) {
   return static_cast<int>(static_cast<unsigned>(value) + 1u);
 }
 
-}  // namespace digging
+}  // namespace engine

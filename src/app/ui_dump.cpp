@@ -1,0 +1,138 @@
+// The UI dump: the frontend's own layout and hit test, written out as JSON.
+#include "app/ui_dump.h"
+
+#include <fstream>
+#include <map>
+#include <vector>
+
+#include "frontend/ui_layout.h"
+#include "platform/engine.h"
+
+namespace app {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+// Names from the canvas down, so that two "Label"s can be told apart.
+std::string PathOf(const engine::GameObject& o) {
+  std::string path = o.name();
+  for (const engine::Transform* t = o.transform().parent(); t; t = t->parent())
+    path = t->gameObject().name() + "/" + path;
+  return path;
+}
+
+std::string CanvasOf(const engine::GameObject& o) {
+  const engine::Transform* t = &o.transform();
+  while (t->parent()) t = t->parent();
+  return t->gameObject().name();
+}
+
+// Window pixels, top-left origin, from the UI model's lower-left one.
+ordered_json RectJson(const engine::Rect& r, int screen_height) {
+  return {{"x", r.x},
+          {"y", static_cast<float>(screen_height) - (r.y + r.height)},
+          {"w", r.width},
+          {"h", r.height}};
+}
+
+bool IsUnder(const engine::GameObject& o, const engine::GameObject& ancestor) {
+  for (const engine::Transform* t = &o.transform(); t; t = t->parent())
+    if (&t->gameObject() == &ancestor) return true;
+  return false;
+}
+
+}  // namespace
+
+ordered_json UiDump(engine::Engine& engine) {
+  const engine::Screen& screen = engine.screen();
+  const double now = engine.time().unscaledTime();
+  std::vector<frontend::UiItem> items;
+  frontend::LayoutUi(engine, screen, now, items);
+
+  // One element per object; an object may give an image (or hit area) and a text.
+  struct Element {
+    const engine::GameObject* object = nullptr;
+    engine::Rect rect;
+    const engine::Image* image = nullptr;
+    const engine::Text* text = nullptr;
+    engine::Button* button = nullptr;  // the button this piece belongs to
+    const engine::Dialog* dialog = nullptr;
+  };
+  std::vector<Element> elements;
+  std::map<const engine::GameObject*, size_t> index;
+  for (const frontend::UiItem& item : items) {
+    auto [it, fresh] = index.try_emplace(item.object, elements.size());
+    if (fresh)
+      elements.push_back({item.object, item.rect, nullptr, nullptr, item.button, item.dialog});
+    Element& e = elements[it->second];
+    if (item.image) e.image = item.image;
+    if (item.text) e.text = item.text;
+  }
+
+  ordered_json list = ordered_json::array();
+  for (const Element& e : elements) {
+    const bool is_button = e.button && &e.button->gameObject() == e.object;
+    const float opacity = e.image ? e.image->color.a : (e.text ? e.text->color.a : 0.0f);
+    // A transparent cover is no visible element, though it still catches taps (see pressable).
+    if (!is_button && opacity < 0.01f) continue;
+    ordered_json j;
+    j["name"] = e.object->name();
+    j["path"] = PathOf(*e.object);
+    j["kind"] = is_button ? "button" : (e.text ? "text" : "image");
+    std::string text = e.text ? e.text->text : "";
+    if (is_button) {
+      // A button's text is what its labels say.
+      text.clear();
+      for (const Element& other : elements)
+        if (other.text && other.object != e.object && IsUnder(*other.object, *e.object))
+          text += (text.empty() ? "" : " ") + other.text->text;
+    }
+    j["text"] = text;
+    j["rect"] = RectJson(e.rect, screen.height);
+    j["canvas"] = CanvasOf(*e.object);
+    j["opacity"] = opacity;
+    if (is_button) {
+      const bool interactable = e.button->interactable && e.button->isActiveAndEnabled();
+      // What a tap at the button's centre would press.
+      const engine::Button* hit =
+          frontend::HitTest(items, e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2);
+      j["interactable"] = interactable;
+      j["pressable"] = interactable && hit == e.button;
+      ordered_json ops = ordered_json::array();
+      for (const auto& b : e.button->bindings()) ops.push_back(b.operation);
+      j["operations"] = ops;
+    } else {
+      j["interactable"] = false;
+      if (e.button) j["button"] = e.button->gameObject().name();
+    }
+    list.push_back(std::move(j));
+  }
+
+  ordered_json dump;
+  dump["scene"] = engine.activeSceneName();
+  dump["time"] = engine.time().timeExact();
+  dump["frame"] = engine.time().frameCount();
+  dump["width"] = screen.width;
+  dump["height"] = screen.height;
+  dump["safeArea"] = RectJson(screen.safeArea, screen.height);
+  // The open dialogs: the one on screen first, then those waiting behind it.
+  ordered_json dialogs = ordered_json::array();
+  for (const engine::Dialog* d : engine.dialogs().open())
+    dialogs.push_back({{"name", d->gameObject().name()}, {"shown", d->shown()}});
+  dump["dialogs"] = std::move(dialogs);
+  dump["elements"] = std::move(list);
+  return dump;
+}
+
+bool WriteUiDump(engine::Engine& engine, const std::string& path, std::string* error) {
+  std::ofstream out(path, std::ios::trunc);
+  if (out) out << UiDump(engine).dump(1) << "\n";
+  if (!out) {
+    if (error) *error = "cannot write the UI dump '" + path + "'";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace app

@@ -1,0 +1,54 @@
+// The "Welcome back" panel of the play scene: what the crew earned while the player was away,
+// with COLLECT and COLLECT X2. It has a canvas of its own above the HUD and waits while any
+// other dialog of the scene shows.
+#include "ads/ads.h"
+#include "content/gameplay.h"
+#include "content/kit.h"
+#include "progress/away_earnings.h"
+#include "progress/economy.h"
+#include "scenes/game_manager.h"
+
+namespace content {
+
+void BuildWelcomeBack(engine::Engine& e) {
+  auto& away = e.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
+  auto& canvas = UiCanvas(e, "WelcomeBack", 5);
+  auto& dim = UiImage(e, "pnWelcomeBack", &canvas.transform(), Fill(), {0, 0, 0, 0.55f});
+  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 820}),
+                      palette::kPanelSolid, 40);
+  auto* bt = &box.transform();
+  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "Welcome back", 66, palette::kGold,
+         engine::TextAlign::kCenter, true);
+  away.timeAwayTxt = &UiText(e, "TimeAway", bt, At({0.5f, 1}, {0, -210}, {800, 70}), "", 44);
+  UiText(e, "Earned", bt, At({0.5f, 1}, {0, -290}, {800, 60}), "Your crew earned", 40);
+  away.earnedTxt = &UiText(e, "Amount", bt, At({0.5f, 1}, {0, -390}, {800, 120}), "", 96,
+                           palette::kGold, engine::TextAlign::kCenter, true);
+  UiText(e, "Note", bt, At({0.5f, 1}, {0, -480}, {800, 50}), "at half pace, for up to 2 hours away",
+         32, {0.85f, 0.88f, 0.95f, 1});
+  UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
+           "COLLECT", away, "Collect", 52);
+  away.collectDoubleBtn = &UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
+                                    palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 48)
+                               .gameObject();
+  dim.gameObject().SetActive(false);
+  away.pnWelcomeBack = &dim.gameObject();
+
+  // COLLECT X2 asks whichever mediator holds the role, as the economy's adverts do.
+  away.videoAvailable.Connect(away, [](bool& available) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    available = ads && !ads->AdsRemoved();
+  });
+  away.videoWanted.Connect(away, [](std::function<void()> reward) {
+    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));
+  });
+
+  // Every other dialog of the play scene comes first (the managers are not awake yet).
+  if (auto* econ = e.FindObjectOfType<Economy>())
+    away.otherDialogs.push_back(econ->pnLevelComplete);
+  if (auto* gm = e.FindObjectOfType<GameManager>())
+    for (engine::GameObject* d :
+         {gm->dailPause, gm->dailGameOver, gm->dialLevelComplete, gm->pnSetting})
+      away.otherDialogs.push_back(d);
+}
+
+}  // namespace content

@@ -1,0 +1,199 @@
+// Earnings while away: measuring the absence, the offer, the panel and its two buttons.
+#include "progress/away_earnings.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/engine.h"
+#include "platform/number_format.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+
+engine::InstanceRef<AwayEarnings> AwayEarnings::Instance{"AwayEarnings.Instance"};
+
+namespace {
+
+// A stored clock reading of this value has never been written: INT_MIN is kept out of range.
+constexpr int kNoClock = INT_MIN;
+
+void SetText(engine::Text* text, std::string value) {
+  if (text) text->text = std::move(value);
+}
+
+}  // namespace
+
+void AwayEarnings::Awake() {
+  Instance = this;
+}
+
+std::span<const engine::Operation> AwayEarnings::Operations() const {
+  static const engine::Operation ops[] = {
+      engine::Op<&AwayEarnings::Collect>("Collect"),
+      engine::Op<&AwayEarnings::CollectDouble>("CollectDouble"),
+  };
+  return ops;
+}
+
+float AwayEarnings::Earned(float pace, int64_t seconds) const {
+  if (static_cast<double>(seconds) < minimumSeconds) return 0;
+  const float paid = std::min(static_cast<float>(seconds), capSeconds);
+  return pace * paid * earningRate;
+}
+
+std::string AwayEarnings::FormatTimeAway(int64_t seconds) {
+  char buf[64];
+  const long long s = std::max<int64_t>(seconds, 0);
+  if (s < 60)
+    std::snprintf(buf, sizeof buf, "%lld s", s);
+  else if (s < 3600)
+    std::snprintf(buf, sizeof buf, "%lld min", s / 60);
+  else if (s < 86400)
+    std::snprintf(buf, sizeof buf, "%lld h %02lld min", s / 3600, s / 60 % 60);
+  else
+    std::snprintf(buf, sizeof buf, "%lld d %lld h", s / 86400, s / 3600 % 24);
+  return buf;
+}
+
+std::optional<int64_t> AwayEarnings::LastSeen(const engine::PrefStore& prefs) {
+  const int clock = prefs.GetInt(keys::kAwayClock, kNoClock);
+  if (clock == kNoClock) return std::nullopt;
+  return keys::kAwayClockEpoch + clock;
+}
+
+// --- the absence at the start ---
+
+void AwayEarnings::Start() {
+  if (!Economy::Instance.Check(*this, "Start")) return;
+  started_ = true;
+  engine::PrefStore& prefs = engine().prefs();
+  engine::Log& log = engine().log();
+  const int64_t now = engine().clock().Now();
+
+  // The offer left from before (the panel was open when the game stopped).
+  offered_coins_ = prefs.GetFloat(keys::kAwayCoins, keys::kAwayCoinsDefault);
+  offered_seconds_ = prefs.GetInt(keys::kAwaySeconds, keys::kAwaySecondsDefault);
+  if (!std::isfinite(offered_coins_) || offered_coins_ < 0 || offered_seconds_ < 0) {
+    log.Warning("Earnings while away: the stored offer cannot be read; it is dropped");
+    offered_coins_ = 0;
+    offered_seconds_ = 0;
+    SaveOffer();
+  }
+
+  // The pace and the moment the dig site was last seen.
+  const float pace = prefs.GetFloat(keys::kAwayPace, NAN);
+  const std::optional<int64_t> seen = LastSeen(prefs);
+  const bool pace_ok = std::isfinite(pace) && pace >= 0;
+  if (pace_ok) Economy::Instance->SeedWorkPace(pace);
+  if (!seen && !prefs.HasKey(keys::kAwayClock)) {
+    // A first start: nothing to measure from.
+  } else if (!seen || !pace_ok) {
+    log.Warning("Earnings while away: the saved time or pace cannot be read; nothing is paid");
+  } else {
+    const int64_t away = now - *seen;
+    if (away < 0)
+      log.Info("Earnings while away: the clock went back; nothing is paid");
+    else
+      PayAbsence(away, pace);
+  }
+  last_seen_ = now;
+  SaveClock(now);
+  if (collectDoubleBtn) {
+    bool available = false;
+    videoAvailable.Emit(available);
+    collectDoubleBtn->SetActive(available);
+  }
+  RefreshPanel();
+}
+
+// --- every frame: the clock, a return from a suspended window, the panel ---
+
+void AwayEarnings::Update() {
+  if (!started_) return;
+  const int64_t now = engine().clock().Now();
+  // A frame that comes a minute or more after the last one: the window or page was suspended.
+  if (now - last_seen_ >= static_cast<int64_t>(minimumSeconds)) {
+    if (Economy* econ = Economy::Instance.get())
+      PayAbsence(now - last_seen_, econ->CurrentWorkPace());
+  }
+  last_seen_ = now;
+  SaveClock(now);
+  RefreshPanel();
+}
+
+void AwayEarnings::PayAbsence(int64_t seconds, float pace) {
+  const float coins = Earned(pace, seconds);
+  if (!(coins > 0) || !std::isfinite(coins + offered_coins_)) return;
+  offered_coins_ += coins;
+  offered_seconds_ = std::min<int64_t>(offered_seconds_ + seconds, INT_MAX);
+  SaveOffer();
+  engine().log().Info("Earnings while away: " + engine::FormatGeneral(coins) + " for " +
+                      std::to_string(seconds) + " s");
+}
+
+void AwayEarnings::SaveClock(int64_t now) {
+  const int64_t since = std::clamp<int64_t>(now - keys::kAwayClockEpoch, INT_MIN + 1, INT_MAX);
+  engine::PrefStore& prefs = engine().prefs();
+  prefs.SetInt(keys::kAwayClock, static_cast<int>(since));
+  if (Economy* econ = Economy::Instance.get())
+    prefs.SetFloat(keys::kAwayPace, econ->CurrentWorkPace());
+}
+
+void AwayEarnings::SaveOffer() {
+  engine::PrefStore& prefs = engine().prefs();
+  prefs.SetFloat(keys::kAwayCoins, offered_coins_);
+  prefs.SetInt(keys::kAwaySeconds, static_cast<int>(offered_seconds_));
+}
+
+// --- the panel ---
+
+bool AwayEarnings::panelShown() const {
+  return pnWelcomeBack && pnWelcomeBack->activeSelf();
+}
+
+void AwayEarnings::RefreshPanel() {
+  if (!pnWelcomeBack) return;
+  bool blocked = engine().app().advertOnScreen;
+  for (const engine::GameObject* d : otherDialogs)
+    blocked = blocked || (d && d->activeInHierarchy());
+  const bool show = offered_coins_ > 0 && !blocked;
+  if (show == pnWelcomeBack->activeSelf()) return;
+  if (show) {
+    SetText(timeAwayTxt, "You were away for " + FormatTimeAway(offered_seconds_));
+    SetText(earnedTxt, "$ " + Economy::ToKMB(offered_coins_));
+    shown_at_ = engine().time().unscaledTime();
+  }
+  pnWelcomeBack->SetActive(show);
+}
+
+bool AwayEarnings::Pressable() const {
+  // A tap meant for what was there before the panel appeared does not count.
+  return panelShown() && engine().time().unscaledTime() - shown_at_ >= tapGuardSeconds - 1e-9;
+}
+
+void AwayEarnings::Collect() {
+  if (!Pressable() || !(offered_coins_ > 0)) return;
+  CreditOffer(offered_coins_, "collected");
+}
+
+void AwayEarnings::CollectDouble() {
+  if (!Pressable() || !(offered_coins_ > 0)) return;
+  // The panel stays; only a finished rewarded video pays, and only while the offer stands.
+  videoWanted.Emit([this, alive = lifetime()] {
+    if (alive.expired() || !(offered_coins_ > 0)) return;
+    CreditOffer(offered_coins_ + offered_coins_, "collected twice over");
+  });
+}
+
+void AwayEarnings::CreditOffer(float coins, const char* how) {
+  Economy* econ = Economy::Instance.get();
+  if (!econ) return;
+  // The balance and the cleared offer are written in the same frame, so they land together.
+  offered_coins_ = 0;
+  offered_seconds_ = 0;
+  SaveOffer();
+  econ->CreditCoins(coins);
+  engine().log().Info(std::string("Welcome back: ") + how + " " + engine::FormatGeneral(coins));
+  if (pnWelcomeBack) pnWelcomeBack->SetActive(false);
+}

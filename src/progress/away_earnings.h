@@ -1,0 +1,89 @@
+// Earnings while away: when the player comes back to the dig site after at least a minute (the
+// game closed, the play scene left, or the window suspended), the crew is taken to have gone on
+// at its last measured pace, at half rate and for at most two hours. The "Welcome back" panel
+// offers the amount; COLLECT credits it through the economy, COLLECT X2 asks for a rewarded video
+// and credits twice the amount only when the video ends finished.
+//
+// Where the time comes from: the platform's wall clock. Every frame of the play scene stores the
+// clock and the current work pace, so each flush of the store carries the moment the dig site
+// was last seen; the offer not yet collected is stored too, and collecting clears it in the same
+// frame as the balance rises, so a hard kill neither loses nor repeats it.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/component.h"
+#include "platform/instance.h"
+#include "platform/object.h"
+#include "platform/prefs.h"
+#include "platform/signal.h"
+#include "platform/ui.h"
+
+class AwayEarnings : public engine::Component {
+  ENGINE_COMPONENT(AwayEarnings)
+ public:
+  // --- settings ---
+  float earningRate = 0.5f;      // share of the measured pace paid while away
+  float capSeconds = 7200;       // the longest absence that pays; longer ones pay this much
+  float minimumSeconds = 60;     // shorter absences pay nothing
+  float tapGuardSeconds = 0.4f;  // a freshly shown panel ignores presses this long (real time)
+
+  // --- set in the scene ---
+  engine::GameObject* pnWelcomeBack = nullptr;
+  engine::Text* timeAwayTxt = nullptr;
+  engine::Text* earnedTxt = nullptr;
+  engine::GameObject* collectDoubleBtn = nullptr;  // hidden when no video can be asked for
+  // Dialogs the panel never opens over: while one of them (or a full-screen advert) shows, the
+  // panel waits hidden.
+  std::vector<engine::GameObject*> otherDialogs;
+
+  static engine::InstanceRef<AwayEarnings> Instance;
+
+  // Adverts, through whatever the content connects: whether a rewarded video can be asked for
+  // (a listener that can says so), and the video of COLLECT X2 with what a finished one pays.
+  engine::Signal<bool&> videoAvailable{"Ads.Instance"};
+  engine::Signal<std::function<void()>> videoWanted{"Ads.Instance"};
+
+  void Awake() override;
+  void Start() override;
+  void Update() override;
+  std::span<const engine::Operation> Operations() const override;
+
+  // The panel's buttons.
+  void Collect();
+  void CollectDouble();
+
+  // What an absence of `seconds` pays at `pace` coins per second: pace × min(seconds, cap) ×
+  // rate, in single precision in that order; 0 for an absence under the minimum.
+  float Earned(float pace, int64_t seconds) const;
+  // The wall clock the store says the dig site was last seen at; empty when it holds none that
+  // can be read.
+  static std::optional<int64_t> LastSeen(const engine::PrefStore& prefs);
+  // "45 min", "3 h 05 min", "2 d 4 h".
+  static std::string FormatTimeAway(int64_t seconds);
+
+  float offeredCoins() const { return offered_coins_; }
+  int64_t offeredSeconds() const { return offered_seconds_; }
+  bool panelShown() const;
+
+ private:
+  // Adds what an absence of `seconds` earned to the offer.
+  void PayAbsence(int64_t seconds, float pace);
+  // The clock and the pace of this moment, for the next start to measure from.
+  void SaveClock(int64_t now);
+  void SaveOffer();
+  void CreditOffer(float coins, const char* how);
+  void RefreshPanel();
+  bool Pressable() const;
+
+  int64_t last_seen_ = 0;  // wall clock of the previous frame
+  float offered_coins_ = 0;
+  int64_t offered_seconds_ = 0;
+  double shown_at_ = -1;  // unscaled time the panel last appeared
+  bool started_ = false;
+};

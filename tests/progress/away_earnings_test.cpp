@@ -1,0 +1,344 @@
+// Earnings while away in a small play-scene slice: the economy with its level panel, the
+// welcome-back panel, a pause dialog and (for the double claim) the mediator on the sandbox
+// video network. The wall clock is the engine's frame clock, set by each test. Covers what each
+// absence pays, the panel and its two buttons, a return from a suspended window, the rolling
+// work pace, and the stored offer that survives a stop.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "ads/ads.h"
+#include "ads/unity_adv.h"
+#include "platform/ad_sandbox.h"
+#include "platform/engine.h"
+#include "progress/away_earnings.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+#include "progress/work_pace.h"
+
+namespace {
+
+constexpr int64_t kSeen = 1767225600;  // when the dig site was last seen, in the tests' clock
+constexpr float kPace = 0.25f;         // coins per second measured then
+
+// What the store holds before the play scene starts.
+struct Saved {
+  std::optional<int64_t> seen = kSeen;  // empty: a first start
+  float pace = kPace;
+  float balance = 100;
+  bool clock_as_float = false;  // a hand-edited store that holds the time under the wrong type
+};
+
+class AwayScene {
+ public:
+  explicit AwayScene(bool mediator = false) : mediator_(mediator) {
+    e.set_fixed_step(1.0 / 60.0);
+    e.log().AddSink(log);
+  }
+
+  // Seeds the store, sets the clock `away` seconds after the saved moment and starts the scene.
+  void Start(int64_t away, const Saved& s = {}, const std::function<void()>& before = {}) {
+    auto& p = e.prefs();
+    p.SetInt(keys::kOncePrefs, 1);
+    p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
+    p.SetInt(keys::kLevelNo, 3);
+    p.SetFloat(keys::kCoinsTotal, s.balance);
+    p.SetFloat(keys::kTimeToCompleteLevel, 55);
+    p.SetFloat(keys::kRateOfCurrentWorkDoing, 0.1f);
+    if (s.seen) {
+      const int since = static_cast<int>(*s.seen - keys::kAwayClockEpoch);
+      if (s.clock_as_float)
+        p.SetFloat(keys::kAwayClock, static_cast<float>(since));
+      else
+        p.SetInt(keys::kAwayClock, since);
+      p.SetFloat(keys::kAwayPace, s.pace);
+    }
+    e.clock().UseFrames(kSeen + away);
+    const bool mediator = mediator_;
+    e.RegisterScene("Play", [this, mediator](engine::Engine& en) {
+      Tavlin::Ads* ads = nullptr;
+      if (mediator) {
+        engine::GameObject& o = en.CreateObject("Ads");
+        o.AddComponent<UnityAds::UnityAdv>();
+        Tavlin::Ads& a = o.AddComponent<Tavlin::Ads>();
+        a.GP_Unity_Id = "1234567";
+        a.show_Video = {Tavlin::Show_Video::UnityRewarded};
+        ads = &a;
+      }
+      engine::GameObject& level_panel = en.CreateObject("pnLevelComplete");
+      level_panel.SetActive(false);
+      pause = &en.CreateObject("dailPause");
+      pause->SetActive(false);
+      Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
+      eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
+      eco.pnLevelComplete = &level_panel;
+      eco.coinsTxt = &en.CreateObject("coinsTxt").AddComponent<engine::Text>();
+      AwayEarnings& away_c = en.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
+      engine::GameObject& panel = en.CreateObject("pnWelcomeBack");
+      panel.SetActive(false);
+      away_c.pnWelcomeBack = &panel;
+      away_c.timeAwayTxt =
+          &en.CreateObject("TimeAway", &panel.transform()).AddComponent<engine::Text>();
+      away_c.earnedTxt =
+          &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
+      away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
+      away_c.otherDialogs = {&level_panel, pause};
+      // Connected as the play scene connects them.
+      if (ads) {
+        away_c.videoAvailable.Connect(*ads,
+                                      [ads](bool& available) { available = !ads->AdsRemoved(); });
+        away_c.videoWanted.Connect(
+            *ads, [ads](std::function<void()> reward) { ads->ShowVideoFor(std::move(reward)); });
+      }
+    });
+    e.LoadScene("Play");
+    if (before) before();
+    e.Step();
+  }
+
+  Economy& eco() { return *Economy::Instance; }
+  AwayEarnings& away() { return *AwayEarnings::Instance; }
+  bool shown() { return away().panelShown(); }
+  // Lets the freshly shown panel's tap guard pass.
+  void PastTapGuard() { e.RunFor(0.5); }
+  int warnings() const {
+    int n = 0;
+    for (const auto& l : log->lines()) n += l.level == engine::LogLevel::kWarning;
+    return n;
+  }
+
+  engine::Engine e;
+  engine::AdSandbox& sandbox = engine::AdSandbox::Of(e);
+  std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
+  engine::GameObject* pause = nullptr;
+
+ private:
+  bool mediator_;
+};
+
+// What each absence pays at a pace of 0.25 coins a second: half of it, for at most two hours.
+TEST(AwayEarnings, EachAbsencePaysHalfThePaceUpToTwoHours) {
+  struct Case {
+    const char* name;
+    int64_t away;
+    Saved saved;
+    float coins;  // credited by COLLECT
+    const char* time_text;
+    int warnings;
+  } cases[] = {
+      {"0 s", 0, {}, 0, "", 0},
+      {"30 s", 30, {}, 0, "", 0},
+      {"59 s", 59, {}, 0, "", 0},
+      {"one minute", 60, {}, 7.5f, "You were away for 1 min", 0},
+      {"10 min", 600, {}, 75, "You were away for 10 min", 0},
+      {"2 h exactly", 7200, {}, 900, "You were away for 2 h 00 min", 0},
+      {"3 h: capped at 2 h", 3 * 3600, {}, 900, "You were away for 3 h 00 min", 0},
+      {"a clock 30 years ahead: the cap",
+       30LL * 365 * 86400,
+       {},
+       900,
+       "You were away for 10950 d 0 h",
+       0},
+      {"a clock set back an hour", -3600, {}, 0, "", 0},
+      {"a first start", 600, {.seen = std::nullopt}, 0, "", 0},
+      {"a time stored under the wrong type", 600, {.clock_as_float = true}, 0, "", 1},
+      {"a pace that is not a number", 600, {.pace = NAN}, 0, "", 1},
+      {"a negative pace", 600, {.pace = -1}, 0, "", 1},
+      {"an endless pace", 600, {.pace = INFINITY}, 0, "", 1},
+      {"a pace too big to pay", 600, {.pace = 3e38f}, 0, "", 0},
+      {"no pace measured", 600, {.pace = 0}, 0, "", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s;
+    s.Start(c.away, c.saved);
+    EXPECT_EQ(s.away().offeredCoins(), c.coins);
+    EXPECT_EQ(s.shown(), c.coins > 0);
+    EXPECT_EQ(s.warnings(), c.warnings);
+    if (c.coins > 0) {
+      EXPECT_EQ(s.away().timeAwayTxt->text, c.time_text);
+      EXPECT_EQ(s.away().earnedTxt->text, "$ " + Economy::ToKMB(c.coins));
+      // The offer is stored before it is collected.
+      EXPECT_EQ(s.e.prefs().GetFloat(keys::kAwayCoins), c.coins);
+    }
+    s.PastTapGuard();
+    s.away().Collect();
+    EXPECT_FALSE(s.shown());
+    EXPECT_EQ(s.eco().coinsTotal, c.saved.balance + c.coins);
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), c.saved.balance + c.coins);
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kAwayCoins), 0);
+    EXPECT_EQ(s.e.prefs().GetInt(keys::kAwaySeconds), 0);
+    // Collecting twice pays once.
+    s.away().Collect();
+    EXPECT_EQ(s.eco().coinsTotal, c.saved.balance + c.coins);
+    // Every frame stores the clock to measure the next absence from.
+    EXPECT_EQ(AwayEarnings::LastSeen(s.e.prefs()), s.e.clock().Now());
+  }
+}
+
+TEST(AwayEarnings, TimeAwayReadsInMinutesHoursAndDays) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {45, "45 s"},          {60, "1 min"},          {3599, "59 min"},   {3600, "1 h 00 min"},
+      {11100, "3 h 05 min"}, {86399, "23 h 59 min"}, {86400, "1 d 0 h"}, {187200, "2 d 4 h"},
+  };
+  for (const auto& [seconds, text] : cases) EXPECT_EQ(AwayEarnings::FormatTimeAway(seconds), text);
+}
+
+// COLLECT X2 pays twice the offer only when the rewarded video ends finished; otherwise the
+// panel stays and COLLECT still pays the plain offer. The level reward is not touched.
+TEST(AwayEarnings, DoubleCollectPaysOnlyForAFinishedVideo) {
+  struct Case {
+    engine::ShowResult result;
+    float credited;  // by the video alone
+  } cases[] = {
+      {engine::ShowResult::kFinished, 150},
+      {engine::ShowResult::kSkipped, 0},
+      {engine::ShowResult::kFailed, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.result));
+    AwayScene s(/*mediator=*/true);
+    s.sandbox.settings().forcedResult = c.result;
+    s.Start(600);
+    s.e.RunFor(s.sandbox.settings().loadSeconds + 0.1);  // the video loads
+    ASSERT_TRUE(s.shown());
+    ASSERT_TRUE(s.away().collectDoubleBtn->activeSelf());
+    const int level = s.eco().levelNo;
+    s.away().CollectDouble();
+    s.e.RunFor(s.sandbox.settings().advertSeconds + 0.5);
+    EXPECT_EQ(s.eco().coinsTotal, 100 + c.credited);
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 100 + c.credited);
+    EXPECT_EQ(s.eco().levelNo, level);
+    EXPECT_EQ(s.shown(), c.credited == 0);
+    // The panel is back after the advert; a plain collect pays what is left, once.
+    s.PastTapGuard();
+    s.away().Collect();
+    EXPECT_EQ(s.eco().coinsTotal, c.credited > 0 ? 250 : 175);
+  }
+}
+
+TEST(AwayEarnings, DoubleCollectIsHiddenWithoutAMediatorOrWithAdsRemoved) {
+  {
+    AwayScene s;
+    s.Start(600);
+    EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
+  }
+  AwayScene s(/*mediator=*/true);
+  s.e.prefs().SetInt(keys::kRemoveAds, 1);
+  s.Start(600);
+  EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
+  EXPECT_TRUE(s.shown());
+}
+
+// The panel never opens over another dialog and ignores presses for its first 0.4 s.
+TEST(AwayEarnings, PanelWaitsForOtherDialogsAndIgnoresEarlyPresses) {
+  AwayScene s;
+  s.Start(600, {}, [&] { s.pause->SetActive(true); });
+  EXPECT_FALSE(s.shown());
+  s.e.RunFor(2);
+  EXPECT_FALSE(s.shown());
+  s.pause->SetActive(false);
+  s.e.Step();
+  ASSERT_TRUE(s.shown());
+  s.away().Collect();  // a tap meant for the pause dialog
+  EXPECT_EQ(s.eco().coinsTotal, 100);
+  // A dialog that opens over it sends it back to wait.
+  s.eco().pnLevelComplete->SetActive(true);
+  s.e.Step();
+  EXPECT_FALSE(s.shown());
+  s.eco().pnLevelComplete->SetActive(false);
+  s.e.Step();
+  EXPECT_TRUE(s.shown());
+  s.PastTapGuard();
+  s.away().Collect();
+  EXPECT_EQ(s.eco().coinsTotal, 175);
+}
+
+// A frame that comes a minute or more after the one before it (a suspended window or page)
+// pays that gap at the pace measured at that moment; shorter gaps and a clock set back do not.
+TEST(AwayEarnings, ReturnFromASuspendedWindowPaysTheGap) {
+  struct Case {
+    const char* name;
+    int64_t gap;
+    bool pays;
+  } cases[] = {
+      {"59 s", 59, false},
+      {"a minute", 60, true},
+      {"10 min", 600, true},
+      {"5 h: capped", 5 * 3600, true},
+      {"clock set back", -3600, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s;
+    s.Start(0);
+    s.e.RunFor(3);
+    ASSERT_FALSE(s.shown());
+    s.e.clock().Jump(c.gap);
+    s.e.Step();
+    const float expected =
+        c.pays ? s.eco().CurrentWorkPace() * std::min(static_cast<float>(c.gap), 7200.0f) * 0.5f
+               : 0;
+    EXPECT_GT(s.eco().CurrentWorkPace(), 0.2f);  // the seeded pace, thinning as time passes
+    EXPECT_EQ(s.away().offeredCoins(), expected);
+    EXPECT_EQ(s.shown(), c.pays);
+    // Measured on from the new time: the next frames add nothing.
+    s.e.RunFor(1);
+    EXPECT_EQ(s.away().offeredCoins(), expected);
+  }
+}
+
+// An offer not collected when the game stopped is offered again at the next start, with what
+// the new absence adds.
+TEST(AwayEarnings, AnUncollectedOfferComesBackWithTheNextAbsence) {
+  AwayScene s;
+  s.e.prefs().SetFloat(keys::kAwayCoins, 40);
+  s.e.prefs().SetInt(keys::kAwaySeconds, 1000);
+  s.Start(600);
+  EXPECT_EQ(s.away().offeredCoins(), 115);
+  EXPECT_EQ(s.away().offeredSeconds(), 1600);
+  EXPECT_EQ(s.away().timeAwayTxt->text, "You were away for 26 min");
+
+  AwayScene hostile;
+  hostile.e.prefs().SetFloat(keys::kAwayCoins, NAN);
+  hostile.Start(0);
+  EXPECT_EQ(hostile.away().offeredCoins(), 0);
+  EXPECT_EQ(hostile.warnings(), 1);
+  EXPECT_EQ(hostile.e.prefs().GetFloat(keys::kAwayCoins, -1), 0);
+}
+
+// The rolling pace: coins per second over the last five minutes of game time.
+TEST(WorkPace, MeasuresTheLastFiveMinutes) {
+  WorkPace p;
+  EXPECT_EQ(p.Pace(0), 0);
+  // 0.1 coins each second for ten minutes: 0.1 a second. The window is the 29 buckets before
+  // the current one and what has passed of it (290 s here).
+  for (int t = 0; t < 600; ++t) p.Add(t + 0.5, 0.1);
+  EXPECT_NEAR(p.Pace(600), 0.1, 1e-9);
+  // Twice as fast for one minute.
+  for (int t = 600; t < 660; ++t) p.Add(t + 0.5, 0.2);
+  EXPECT_NEAR(p.Pace(660), (0.1 * 230 + 0.2 * 60) / 290, 1e-9);
+  // Five minutes without payments empty it; after a long gap only the new payment counts.
+  EXPECT_EQ(p.Pace(1000), 0);
+  p.Add(100000, 1);
+  EXPECT_NEAR(p.Pace(100000.5), 1 / 290.5, 1e-9);
+  // While less than a window has been measured, the pace is over the time measured.
+  WorkPace fresh;
+  fresh.Add(20, 0);
+  fresh.Add(25, 1);
+  EXPECT_NEAR(fresh.Pace(30), 0.1, 1e-9);
+
+  // A seeded measure reads the seeded pace at once and gives way to what is measured after.
+  WorkPace seeded;
+  seeded.Seed(1234.5, 0.25);
+  EXPECT_NEAR(seeded.Pace(1234.5), 0.25, 1e-12);
+  for (int k = 1; k <= 300; ++k) seeded.Add(1234.75 + k, 1);
+  EXPECT_NEAR(seeded.Pace(1535), 1, 1e-9);
+}
+
+}  // namespace
