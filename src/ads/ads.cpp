@@ -18,13 +18,10 @@ std::span<const engine::Operation> Ads::Operations() const {
       engine::Op<&Ads::ShowInterstitial>("ShowInterstitial"),
       engine::Op<&Ads::ShowVideo>("ShowVideo"),
       engine::Op<&Ads::Show_Admob_Native_Banner>("Show_Admob_Native_Banner"),
-      engine::Op<&Ads::Hide_Admob_Native_Banner>("Hide_Admob_Native_Banner"),
-      engine::Op<&Ads::Show_FB_Banner>("Show_FB_Banner"),
       engine::Op<&Ads::Hide_FB_Banner>("Hide_FB_Banner"),
       engine::Op<&Ads::RemoveAds>("RemoveAds"),
       engine::Op<&Ads::RateUs>("RateUs"),
       engine::Op<&Ads::MoreGames>("MoreGames"),
-      engine::Op<&Ads::ReloadScene>("ReloadScene"),
   };
   return ops;
 }
@@ -152,15 +149,7 @@ void Ads::Show_Admob_Native_Banner() {
   if (admob) admob->AdmobBanner(GP_Admob_Banner, word);
 }
 
-void Ads::Hide_Admob_Native_Banner() {
-  if (admob) admob->HideBanner();
-}
-
-// The second banner network is retired; these are its remaining entry points.
-void Ads::Show_FB_Banner() {
-  engine().log().Info("Banner Blocked");
-}
-
+// The second banner network is retired; removing adverts still says it hides its banner.
 void Ads::Hide_FB_Banner() {
   engine().log().Info("Banner Blocked");
 }
@@ -194,7 +183,5 @@ void Ads::MoreGames() {
       break;
   }
 }
-
-void Ads::ReloadScene() {}
 
 }  // namespace Tavlin

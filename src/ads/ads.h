@@ -98,8 +98,6 @@ class Ads : public engine::Component {
   // then runs `reward` instead of the economy's doubled level reward.
   void ShowVideoFor(std::function<void()> reward);
   void Show_Admob_Native_Banner();
-  void Hide_Admob_Native_Banner();
-  void Show_FB_Banner();
   void Hide_FB_Banner();
   void RemoveAds();
   // Whether the stored switch has turned every advert off.
@@ -109,7 +107,6 @@ class Ads : public engine::Component {
   bool ConsentGiven();
   void RateUs();
   void MoreGames();
-  void ReloadScene();
 
  private:
   void FindAdapters();

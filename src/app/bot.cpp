@@ -37,8 +37,9 @@ void Bot::Tick(engine::Engine& engine) {
     economy_ = nullptr;
     return;
   }
-  if (econ != economy_) {
+  if (econ != economy_ || economy_alive_.expired()) {
     economy_ = econ;
+    economy_alive_ = econ->lifetime();
     FindButtons(engine);
   }
   const double now = engine.time().timeExact();

@@ -8,6 +8,8 @@
 // COLLECT X2 (plain COLLECT when no video can be asked for).
 #pragma once
 
+#include <memory>
+
 #include "app/options.h"
 
 namespace engine {
@@ -30,7 +32,10 @@ class Bot {
   bool Press(engine::Button* b);
 
   BotMode mode_;
-  const Economy* economy_ = nullptr;  // the scene the buttons below belong to
+  // The scene the buttons below belong to: its economy, and whether that one still exists (a
+  // new scene's economy may take the old one's address).
+  const Economy* economy_ = nullptr;
+  std::weak_ptr<const void> economy_alive_;
   engine::Button* claim_ = nullptr;
   engine::Button* claim_double_ = nullptr;
   engine::Button* speed_ = nullptr;

@@ -162,6 +162,19 @@ std::string FullUsage(const CLI::App& app) {
   return out;
 }
 
+// "20m", "3h", "90s", "1.5h": a duration in seconds, 0 or more, at most 10000 hours.
+bool ParseDuration(const std::string& s, double& seconds) {
+  if (s.size() < 2) return false;
+  const char unit = s.back();
+  const double scale = unit == 'h' ? 3600 : unit == 'm' ? 60 : unit == 's' ? 1 : 0;
+  double v = 0;
+  if (scale == 0 || !ParseFiniteNumber(s.substr(0, s.size() - 1), v) || v < 0 ||
+      v * scale > 10000 * 3600.0)
+    return false;
+  seconds = v * scale;
+  return true;
+}
+
 // The help page: our synopsis in place of CLI11's "[OPTIONS]" line, the rest as CLI11 lays it.
 class Formatter : public CLI::Formatter {
  public:
@@ -193,8 +206,9 @@ class Parser {
     Value(app_, "--seconds", "S", "Stop after S seconds of unscaled time and save",
           "run until quit", kSecondsNeeds);
     Value(app_, "--bot", "none|claim|double|greedy",
-          "Press the HUD's buttons: claim or double every level reward; greedy also buys the "
-          "cheapest affordable upgrade each second",
+          "Press the HUD's buttons: claim or double every level reward and the earnings while "
+          "away (greedy collects them plainly); greedy also buys the cheapest affordable upgrade "
+          "each second",
           "none", "--bot needs one of none, claim, double, greedy");
     Value(app_, "--log", "FILE", "Write every log line to FILE as level, a tab and the text",
           "no log file", "--log needs a file name");
@@ -232,7 +246,9 @@ class Parser {
                          "chart"));
     app_.footer("digsite simulate --help lists the balance run's options.");
     sim_->allow_extras();
-    Value(*sim_, "--hours", "H", "Game hours to play, above 0 and at most 10000", "", kHoursNeeds)
+    Value(*sim_, "--hours", "H",
+          "Game hours to play, above 0 and at most 10000 (with --sessions, hours of the day)", "",
+          kHoursNeeds)
         ->required();
     Value(*sim_, "--bot", "greedy|claim",
           "greedy claims every level reward and buys the cheapest affordable upgrade each "
@@ -240,6 +256,10 @@ class Parser {
           "greedy", "--bot needs greedy or claim");
     Value(*sim_, "--profile", "DIR", "Profile to play and leave changed",
           "a fresh temporary profile, removed afterwards", "--profile needs a folder");
+    Value(*sim_, "--sessions", "PLAY,AWAY",
+          "Play in sessions with absences between them, each a duration such as 20m, 3h or "
+          "90s; --hours then counts the hours of the day, play and absences together",
+          "one session, no absence", kSessionsNeeds);
     Value(*sim_, "--csv", "FILE", "Where to write the table", "", "--csv needs a file name")
         ->required();
     Value(*sim_, "--plot", "FILE.svg", "Where to write the chart", "", "--plot needs a file name")
@@ -296,6 +316,8 @@ class Parser {
   static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
   static constexpr const char* kTapNeeds =
       "--tap needs X,Y@S: window pixels from the top-left, then game seconds";
+  static constexpr const char* kSessionsNeeds =
+      "--sessions needs PLAY,AWAY, two durations such as 20m,3h (units h, m or s; play above 0)";
   static constexpr const char* kHoursNeeds =
       "--hours needs a number of game hours above 0, at most 10000";
 
@@ -454,6 +476,15 @@ class Parser {
         return Fail(r, "--bot must be greedy or claim, not '" + v + "'"), false;
     }
     if (!NonEmpty(r, *sim_, "--profile", o.profile_dir)) return false;
+    if (Given(*sim_, "--sessions")) {
+      const std::string v = Text(*sim_, "--sessions");
+      const auto comma = v.find(',');
+      if (comma == std::string::npos ||
+          !ParseDuration(v.substr(0, comma), o.session_play_seconds) ||
+          !ParseDuration(v.substr(comma + 1), o.session_away_seconds) ||
+          !(o.session_play_seconds > 0))
+        return Fail(r, kSessionsNeeds), false;
+    }
     if (!NonEmpty(r, *sim_, "--csv", o.csv_file)) return false;
     if (!NonEmpty(r, *sim_, "--plot", o.plot_file)) return false;
     return true;

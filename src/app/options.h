@@ -47,6 +47,11 @@ struct SimulateOptions {
   std::string profile_dir;  // empty: a fresh temporary profile, removed afterwards
   std::string csv_file;
   std::string plot_file;
+  // Sessions of play with absences between them: play this many seconds, stay away that many,
+  // again and again until --hours (then hours of the day, play and absences together) are up.
+  // 0: one session of play without a break.
+  double session_play_seconds = 0;
+  double session_away_seconds = 0;
 };
 
 enum class Command { kPlay, kSimulate };

@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <signal.h>
+
 #include <clocale>
 #include <cmath>
 #include <csignal>
@@ -8,6 +9,7 @@
 #include <filesystem>
 
 #include "app/bot.h"
+#include "app/notice.h"
 #include "app/ui_dump.h"
 #include "app/windowed.h"
 #include "content/scenes.h"
@@ -15,6 +17,7 @@
 #include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "platform/profile_lock.h"
 #include "progress/away_earnings.h"
 
 namespace app {
@@ -68,12 +71,21 @@ int Finish(engine::Engine& engine, int code) {
   return saved ? code : (code ? code : 1);
 }
 
+// A refusal to start: said on stderr, and in the window too unless the run is headless.
+int Refuse(const Options& options, const std::string& text, int code) {
+  std::fprintf(stderr, "digsite: %s\n", text.c_str());
+  if (!options.headless) ShowRefusalWindow(options, text, g_stop_signal);
+  return code;
+}
+
 }  // namespace
 
+std::string ProfileDir(const Options& options) {
+  return options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
+}
+
 bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
-  const std::string profile =
-      options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
-  engine.prefs().Open(std::filesystem::path(profile) / "prefs.sqlite3");
+  engine.prefs().Open(std::filesystem::path(ProfileDir(options)) / "prefs.sqlite3");
   engine.app().isDevelopmentBuild = options.dev_build;
   engine.screen().SetSize(options.width, options.height);
   // The advert sandboxes: which video placements load and how rewarded videos end. With nobody
@@ -123,6 +135,13 @@ void UseDeviceNumberFormat() {
 int Run(const Options& options) {
   HandleStopSignals();
   UseDeviceNumberFormat();
+  // One copy of the game per profile, held until the process ends.
+  engine::ProfileLock lock;
+  if (lock.Acquire(ProfileDir(options)) == engine::ProfileLock::Outcome::kInUse) {
+    const std::string pid = lock.holder() > 0 ? std::to_string(lock.holder()) : "unknown";
+    return Refuse(options, "this profile is in use by another Dig Site (pid " + pid + ")",
+                  kExitProfileInUse);
+  }
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
   if (!options.log_file.empty()) {
@@ -133,10 +152,20 @@ int Run(const Options& options) {
     }
     engine.log().AddSink(sink);
   }
+  if (!lock.problem().empty()) engine.log().Warning("digsite: " + lock.problem());
   std::string error;
   if (!Prepare(engine, options, &error)) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
+  }
+  // A save that is there but cannot be read is never played over with a fresh game.
+  if (engine.prefs().state() == engine::PrefStore::OpenState::kUnreadable) {
+    return Refuse(options,
+                  "the saved progress in " + engine.prefs().path().string() + " cannot be read (" +
+                      engine.prefs().openProblem() +
+                      "); nothing was changed. Let the game read it, or choose another "
+                      "profile with --profile.",
+                  kExitSaveUnreadable);
   }
 
   if (options.start_scene.empty())

@@ -10,8 +10,16 @@ class Engine;
 
 namespace app {
 
+// Exit codes of a run beside 0 (played and saved), 1 (progress could not be saved), 2 (bad
+// command line) and 3 (no display): the two refusals to start that leave the save untouched.
+inline constexpr int kExitProfileInUse = 4;    // another copy plays on this profile
+inline constexpr int kExitSaveUnreadable = 5;  // the save is there but cannot be read
+
 // Returns the process exit code.
 int Run(const Options& options);
+
+// The profile folder the options name, or the default one.
+std::string ProfileDir(const Options& options);
 
 // Sets the engine up as Run does (log sinks aside): store, services, scenes. Used by tests
 // and benchmarks that drive frames themselves. Returns false with a message on failure.

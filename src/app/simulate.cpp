@@ -23,6 +23,7 @@
 #include "construction/truck_ai.h"
 #include "digging/dig_manager.h"
 #include "platform/engine.h"
+#include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
 
@@ -51,6 +52,7 @@ std::string Clock(double seconds) {
 }
 
 std::string Num(double v) {
+  if (!std::isfinite(v)) return "";
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.9g", v);
   return buf;
@@ -76,7 +78,9 @@ class CountingSink : public engine::LogSink {
 // A bar on a terminal, a few plain lines elsewhere (a log file, a CI run).
 class Progress {
  public:
-  explicit Progress(double hours) : hours_(hours), tty_(::isatty(STDERR_FILENO) == 1) {}
+  // `of`: what the hours are of ("game time", or "the day" for a run in sessions).
+  Progress(double hours, const char* of)
+      : hours_(hours), of_(of), tty_(::isatty(STDERR_FILENO) == 1) {}
 
   void Update(double done, int level) {
     const auto now = std::chrono::steady_clock::now();
@@ -94,8 +98,8 @@ class Progress {
       const int tenth = static_cast<int>(done * 10);
       if (tenth <= last_tenth_) return;
       last_tenth_ = tenth;
-      std::fprintf(stderr, "simulate: %d%% (%.2f of %g h of game time, level %d, %.0f s)\n",
-                   tenth * 10, done * hours_, hours_, level, Elapsed(now));
+      std::fprintf(stderr, "simulate: %d%% (%.2f of %g h of %s, level %d, %.0f s)\n", tenth * 10,
+                   done * hours_, hours_, of_, level, Elapsed(now));
     }
   }
   void Finish() {
@@ -108,6 +112,7 @@ class Progress {
   }
 
   double hours_;
+  const char* of_;
   bool tty_;
   bool drawn_ = false;
   int last_tenth_ = 0;
@@ -120,15 +125,23 @@ class Recorder {
  public:
   explicit Recorder(BalanceRun& run) : run_(run) {}
 
+  // Time of the day less game time: the absences so far.
+  void AddAbsence(double seconds) { day_offset_ += seconds; }
+
   // After every frame and bot tick.
   void Frame(engine::Engine& e) {
     Economy* econ = Economy::Instance.get();
     if (!econ) return;
     const double now = e.time().timeExact();
-    if (econ != econ_) {
-      // A new scene: start from what it holds now.
+    const size_t first_event = run_.events.size();
+    const AwayEarnings* away = AwayEarnings::Instance.get();
+    const double offer = away ? away->offeredCoins() : 0;
+    if (econ != econ_ || econ_alive_.expired()) {
+      // A new scene (whose economy may take the old one's address): start from what it holds.
       econ_ = econ;
+      econ_alive_ = econ->lifetime();
       prev_ = Read(*econ);
+      prev_offer_ = offer;
       parts_keys_.clear();
       if (BuildManager* bm = BuildManager::instance.get())
         for (engine::Transform* b : bm->building)
@@ -153,8 +166,16 @@ class Recorder {
       run_.events.push_back({BalanceEvent::Kind::kLevel, now, Upgrade::kSpeed, cur.level, 0});
       reward = econ->rewardForLevelCompletion;
     }
+    // An offer that went away was collected (the balance-run bots collect plainly).
+    double collected = 0;
+    if (prev_offer_ > 0 && offer == 0) {
+      collected = prev_offer_;
+      run_.events.push_back({BalanceEvent::Kind::kAway, now, Upgrade::kSpeed, 0, collected});
+      away_ += collected;
+    }
+    prev_offer_ = offer;
     // What is left of the change in the balance once spending and rewards are taken out.
-    income_ += (cur.balance - prev_.balance) + paid - reward;
+    income_ += (cur.balance - prev_.balance) + paid - reward - collected;
     prev_ = cur;
     const int built = Buildings();
     if (built > prev_buildings_)
@@ -162,15 +183,24 @@ class Recorder {
         run_.events.push_back({BalanceEvent::Kind::kBuilding, now, Upgrade::kSpeed, b, 0});
     prev_buildings_ = built;
     blocks_dug_ = blocks_base_ + QueuedBlocks();
+    for (size_t i = first_event; i < run_.events.size(); ++i)
+      run_.events[i].day_seconds = now + day_offset_;
   }
 
-  void Sample(engine::Engine& e) {
+  // A row at the end of a game minute; `minute` false for one at the end of a session, which
+  // shows the balance there and leaves the minute's income to the next row.
+  void Sample(engine::Engine& e, bool minute = true) {
     Economy* econ = Economy::Instance.get();
     if (!econ) return;
+    // A session that ends on a minute already has its row.
+    if (!minute && !run_.samples.empty() && run_.samples.back().seconds == e.time().timeExact())
+      return;
     BalanceSample s;
     s.seconds = e.time().timeExact();
+    s.day_seconds = s.seconds + day_offset_;
+    s.away = away_;
     s.balance = econ->coinsTotal;
-    s.income = income_;
+    s.income = minute ? income_ : NAN;
     s.rate = econ->rateOfCurrentWorkDoing;
     s.level = econ->levelNo;
     s.speed_lvl = econ->speedLvl;
@@ -186,7 +216,8 @@ class Recorder {
       s.parts_built += std::max(0, e.prefs().GetInt(key, keys::kTotalPartsHaveBuildDefault));
     s.buildings_finished = Buildings();
     run_.samples.push_back(s);
-    income_ = 0;
+    away_ = 0;
+    if (minute) income_ = 0;
   }
 
  private:
@@ -215,10 +246,14 @@ class Recorder {
 
   BalanceRun& run_;
   const Economy* econ_ = nullptr;
+  std::weak_ptr<const void> econ_alive_;
   Economic prev_;
   int prev_buildings_ = 0;
   std::vector<std::string> parts_keys_;
   double income_ = 0;
+  double prev_offer_ = 0;
+  double away_ = 0;        // collected since the last row
+  double day_offset_ = 0;  // absences so far
   long blocks_dug_ = 0;
   long blocks_base_ = 0;
 };
@@ -300,6 +335,7 @@ struct Panel {
   std::vector<Marker> markers;                        // dots on the curves
   std::vector<std::pair<double, std::string>> rules;  // labelled vertical lines
   std::vector<Marker> ticks;  // short strokes along the bottom edge (value unused)
+  std::vector<Marker> away;   // earnings while away collected (squares on the curves)
 };
 
 Panel MakePanel(std::string id, std::string title, bool log_scale) {
@@ -313,17 +349,22 @@ Panel MakePanel(std::string id, std::string title, bool log_scale) {
 constexpr const char* kSpeedColour = "#1f77b4";
 constexpr const char* kDiggerColour = "#ff7f0e";
 constexpr const char* kEarningColour = "#2ca02c";
+constexpr const char* kAwayColour = "#e377c2";
 
 class SvgChart {
  public:
   SvgChart(const BalanceRun& run, std::ostream& out) : run_(run), out_(out) {
-    for (const BalanceSample& s : run.samples) end_ = std::max(end_, s.seconds);
+    for (const BalanceSample& s : run.samples) end_ = std::max(end_, s.day_seconds);
+    for (const auto& absence : run.absences) end_ = std::max(end_, absence.second);
     if (end_ <= 0) end_ = run.hours * 3600;
     if (end_ <= 0) end_ = 60;
   }
 
-  void Write(const std::vector<Panel>& panels, const std::string& subtitle) {
-    const double height = kTop + panels.size() * (kPanelH + kGap) + 30;
+  // `more`: a second line under the subtitle, when there is one.
+  void Write(const std::vector<Panel>& panels, const std::string& subtitle,
+             const std::string& more = {}) {
+    const double top = more.empty() ? kTop : kTop + 18;
+    const double height = top + panels.size() * (kPanelH + kGap) + 30;
     out_ << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
          << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << kWidth << "\" height=\""
          << Px(height) << "\" viewBox=\"0 0 " << kWidth << " " << Px(height)
@@ -333,7 +374,9 @@ class SvgChart {
          << Escape(Title()) << "</text>\n"
          << "<text x=\"" << kLeft << "\" y=\"50\" fill=\"#333\">" << Escape(subtitle)
          << "</text>\n";
-    double y = kTop;
+    if (!more.empty())
+      out_ << "<text x=\"" << kLeft << "\" y=\"68\" fill=\"#333\">" << Escape(more) << "</text>\n";
+    double y = top;
     for (size_t i = 0; i < panels.size(); ++i) {
       WritePanel(panels[i], y, i + 1 == panels.size());
       y += kPanelH + kGap;
@@ -351,9 +394,29 @@ class SvgChart {
 
   std::string Title() const {
     const char* bot = run_.bot == BotMode::kClaim ? "claim" : "greedy";
-    char buf[120];
-    std::snprintf(buf, sizeof buf, "Dig Site balance run: %g h of game time, %s bot", run_.hours,
-                  bot);
+    char buf[200];
+    if (Sessions())
+      std::snprintf(buf, sizeof buf,
+                    "Dig Site balance run: %g h of the day in sessions of %s play and %s away, %s "
+                    "bot",
+                    run_.hours, Span(run_.session_play_seconds).c_str(),
+                    Span(run_.session_away_seconds).c_str(), bot);
+    else
+      std::snprintf(buf, sizeof buf, "Dig Site balance run: %g h of game time, %s bot", run_.hours,
+                    bot);
+    return buf;
+  }
+
+  bool Sessions() const { return run_.session_play_seconds > 0; }
+  // "90 s", "20 min", "3 h", "1.5 h".
+  static std::string Span(double seconds) {
+    char buf[40];
+    if (seconds >= 3600)
+      std::snprintf(buf, sizeof buf, "%g h", seconds / 3600);
+    else if (seconds >= 60)
+      std::snprintf(buf, sizeof buf, "%g min", seconds / 60);
+    else
+      std::snprintf(buf, sizeof buf, "%g s", seconds);
     return buf;
   }
 
@@ -402,6 +465,10 @@ class SvgChart {
          << "font-weight=\"bold\">" << Escape(p.title) << "</text>\n";
     out_ << "<rect x=\"" << kLeft << "\" y=\"" << Px(top) << "\" width=\"" << Px(PlotW())
          << "\" height=\"" << kPanelH << "\" fill=\"#fafafa\" stroke=\"#999\"/>\n";
+    // The player away: grey bands where nothing is dug.
+    for (const auto& [from, to] : run_.absences)
+      out_ << "<rect class=\"away\" x=\"" << Px(X(from)) << "\" y=\"" << Px(top) << "\" width=\""
+           << Px(X(to) - X(from)) << "\" height=\"" << kPanelH << "\" fill=\"#dcdce8\"/>\n";
     for (double v : ticks) {
       const double y = y_of(v);
       out_ << "<line x1=\"" << kLeft << "\" y1=\"" << Px(y) << "\" x2=\"" << Px(kLeft + PlotW())
@@ -430,6 +497,12 @@ class SvgChart {
       if (!std::isfinite(m.value) || (p.log_scale && m.value <= 0)) continue;
       out_ << "<circle cx=\"" << Px(X(m.seconds)) << "\" cy=\"" << Px(y_of(m.value))
            << "\" r=\"3.2\" fill=\"" << m.colour << "\" stroke=\"white\" stroke-width=\"0.6\"/>\n";
+    }
+    for (const Marker& m : p.away) {
+      if (!std::isfinite(m.value) || (p.log_scale && m.value <= 0)) continue;
+      out_ << "<rect x=\"" << Px(X(m.seconds) - 4) << "\" y=\"" << Px(y_of(m.value) - 4)
+           << "\" width=\"8\" height=\"8\" fill=\"" << m.colour
+           << "\" stroke=\"white\" stroke-width=\"0.6\"/>\n";
     }
     for (const Marker& m : p.ticks) {
       const double x = X(m.seconds);
@@ -461,10 +534,24 @@ class SvgChart {
            << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">purchase</text>\n";
       ly += 18;
     }
-    if (!p.rules.empty())
+    if (!p.away.empty()) {
+      out_ << "<rect x=\"" << Px(lx + 8) << "\" y=\"" << Px(ly - 8)
+           << "\" width=\"8\" height=\"8\" "
+           << "fill=\"" << kAwayColour << "\"/>\n"
+           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly)
+           << "\">away earnings collected</text>\n";
+      ly += 18;
+    }
+    if (!p.rules.empty()) {
       out_ << "<line x1=\"" << Px(lx) << "\" y1=\"" << Px(ly - 4) << "\" x2=\"" << Px(lx + 24)
            << "\" y2=\"" << Px(ly - 4) << "\" stroke=\"#8c564b\" stroke-dasharray=\"3,3\"/>\n"
            << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">building finished</text>\n";
+      ly += 18;
+    }
+    if (!run_.absences.empty())
+      out_ << "<rect x=\"" << Px(lx) << "\" y=\"" << Px(ly - 10) << "\" width=\"24\" height=\"12\" "
+           << "fill=\"#dcdce8\" stroke=\"#aaa\"/>\n"
+           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">player away</text>\n";
     out_ << "</g>\n";
   }
 
@@ -482,7 +569,8 @@ class SvgChart {
     }
     if (labels)
       out_ << "<text x=\"" << Px(kLeft + PlotW() / 2) << "\" y=\"" << Px(top + kPanelH + 32)
-           << "\" text-anchor=\"middle\">game time</text>\n";
+           << "\" text-anchor=\"middle\">" << (Sessions() ? "time of day" : "game time")
+           << "</text>\n";
   }
 
   template <class YOf>
@@ -504,7 +592,7 @@ class SvgChart {
         have = false;
         continue;
       }
-      const double x = X(run_.samples[i].seconds);
+      const double x = X(run_.samples[i].day_seconds);
       const double y = y_of(v);
       if (have) points += " " + Px(x) + "," + Px(last_y);
       points += (points.empty() ? "" : " ") + Px(x) + "," + Px(y);
@@ -540,6 +628,23 @@ const char* UpgradeColour(Upgrade u) {
   return kSpeedColour;
 }
 
+// What earnings while away added: how often, how much, and their share of all income.
+std::string AwayLine(const BalanceRun& run) {
+  int collects = 0;
+  double away = 0, work = 0;
+  for (const BalanceEvent& e : run.events)
+    if (e.kind == BalanceEvent::Kind::kAway) {
+      ++collects;
+      away += e.price;
+    }
+  for (const BalanceSample& s : run.samples)
+    if (std::isfinite(s.income)) work += s.income;
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "away earnings: %d collected, %s coins (%.0f%% of all income)",
+                collects, Short(away).c_str(), away + work > 0 ? 100 * away / (away + work) : 0.0);
+  return buf;
+}
+
 std::string SummaryLine(const BalanceSummary& s) {
   return "first upgrade: speed " + Clock(s.first_speed) + ", digger " + Clock(s.first_digger) +
          ", earning " + Clock(s.first_earning) + " | level 10: " + Clock(s.level_10) +
@@ -573,21 +678,29 @@ BalanceSummary Summarize(const BalanceRun& run) {
       case BalanceEvent::Kind::kBuilding:
         first(s.first_building, e.seconds);
         break;
+      case BalanceEvent::Kind::kAway:
+        break;
     }
   }
   return s;
 }
 
+// With sessions two more columns: the time of day and the earnings while away collected since
+// the row before; a row at the end of a session leaves the income empty.
 void WriteBalanceCsv(const BalanceRun& run, std::ostream& out) {
+  const bool sessions = run.session_play_seconds > 0;
   out << "minute,seconds,balance,income_per_minute,rate_per_stroke,level,speed_level,"
          "speed_price,digger_level,digger_price,earning_level,earning_price,digger_men,"
-         "blocks_dug,parts_built,buildings_finished\n";
+         "blocks_dug,parts_built,buildings_finished"
+      << (sessions ? ",day_seconds,away_collected\n" : "\n");
   for (const BalanceSample& s : run.samples) {
     out << std::lround(s.seconds / 60) << ',' << Num(s.seconds) << ',' << Num(s.balance) << ','
         << Num(s.income) << ',' << Num(s.rate) << ',' << s.level << ',' << s.speed_lvl << ','
         << Num(s.speed_price) << ',' << s.digger_lvl << ',' << Num(s.digger_price) << ','
         << s.earning_lvl << ',' << Num(s.earning_price) << ',' << s.diggers << ',' << s.blocks_dug
-        << ',' << s.parts_built << ',' << s.buildings_finished << '\n';
+        << ',' << s.parts_built << ',' << s.buildings_finished;
+    if (sessions) out << ',' << Num(s.day_seconds) << ',' << Num(s.away);
+    out << '\n';
   }
 }
 
@@ -595,8 +708,17 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
   Panel coins = MakePanel(
       "coins", "Coins (log scale): balance, work income and the price of each upgrade", true);
   coins.series.push_back(Curve(run, "balance", "#222222", [](auto& s) { return s.balance; }));
-  coins.series.push_back(Curve(
-      run, "income / min", "#7f7f7f", [](auto& s) { return s.income; }, true));
+  Series income = Curve(
+      run, "income / min", "#7f7f7f", [](auto& s) { return s.income; }, true);
+  // Nothing is dug while the player is away: the curve stops at each absence and takes up
+  // again a minute after the return.
+  for (const auto& [from, to] : run.absences)
+    for (size_t i = 0; i < run.samples.size(); ++i)
+      if (run.samples[i].day_seconds > from) {
+        income.values[i] = NAN;
+        break;
+      }
+  coins.series.push_back(std::move(income));
   coins.series.push_back(
       Curve(run, "speed price", kSpeedColour, [](auto& s) { return s.speed_price; }));
   coins.series.push_back(
@@ -625,15 +747,18 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
 
   for (const BalanceEvent& e : run.events) {
     if (e.kind == BalanceEvent::Kind::kPurchase) {
-      coins.markers.push_back({e.seconds, e.price, UpgradeColour(e.upgrade)});
-      levels.ticks.push_back({e.seconds, 0, UpgradeColour(e.upgrade)});
+      coins.markers.push_back({e.day_seconds, e.price, UpgradeColour(e.upgrade)});
+      levels.ticks.push_back({e.day_seconds, 0, UpgradeColour(e.upgrade)});
     } else if (e.kind == BalanceEvent::Kind::kBuilding) {
       const std::string label = "B" + std::to_string(e.value);
-      crew.rules.emplace_back(e.seconds, label);
-      work.rules.emplace_back(e.seconds, label);
+      crew.rules.emplace_back(e.day_seconds, label);
+      work.rules.emplace_back(e.day_seconds, label);
+    } else if (e.kind == BalanceEvent::Kind::kAway) {
+      coins.away.push_back({e.day_seconds, e.price, kAwayColour});
     }
   }
-  SvgChart(run, out).Write({coins, levels, crew, work}, SummaryLine(Summarize(run)));
+  SvgChart(run, out).Write({coins, levels, crew, work}, SummaryLine(Summarize(run)),
+                           run.session_play_seconds > 0 ? AwayLine(run) : std::string());
 }
 
 int Simulate(const std::vector<std::string>& args) {
@@ -674,6 +799,8 @@ int Simulate(const SimulateOptions& so) {
   BalanceRun run;
   run.hours = so.hours;
   run.bot = so.bot;
+  run.session_play_seconds = so.session_play_seconds;
+  run.session_away_seconds = so.session_away_seconds;
   {
     engine::Engine engine;
     auto sink = std::make_shared<CountingSink>();
@@ -695,19 +822,50 @@ int Simulate(const SimulateOptions& so) {
     auto old_term = std::signal(SIGTERM, OnSimulateStop);
     Bot bot(so.bot);
     Recorder recorder(run);
-    Progress progress(so.hours);
+    Progress progress(so.hours, so.session_play_seconds > 0 ? "the day" : "game time");
+    auto running = [&] { return !g_simulate_stop && !engine.app().quitRequested(); };
     const long frames = std::max(1L, std::lround(so.hours * 3600 / kStep));
-    for (long f = 1; f <= frames && !g_simulate_stop && !engine.app().quitRequested(); ++f) {
-      engine.Step(kStep);
-      bot.Tick(engine);
-      engine.prefs().Tick(engine.time().unscaledTime());
-      recorder.Frame(engine);
-      if (f == 1 || f % kFramesPerMinute == 0 || f == frames) {
-        recorder.Sample(engine);
-        const Economy* econ = Economy::Instance.get();
-        progress.Update(static_cast<double>(f) / static_cast<double>(frames),
-                        econ ? econ->levelNo : 0);
+    long f = 0;  // game frames played
+    // Plays `count` frames; `done` tells the progress bar how far the run is after frame f.
+    auto play = [&](long count, long last, auto done) {
+      for (long i = 0; i < count && running(); ++i) {
+        ++f;
+        engine.Step(kStep);
+        bot.Tick(engine);
+        engine.prefs().Tick(engine.time().unscaledTime());
+        recorder.Frame(engine);
+        if (f == 1 || f % kFramesPerMinute == 0 || f == last) {
+          recorder.Sample(engine);
+          const Economy* econ = Economy::Instance.get();
+          progress.Update(done(), econ ? econ->levelNo : 0);
+        }
       }
+    };
+    if (so.session_play_seconds <= 0) {
+      play(frames, frames, [&] { return static_cast<double>(f) / static_cast<double>(frames); });
+    } else {
+      // A day of sessions: play, close the game (everything saved), come back later, as often
+      // as the day allows. The wall clock jumps over each absence; the play scene starts anew.
+      const double day = so.hours * 3600;
+      double day_time = 0;
+      while (running()) {
+        const double session = std::min(so.session_play_seconds, day - day_time);
+        const double start = day_time, game_start = engine.time().timeExact();
+        play(std::max(1L, std::lround(session / kStep)), -1,
+             [&] { return std::min(1.0, (start + engine.time().timeExact() - game_start) / day); });
+        day_time += session;
+        recorder.Sample(engine, /*minute=*/false);
+        const double away = std::min(so.session_away_seconds, day - day_time);
+        if (!running() || away <= 0) break;
+        engine.prefs().Flush();
+        engine.clock().Jump(std::llround(away));
+        run.absences.emplace_back(day_time, day_time + away);
+        recorder.AddAbsence(away);
+        day_time += away;
+        if (day_time >= day - kStep / 2) break;
+        engine.LoadScene(options.start_scene);
+      }
+      progress.Update(1, Economy::Instance ? Economy::Instance->levelNo : 0);
     }
     progress.Finish();
     std::signal(SIGINT, old_int);

@@ -6,6 +6,7 @@
 
 #include <iosfwd>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/options.h"
@@ -14,12 +15,14 @@ namespace app {
 
 // One row of the table: the state at the end of a game minute (and at the start).
 struct BalanceSample {
-  double seconds = 0;  // game time
-  double balance = 0;  // coins held
-  double income = 0;   // coins paid for work during the minute before
-  double rate = 0;     // coins paid per dig stroke
-  int level = 0;       // level number
-  int speed_lvl = 0;   // upgrade levels and the prices of their next steps
+  double seconds = 0;      // game time
+  double day_seconds = 0;  // time of the day: game time and the absences before it
+  double away = 0;         // earnings while away collected since the row before
+  double balance = 0;      // coins held
+  double income = 0;       // coins paid for work during the minute before
+  double rate = 0;         // coins paid per dig stroke
+  int level = 0;           // level number
+  int speed_lvl = 0;       // upgrade levels and the prices of their next steps
   double speed_price = 0;
   int digger_lvl = 0;
   double digger_price = 0;
@@ -35,11 +38,13 @@ enum class Upgrade { kSpeed, kDigger, kEarning };
 
 // Something that happened at a known game time.
 struct BalanceEvent {
-  enum class Kind { kPurchase, kLevel, kBuilding } kind = Kind::kPurchase;
+  // kAway: earnings while away collected (price: the coins).
+  enum class Kind { kPurchase, kLevel, kBuilding, kAway } kind = Kind::kPurchase;
   double seconds = 0;
   Upgrade upgrade = Upgrade::kSpeed;  // purchases
   int value = 0;                      // new upgrade level, level number or buildings finished
   double price = 0;                   // purchases: what was paid
+  double day_seconds = 0;             // time of the day
 };
 
 struct BalanceRun {
@@ -47,6 +52,10 @@ struct BalanceRun {
   BotMode bot = BotMode::kGreedy;
   std::vector<BalanceSample> samples;
   std::vector<BalanceEvent> events;
+  // Sessions (0: one session without a break) and the absences between them, in time of day.
+  double session_play_seconds = 0;
+  double session_away_seconds = 0;
+  std::vector<std::pair<double, double>> absences;
 };
 
 // What a designer asks first, in game seconds; negative when it did not happen in the run.

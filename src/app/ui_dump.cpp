@@ -58,6 +58,7 @@ ordered_json UiDump(engine::Engine& engine) {
     const engine::Text* text = nullptr;
     engine::Button* button = nullptr;  // the button this piece belongs to
     const engine::Dialog* dialog = nullptr;
+    size_t last = 0;  // index of its last piece in drawing order
   };
   std::vector<Element> elements;
   std::map<const engine::GameObject*, size_t> index;
@@ -66,6 +67,7 @@ ordered_json UiDump(engine::Engine& engine) {
     if (fresh)
       elements.push_back({item.object, item.rect, nullptr, nullptr, item.button, item.dialog});
     Element& e = elements[it->second];
+    e.last = static_cast<size_t>(&item - items.data());
     if (item.image) e.image = item.image;
     if (item.text) e.text = item.text;
   }
@@ -92,13 +94,20 @@ ordered_json UiDump(engine::Engine& engine) {
     j["rect"] = RectJson(e.rect, screen.height);
     j["canvas"] = CanvasOf(*e.object);
     j["opacity"] = opacity;
+    if (e.dialog) j["dialog"] = e.dialog->gameObject().name();
+    // What a tap at the centre meets: the element itself (or its button), another piece over
+    // it, or the dimmed screen of a dialog shown above it.
+    const frontend::UiItem* top =
+        frontend::TopItemAt(items, e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2);
+    j["covered"] = top && static_cast<size_t>(top - items.data()) > e.last && !top->button &&
+                   top->dialog && top->object == &top->dialog->gameObject();
     if (is_button) {
       const bool interactable = e.button->interactable && e.button->isActiveAndEnabled();
-      // What a tap at the button's centre would press.
-      const engine::Button* hit =
-          frontend::HitTest(items, e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2);
       j["interactable"] = interactable;
-      j["pressable"] = interactable && hit == e.button;
+      j["pressable"] = interactable && top && top->button == e.button;
+      // Seconds until a freshly shown dialog takes taps.
+      const double guard = e.dialog ? engine::kDialogTapGuardSeconds - e.dialog->shownFor() : 0;
+      j["readyIn"] = guard > 0 ? guard : 0.0;
       ordered_json ops = ordered_json::array();
       for (const auto& b : e.button->bindings()) ops.push_back(b.operation);
       j["operations"] = ops;

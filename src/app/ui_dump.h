@@ -9,11 +9,11 @@
 //    "elements": [{"name": "BtnClaim", "path": "HUD/pnLevelComplete/Window/BtnClaim",
 //                  "kind": "button", "text": "CLAIM", "rect": {"x":..,"y":..,"w":..,"h":..},
 //                  "canvas": "HUD", "opacity": 1, "dialog": "pnLevelComplete",
-//                  "interactable": true, "pressable": true, "covered": false, "readyIn": 0,
+//                  "covered": false, "interactable": true, "pressable": true, "readyIn": 0,
 //                  "operations": ["ClaimReward"]}, ...]}
-// pressable: a tap at the centre reaches the button; covered: a cover that belongs to no button
-// (a dialog's dimmed screen) lies over its centre; readyIn: seconds until its freshly shown
-// dialog takes taps.
+// pressable: a tap at the centre reaches the button; covered: the dimmed screen of a dialog
+// shown above lies over the element's centre; readyIn: seconds until its freshly shown dialog
+// takes taps.
 // Rectangles are window pixels with the origin at the top-left corner, as pointer events use;
 // elements come in drawing order (later ones on top).
 #pragma once

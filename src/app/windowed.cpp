@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/bot.h"
+#include "app/notice.h"
 #include "app/ui_dump.h"
 #include "frontend/frontend.h"
 #include "platform/engine.h"
@@ -35,6 +36,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool first = true;
+  SaveNotice save_notice;
   size_t next_tap = 0;
   while (!stop_signal && !engine.app().quitRequested()) {
     // Scripted taps go in as clicks of the window system, the way a player's would.
@@ -55,6 +57,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
     bot.Tick(engine);
     // Flushes at most once a second of frame time.
     engine.prefs().Tick(engine.time().unscaledTime());
+    save_notice.Tick(engine);
     window.Render(engine);
     if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
       if (!options.screenshot_file.empty() && !window.SaveScreenshot(options.screenshot_file)) {

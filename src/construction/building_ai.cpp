@@ -38,7 +38,6 @@ std::span<const engine::Operation> BuildingAI::Operations() const {
       engine::Op<&BuildingAI::CompressCube>("CompressCube"),
       engine::Op<&BuildingAI::MakeAnItem>("MakeAnItem"),
       engine::Op<&BuildingAI::MoveCubes>("MoveCubes"),
-      engine::Op<&BuildingAI::SetCubesPos>("SetCubesPos"),
   };
   return ops;
 }
@@ -252,17 +251,4 @@ void BuildingAI::MoveCubes() {
     tweens.MoveY(engine::Need(cubes[static_cast<size_t>(i)], "reference cube"), before.position().y,
                  kReferenceSlideSeconds);
   }
-}
-
-void BuildingAI::SetCubesPos() {
-  for (int i = 0; i < ReferenceCubes(); ++i) {
-    engine::Transform& cube = engine::Need(cubes[static_cast<size_t>(i)], "reference cube");
-    cube.set_position(cubesPos[static_cast<size_t>(i)]);
-    cube.set_eulerAngles(cubesRot[static_cast<size_t>(i)]);
-    cube.set_localScale(cubesSc[static_cast<size_t>(i)]);
-    cube.gameObject().SetActive(true);
-  }
-  isCubesAvailable = true;
-  MoveCubes();
-  Worker().isHammeringAllow = true;
 }

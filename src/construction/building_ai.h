@@ -68,8 +68,6 @@ class BuildingAI : public engine::Component {
   void MakeAnItem();
   // Slides the reference cubes along the table.
   void MoveCubes();
-  // For the scene to bind: shows the reference cubes where they were recorded.
-  void SetCubesPos();
 
  private:
   void SetPositions(int n);

@@ -1,12 +1,10 @@
 // The "Welcome back" panel of the play scene: what the crew earned while the player was away,
-// with COLLECT and COLLECT X2. It has a canvas of its own above the HUD and waits while any
-// other dialog of the scene shows.
+// with COLLECT and COLLECT X2. It has a canvas of its own above the HUD; as a dialog it waits
+// while any other dialog of the scene shows.
 #include "ads/ads.h"
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "progress/away_earnings.h"
-#include "progress/economy.h"
-#include "scenes/game_manager.h"
 
 namespace content {
 
@@ -14,6 +12,7 @@ void BuildWelcomeBack(engine::Engine& e) {
   auto& away = e.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
   auto& canvas = UiCanvas(e, "WelcomeBack", 5);
   auto& dim = UiImage(e, "pnWelcomeBack", &canvas.transform(), Fill(), {0, 0, 0, 0.55f});
+  dim.gameObject().AddComponent<engine::Dialog>();
   auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 820}),
                       palette::kPanelSolid, 40);
   auto* bt = &box.transform();
@@ -28,7 +27,7 @@ void BuildWelcomeBack(engine::Engine& e) {
   UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
            "COLLECT", away, "Collect", 52);
   away.collectDoubleBtn = &UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
-                                    palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 48)
+                                    palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44)
                                .gameObject();
   dim.gameObject().SetActive(false);
   away.pnWelcomeBack = &dim.gameObject();
@@ -41,14 +40,6 @@ void BuildWelcomeBack(engine::Engine& e) {
   away.videoWanted.Connect(away, [](std::function<void()> reward) {
     if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));
   });
-
-  // Every other dialog of the play scene comes first (the managers are not awake yet).
-  if (auto* econ = e.FindObjectOfType<Economy>())
-    away.otherDialogs.push_back(econ->pnLevelComplete);
-  if (auto* gm = e.FindObjectOfType<GameManager>())
-    for (engine::GameObject* d :
-         {gm->dailPause, gm->dailGameOver, gm->dialLevelComplete, gm->pnSetting})
-      away.otherDialogs.push_back(d);
 }
 
 }  // namespace content

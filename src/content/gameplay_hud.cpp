@@ -29,8 +29,8 @@ Economy& BuildHud(engine::Engine& e) {
   auto* root = &canvas.transform();
   auto& econ = e.CreateObject("Economy").AddComponent<Economy>();
 
-  // Top bar: level, balance, diamonds; its upper strip is left to the banner advert.
-  auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -300}, {0, 0}}, palette::kPanel);
+  // Top bar: level, balance, diamonds. A banner advert takes its own strip above the HUD.
+  auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -180}, {0, 0}}, palette::kPanel);
   auto* tt = &top.transform();
   econ.levelTxt = &UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
                           palette::kText, engine::TextAlign::kLeft, true);
@@ -41,7 +41,7 @@ Economy& BuildHud(engine::Engine& e) {
 
   // Level bar under it.
   auto& bar_bg =
-      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -380}, {-60, -330}}, {0, 0, 0, 0.45f}, 25);
+      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -250}, {-60, -200}}, {0, 0, 0, 0.45f}, 25);
   auto& fill =
       UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6), palette::kButtonGreen, 20);
   fill.filled = true;

@@ -118,6 +118,7 @@ engine::GameObject& UiCanvas(engine::Engine& e, const std::string& name, int sor
   auto& c = o.AddComponent<engine::Canvas>();
   c.referenceResolution = {1080, 1920};
   c.sortingOrder = sorting;
+  c.portraitColumn = true;
   return o;
 }
 

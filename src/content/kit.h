@@ -74,7 +74,8 @@ engine::Button& UiButton(engine::Engine& e, const std::string& name, engine::Tra
                          const Anchors& a, Color c, const std::string& label,
                          engine::Component& target, const std::string& operation,
                          float label_size = 44);
-// A full-screen canvas with a 1080 x 1920 reference resolution.
+// A canvas with a 1080 x 1920 reference resolution, kept to a portrait column in the middle
+// of a wider window.
 engine::GameObject& UiCanvas(engine::Engine& e, const std::string& name, int sorting = 0);
 
 }  // namespace content

@@ -98,7 +98,7 @@ void BuildPrivacy(engine::Engine& e) {
   auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel);
   UiText(e, "Heading", box, At({0.5f, 1}, {0, -110}, {820, 100}), "Your privacy", 72,
          palette::kGold, TextAlign::kCenter, true);
-  UiText(e, "Body", box, At({0.5f, 1}, {0, -400}, {820, 420}),
+  UiText(e, "Body", box, At({0.5f, 1}, {0, -380}, {820, 380}),
          "Dig Site keeps your progress on this device and shows adverts from two ad "
          "networks.\n\nPlease read our privacy policy and accept it to start digging.",
          40);

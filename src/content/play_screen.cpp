@@ -12,6 +12,8 @@
 #include <string>
 
 #include "construction/build_manager.h"
+#include "content/building_camera.h"
+#include "content/gameplay.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "platform/animator.h"
@@ -382,13 +384,6 @@ LevelManager& BuildLevels(engine::Engine& e) {
 
 // --- cameras ---
 
-// Euler angles that look from `eye` at `target` (x tilts down, y turns right).
-Vec3 LookAt(Vec3 eye, Vec3 target) {
-  const Vec3 d = target - eye;
-  const float flat = std::sqrt(d.x * d.x + d.z * d.z);
-  return {std::atan2(-d.y, flat) * kRadToDeg, std::atan2(d.x, d.z) * kRadToDeg, 0};
-}
-
 engine::GameObject& Rig(engine::Engine& e, const std::string& name, engine::Transform* parent,
                         Vec3 eye, Vec3 target) {
   auto& rig = e.CreateObject(name, parent);
@@ -399,7 +394,7 @@ engine::GameObject& Rig(engine::Engine& e, const std::string& name, engine::Tran
   return rig;
 }
 
-CameraManager& BuildCameras(engine::Engine& e, const BuildManager* site, int current) {
+CameraManager& BuildCameras(engine::Engine& e) {
   auto& holder = e.CreateObject("CameraRigs");
   auto& cm = holder.AddComponent<CameraManager>();
   engine::GameObject* overview = e.Find("Main Camera");
@@ -411,17 +406,13 @@ CameraManager& BuildCameras(engine::Engine& e, const BuildManager* site, int cur
   }
   overview->transform().SetParent(&holder.transform(), true);
   cm.cameras.push_back(overview);
+  // The overview and the building view follow construction from building to building.
+  overview->AddComponent<BuildingCamera>().pit = {layout::kPitCentreX, 0, layout::kPitCentreZ};
   // The pit from its left side, the digger men side-on.
   cm.cameras.push_back(&Rig(e, "DigSiteCamera", &holder.transform(), {-15, 15, 3}, {0, 0, 6}));
-  // The building under construction when the level began, seen from across the street.
-  Vec3 building{-10, 2, 30};
-  if (site && !site->building.empty()) {
-    const int last = static_cast<int>(site->building.size()) - 1;
-    if (auto* b = site->building[static_cast<size_t>(std::clamp(current, 0, last))])
-      building = b->position() + Vec3{0, 2, 0};
-  }
-  const Vec3 eye{building.x > 0 ? -5.0f : 5.0f, 12, building.z - 16};
-  cm.cameras.push_back(&Rig(e, "BuildSiteCamera", &holder.transform(), eye, building));
+  auto& building_view = Rig(e, "BuildSiteCamera", &holder.transform(), {5, 12, 14}, {-10, 2, 30});
+  building_view.AddComponent<BuildingCamera>().framing = BuildingCamera::Framing::kBuilding;
+  cm.cameras.push_back(&building_view);
   return cm;
 }
 
@@ -535,20 +526,21 @@ void AddPlayScreen(engine::Engine& e) {
   auto& controls = UiNode(e, "dailGamePlay", &hud.transform(), Fill());
   auto* ht = &controls.transform();
   gm.dailGamePlay = &controls;
-  UiButton(e, "BtnPause", ht, At({0, 1}, {95, -500}, {130, 130}), palette::kPanelSolid, "II", gm,
+  UiButton(e, "BtnPause", ht, At({0, 1}, {95, -360}, {130, 130}), palette::kPanelSolid, "II", gm,
            "BtnPause", 56);
   gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {150, 150}),
                         palette::kSafetyYellow, "HORN", gm, "HornPlay", 40)
                    .gameObject();
-  gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -500}, {320, 90}), "", 64,
+  gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
                       palette::kText, TextAlign::kCenter, true);
+  // The briefing stands between the side buttons, clear of the advert button at the right.
   auto& brief =
-      UiImage(e, "msnPanel", ht, At({0.5f, 1}, {0, -690}, {860, 170}), palette::kPanel, 30);
+      UiImage(e, "msnPanel", ht, At({0.5f, 1}, {0, -540}, {700, 170}), palette::kPanel, 30);
   gm.msnPanel = brief.gameObject().GetComponent<engine::RectTransform>();
   const std::string goal_text =
       level > 0 ? "Level " + std::to_string(level) + ": finish the building\nto complete the level!"
                 : "Finish the building\nto complete the level!";
-  gm.gameMsgs = &UiText(e, "gameMsgs", &brief.transform(), Fill(20, 10, 20, 10), goal_text, 44);
+  gm.gameMsgs = &UiText(e, "gameMsgs", &brief.transform(), Fill(20, 10, 20, 10), goal_text, 40);
   // The economy's reward panel stays the topmost piece of the HUD, over these controls.
   if (engine::Transform* reward = hud.transform().Find("pnLevelComplete")) {
     reward->SetParent(nullptr, false);
@@ -607,8 +599,8 @@ void AddPlayScreen(engine::Engine& e) {
   if (engine::GameObject* sun = e.Find("Sun"))
     mission.dirLight = sun->GetComponent<engine::Light>();
   mission.nightMode = Mat("NightSky", {0.04f, 0.05f, 0.12f, 1});
-  auto& cameras = BuildCameras(e, site, building);
-  UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -500}, {130, 130}), palette::kPanelSolid, "CAM",
+  auto& cameras = BuildCameras(e);
+  UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -360}, {130, 130}), palette::kPanelSolid, "CAM",
            cameras, "ChangeCamera", 40);
   BuildGoal(e, site, building);
 

@@ -42,7 +42,6 @@ std::span<const engine::Operation> DigManager::Operations() const {
       engine::Op<&DigManager::Dig>("Dig"),
       engine::Op<&DigManager::AddWorker>("AddWorker"),
       engine::Op<&DigManager::IncreaseDiggersSpeed>("IncreaseDiggersSpeed"),
-      engine::Op<&DigManager::ActiveNextDigArea>("ActiveNextDigArea"),
   };
   return ops;
 }
@@ -192,14 +191,6 @@ std::shared_ptr<engine::Material> DigManager::DiggingAreaMaterial() {
 
 int DigManager::GetActiveDigArea() {
   return currentDigArea;
-}
-
-void DigManager::ActiveNextDigArea() {
-  engine::Need(digAreas[static_cast<size_t>(AreaSlot(currentDigArea))].diggingArea,
-               "dig area ground")
-      .SetActive(false);
-  currentDigArea = engine::Next(currentDigArea);
-  engine().prefs().SetInt(keys::kCurrentDigArea, currentDigArea);
 }
 
 engine::Transform* DigManager::CurrentBlock() const {

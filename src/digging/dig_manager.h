@@ -74,8 +74,6 @@ class DigManager : public engine::Component {
   void AddWorker();
   void IncreaseDiggersSpeed();
   int GetActiveDigArea();
-  // For the scene's buttons: hides the current area and moves the area index on.
-  void ActiveNextDigArea();
 
  private:
   // Area records in use: the scene's, up to the dig site's 21.

@@ -92,13 +92,9 @@ void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, 
                   std::vector<UiItem>& out) {
   const engine::Canvas* canvas = FindUiParts(root).canvas;
   if (!canvas || !canvas->enabled()) return;
-  const float w = static_cast<float>(screen.width);
-  const float h = static_cast<float>(screen.height);
-  // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
-  engine::Rect safe = canvas->fitSafeArea ? screen.safeArea : engine::Rect{0, 0, w, h};
-  if (safe.width <= 0 || safe.height <= 0) safe = {0, 0, w, h};
-  Ctx ctx{&screen, now, canvas->ScaleFor(w, h), &out};
-  Visit(root, safe, ctx, nullptr, nullptr, {});
+  const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
+  Ctx ctx{&screen, now, frame.scale, &out};
+  Visit(root, frame.area, ctx, nullptr, nullptr, {});
 }
 
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,

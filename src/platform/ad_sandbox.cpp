@@ -316,6 +316,14 @@ std::span<const Operation> AdScreen::Operations() const {
   return ops;
 }
 
+void AdScreen::OnEnable() {
+  if (banner) engine().screen().bannerArea = pixels;
+}
+
+void AdScreen::OnDisable() {
+  if (banner && engine().screen().bannerArea == pixels) engine().screen().bannerArea = {};
+}
+
 void AdScreen::Close() {
   if (sandbox) sandbox->CloseRequested(*this);
 }
@@ -565,6 +573,12 @@ AdScreen& AdSandbox::BuildBanner(AdSize size, AdPosition position) {
   Place(banner, AnchorOf(position), {0, 0}, {w, h});
   banner.AddComponent<Image>().color = {0.93f, 0.93f, 0.90f, 1};
   screen.area = RectOf(banner).Resolve({0, 0, canvas.x, canvas.y});
+  const Screen& px = engine_.screen();
+  const float k = px.dpi > 0 ? px.dpi / 160 : 1;
+  screen.banner = true;
+  screen.pixels = {screen.area.x * k, screen.area.y * k, screen.area.width * k,
+                   screen.area.height * k};
+  engine_.screen().bannerArea = screen.pixels;
 
   GameObject& label = UiNode(engine_, "Label", &banner.transform());
   RectOf(label).SetStretch(4, 2, 4, 2);

@@ -46,6 +46,13 @@ class AdScreen : public Component {
   Text* buttonLabel = nullptr;
   Button* closeButton = nullptr;
   Rect area;  // where the advert sits on its canvas, in density-independent pixels
+
+  // A banner tells the screen where it stands while it shows, so that the game's UI keeps
+  // clear of it.
+  bool banner = false;
+  Rect pixels;  // the banner's area in screen pixels
+  void OnEnable() override;
+  void OnDisable() override;
 };
 
 // The full-screen advert that is showing, as tests and tools see it.

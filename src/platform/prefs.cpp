@@ -2,18 +2,26 @@
 //
 // Get/Set only touch an in-memory hash map; Flush() writes the keys changed since the last flush
 // to one SQLite file in a single transaction. The file is checked when opened: one that SQLite
-// cannot read, that fails its quick check or whose prefs table has the wrong columns is moved
-// aside (never deleted) and the game carries on with a fresh file.
+// calls damaged (not a database, corrupt, a failed quick check, a prefs table of the wrong
+// shape) is moved aside (never deleted) and the game carries on with a fresh file. One that is
+// only out of reach for writing (read-only, a full disk, no permission, an I/O error) is read
+// as it is and written once it can be; one that cannot even be read is left alone and Open()
+// says so. The write-ahead log is checkpointed every few saves, so it stays a few pages long.
 #include "platform/prefs.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <span>
 #include <system_error>
 #include <unordered_map>
 #include <utility>
@@ -31,12 +39,17 @@ constexpr const char* kCreateTable =
 constexpr int kBusyTimeoutMs = 250;
 
 // WAL needs shared memory for its index, which a browser page does not have: there the store
-// keeps a rollback journal (the file is one page's own, nobody reads it alongside).
+// keeps a rollback journal (the file is the page's own, nobody reads it alongside).
 #ifdef __EMSCRIPTEN__
 constexpr const char* kJournalMode = "delete";
 #else
 constexpr const char* kJournalMode = "wal";
 #endif
+
+// The write-ahead log: moved into the file whenever it holds more than a few saves' pages, and cut
+// back to this size when it has grown past it, so that a nearly full disk is not filled by it.
+constexpr const char* kWalSettings =
+    "PRAGMA journal_size_limit=32768; PRAGMA wal_autocheckpoint=16";
 
 struct KeyHash {
   using is_transparent = void;
@@ -87,29 +100,48 @@ bool EqualsNoCase(const unsigned char* text, std::string_view expected) {
 }
 
 // What went wrong while opening: a file to move aside, or a problem that a later try may not
-// have (locked by another program, folder not writable, out of memory).
+// have (locked by another program, folder or file not writable, disk full, out of memory).
 enum class Outcome { kOk, kDamaged, kUnavailable };
 
 struct Attempt {
   Outcome outcome;
   std::string why;
+  bool loaded = false;  // the file's values were read before the problem showed
 };
 
-// SQLite errors that say the file itself is bad (when one exists at the path).
-Outcome Classify(int rc, bool file_exists) {
+// Only SQLite's own verdict makes a file damaged; anything else may pass.
+Outcome Classify(int rc) {
   switch (rc & 0xff) {
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-    case SQLITE_NOMEM:
-    case SQLITE_INTERRUPT:
-    case SQLITE_FULL:
-      return Outcome::kUnavailable;
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
       return Outcome::kDamaged;
     default:
-      return file_exists ? Outcome::kDamaged : Outcome::kUnavailable;
+      return Outcome::kUnavailable;
   }
+}
+
+// A path as an SQLite file URI, every byte outside the plain set escaped, so that a '?' or '#'
+// in a folder name stays part of the name instead of becoming an option.
+std::string FileUri(const std::string& path, const char* options) {
+  std::string uri = "file:";
+  for (const char c : path) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+        (byte >= '0' && byte <= '9') || c == '/' || c == '.' || c == '-' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      char buf[4];
+      std::snprintf(buf, sizeof buf, "%%%02X", byte);
+      uri += buf;
+    }
+  }
+  return uri + "?" + options;
+}
+
+// Whether the folder's file system is mounted read-only.
+bool ReadOnlyFileSystem(const std::filesystem::path& folder) {
+  struct statvfs fs {};
+  return ::statvfs(folder.empty() ? "." : folder.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY);
 }
 
 // Errors after which the connection is closed and opened again at the next flush.
@@ -160,6 +192,15 @@ struct PrefStore::Impl {
   bool flushed_since_tick = false;
   double last_flush_time = 0.0;
 
+  PrefStore::OpenState open_state = PrefStore::OpenState::kWritable;
+  // The file's values are in memory (or there was no file): at the next connection memory wins.
+  // Until then the file's values win over whatever a fresh start put in memory.
+  bool file_known = false;
+  // Why saving does not work now, empty while it does; reported once per spell of failures.
+  std::string save_problem;
+  int save_problem_count = 0;
+  std::string open_problem;  // why a file that is there could not be read at open
+
   bool dirty() const { return delete_all_pending || !dirty_keys.empty(); }
 
   ValueMap::value_type& Slot(std::string_view key) {
@@ -187,17 +228,21 @@ struct PrefStore::Impl {
     db = nullptr;
   }
 
-  // SQLite's message, with the system's reason when the error came from the file system.
+  // SQLite's message, with the system's reason when the error came from the file system. A
+  // read-only mount is named as such: the last system error is often only SQLite looking for a
+  // journal that is not there.
   std::string ErrorText(int rc) const {
-    if (db == nullptr) return sqlite3_errstr(rc);
-    std::string text = sqlite3_errmsg(db);
-    switch (sqlite3_extended_errcode(db) & 0xff) {
+    std::string text = db != nullptr ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    const int code = db != nullptr ? sqlite3_extended_errcode(db) : rc;
+    switch (code & 0xff) {
       case SQLITE_CANTOPEN:
       case SQLITE_IOERR:
       case SQLITE_PERM:
       case SQLITE_READONLY:
       case SQLITE_FULL:
-        if (const int err = sqlite3_system_errno(db); err != 0) {
+        if (ReadOnlyFileSystem(path.parent_path())) {
+          text += " (" + std::string(std::strerror(EROFS)) + ")";
+        } else if (const int err = db != nullptr ? sqlite3_system_errno(db) : 0; err != 0) {
           text += std::string(" (") + std::strerror(err) + ")";
         }
         break;
@@ -205,6 +250,27 @@ struct PrefStore::Impl {
         break;
     }
     return text;
+  }
+
+  // SQLite's quick check. Its findings (rows other than a lone "ok") come back on one line in
+  // *findings, even when the check stopped on an error after them; otherwise the error code.
+  int QuickCheck(std::string* findings) {
+    sqlite3_stmt* s = nullptr;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &s, nullptr);
+    std::string rows;
+    while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* text = sqlite3_column_text(s, 0);
+      if (!rows.empty()) rows += "; ";
+      rows += text != nullptr ? reinterpret_cast<const char*>(text) : "";
+      rc = SQLITE_OK;
+    }
+    sqlite3_finalize(s);
+    if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    if (rows == "ok" && rc == SQLITE_OK) return SQLITE_OK;
+    for (char& c : rows)
+      if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    *findings = std::move(rows);
+    return rc;
   }
 
   // Runs a fixed statement to the end; the first result column of the first row goes to *first.
@@ -312,34 +378,60 @@ struct PrefStore::Impl {
     return skip("the type is not 'int' or 'float'");
   }
 
-  // Opens the file at `path`, checks it and merges its values into memory (keys already held in
-  // memory win). On failure the connection is closed.
-  Attempt Connect() {
-    std::error_code ec;
-    const bool file_exists = std::filesystem::is_regular_file(path, ec);
+  // Takes the file's rows into memory. Once the file's values are known, memory holds them and
+  // what play changed since, so memory wins; before that (a start that could not read the file)
+  // memory holds only a fresh start, and the file wins.
+  void Merge(std::vector<LoadedRow>& rows) {
+    for (LoadedRow& row : rows) {
+      if (file_known) {
+        values.try_emplace(std::move(row.key), row.value);
+      } else {
+        auto& entry = Slot(row.key);
+        entry.second.type = row.value.type;
+        entry.second.i = row.value.i;
+        entry.second.f = row.value.f;
+      }
+    }
+    file_known = true;
+  }
+
+  // Opens the file at `path` (for writing, or only to read it), checks it and merges its values
+  // into memory. On failure the connection is closed.
+  Attempt Connect(bool for_writing, const char* read_options = nullptr) {
+    bool loaded = false;
     auto fail = [&](int rc, std::string why) {
       Close();
-      return Attempt{Classify(rc, file_exists), std::move(why)};
+      return Attempt{Classify(rc), std::move(why), loaded};
     };
 
-    int rc = sqlite3_open_v2(path_text.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                             nullptr);
+    if (for_writing && SomethingAtPath() &&
+        ::faccessat(AT_FDCWD, path_text.c_str(), W_OK, AT_EACCESS) != 0) {
+      // Not even tried: SQLite would open it read-only and leave a read-only shared-memory file
+      // behind, which would stop the writes once the file is writable again.
+      return fail(SQLITE_READONLY,
+                  "the file cannot be written (" + std::string(std::strerror(errno)) + ")");
+    }
+    if (for_writing) MakeSharedMemoryWritable();
+    const int rc_open = for_writing
+                            ? sqlite3_open_v2(path_text.c_str(), &db,
+                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+                            : sqlite3_open_v2(FileUri(path_text, read_options).c_str(), &db,
+                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    int rc = rc_open;
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Until the checks pass, closing must not checkpoint a journal into a file we may move aside.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    std::string check;
-    if ((rc = Run("PRAGMA quick_check", &check)) != SQLITE_OK) return fail(rc, ErrorText(rc));
-    if (check != "ok") return fail(SQLITE_CORRUPT, "quick_check failed: " + check);
+    std::string findings;
+    rc = QuickCheck(&findings);
+    if (!findings.empty()) return fail(SQLITE_CORRUPT, "quick_check failed: " + findings);
+    if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     bool table_exists = false;
     std::string shape = CheckTableShape(&table_exists, &rc);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     if (!shape.empty()) return fail(SQLITE_CORRUPT, shape);
-    if (sqlite3_db_readonly(db, "main") == 1) {
-      return fail(SQLITE_READONLY, "the file cannot be written (permission denied)");
-    }
 
     if (table_exists && !delete_all_pending) {
       std::vector<LoadedRow> rows;
@@ -352,25 +444,35 @@ struct PrefStore::Impl {
       }
       sqlite3_finalize(s);
       if (rc != SQLITE_DONE) return fail(rc, ErrorText(rc));
-      for (LoadedRow& row : rows) values.try_emplace(std::move(row.key), row.value);
+      Merge(rows);
+    } else {
+      file_known = true;
+    }
+    loaded = true;
+    if (!for_writing) {
+      Close();
+      return Attempt{Outcome::kOk, {}, true};
+    }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+      return fail(SQLITE_READONLY,
+                  ReadOnlyFileSystem(path.parent_path())
+                      ? "the file cannot be written (" + std::string(std::strerror(EROFS)) + ")"
+                      : "the file cannot be written (permission denied)");
     }
 
     // From here on the file is good; failures are about using it, not about its contents.
-    auto unavailable = [&](int code, std::string why) {
-      Close();
-      const bool damaged = (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
-      return Attempt{damaged ? Outcome::kDamaged : Outcome::kUnavailable, std::move(why)};
-    };
     std::string mode;
     if ((rc = Run((std::string("PRAGMA journal_mode=") + kJournalMode).c_str(), &mode)) !=
-        SQLITE_OK) {
-      return unavailable(rc, ErrorText(rc));
-    }
+        SQLITE_OK)
+      return fail(rc, ErrorText(rc));
     if (mode != kJournalMode)
-      return unavailable(
-          SQLITE_ERROR, "cannot use " + std::string(kJournalMode) + " journal mode (" + mode + ")");
-    if ((rc = Run("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return unavailable(rc, ErrorText(rc));
-    if ((rc = Run(kCreateTable)) != SQLITE_OK) return unavailable(rc, ErrorText(rc));
+      return fail(SQLITE_ERROR,
+                  "cannot use " + std::string(kJournalMode) + " journal mode (" + mode + ")");
+    if ((rc = Run("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    if ((rc = sqlite3_exec(db, kWalSettings, nullptr, nullptr, nullptr)) != SQLITE_OK) {
+      return fail(rc, ErrorText(rc));
+    }
+    if ((rc = Run(kCreateTable)) != SQLITE_OK) return fail(rc, ErrorText(rc));
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)"},
         {&erase_all, "DELETE FROM prefs"},
@@ -381,16 +483,16 @@ struct PrefStore::Impl {
     for (const auto& [stmt, sql] : statements) {
       if ((rc = sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, stmt, nullptr)) !=
           SQLITE_OK) {
-        return unavailable(rc, ErrorText(rc));
+        return fail(rc, ErrorText(rc));
       }
     }
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     struct stat st {};
-    if (::stat(path_text.c_str(), &st) != 0) return unavailable(SQLITE_CANTOPEN, "file vanished");
+    if (::stat(path_text.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN, "file vanished");
     file_dev = st.st_dev;
     file_ino = st.st_ino;
-    return Attempt{Outcome::kOk, {}};
+    return Attempt{Outcome::kOk, {}, true};
   }
 
   // Renames the damaged file (and its journal companions) to a free name in the same folder.
@@ -431,6 +533,25 @@ struct PrefStore::Impl {
     return true;
   }
 
+  // A shared-memory file made while the store file was read-only is read-only too; once the store
+  // file can be written again, so can its companion.
+  void MakeSharedMemoryWritable() const {
+    struct stat file {
+    }, shm{};
+    const std::string shm_path = path_text + "-shm";
+    if (::stat(path_text.c_str(), &file) != 0 || ::stat(shm_path.c_str(), &shm) != 0) return;
+    if ((file.st_mode & S_IWUSR) && !(shm.st_mode & S_IWUSR) && shm.st_uid == ::geteuid())
+      ::chmod(shm_path.c_str(), shm.st_mode | S_IWUSR);
+  }
+
+  // Whether something (a file, a folder, a dangling link) is at the path, or cannot be told.
+  bool SomethingAtPath() const {
+    std::error_code ec;
+    const auto st = std::filesystem::symlink_status(path, ec);
+    if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+    return st.type() != std::filesystem::file_type::not_found;
+  }
+
   // Opens the file, moving a damaged one aside first. At Open() the problems are logged as
   // errors; at a flush the caller reports them. After a reconnect every key is written again,
   // since the file may be a new one.
@@ -443,10 +564,13 @@ struct PrefStore::Impl {
     std::error_code ec;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
     Attempt attempt{Outcome::kUnavailable, {}};
-    if (ec) {
-      attempt.why = "cannot create the folder " + path.parent_path().string() + ": " + ec.message();
+    if (ec && !SomethingAtPath()) {
+      attempt.why =
+          "cannot create the folder " + path.parent_path().string() + ": " +
+          (ReadOnlyFileSystem(path.parent_path().parent_path()) ? std::string(std::strerror(EROFS))
+                                                                : ec.message());
     } else {
-      attempt = Connect();
+      attempt = Connect(true);
     }
     if (attempt.outcome == Outcome::kDamaged) {
       std::string kept, move_error;
@@ -455,25 +579,69 @@ struct PrefStore::Impl {
                   "; it could not be moved aside either (" + move_error +
                   "), so preferences are kept in memory only");
         *why = attempt.why;
+        if (at_open) open_state = PrefStore::OpenState::kMemoryOnly;
         return false;
       }
       log.Error("prefs: " + path_text + " cannot be used: " + attempt.why + "; kept it as " + kept +
                 " and started a new file");
-      attempt = Connect();
+      attempt = Connect(true);
     }
     if (attempt.outcome == Outcome::kOk) {
       if (!at_open) MarkAllDirty();
+      open_state = PrefStore::OpenState::kWritable;
       return true;
     }
     *why = attempt.why;
-    if (at_open) {
-      log.Error("prefs: cannot open " + path_text + ": " + attempt.why +
-                "; preferences are kept in memory only and every save retries");
-    }
+    if (at_open) OpenWithoutWriting(attempt);
     return false;
   }
 
-  // One transaction with every dirty key. Returns the SQLite code of the first failure.
+  // The file cannot be written at start: its values are read all the same, so that play goes on
+  // from them and they are what gets written once writing works. A file that cannot even be read
+  // is left alone, and the caller hears of it.
+  void OpenWithoutWriting(const Attempt& writing) {
+    bool loaded = writing.loaded;
+    std::string read_why = writing.why;
+    const bool file_there = SomethingAtPath();
+    // With a write-ahead log left by a kill, read-only, which reads the log too; immutable when
+    // that needs a write (a read-only folder has no room for the shared-memory file). Without
+    // one, immutable at once: it reads the file alone and leaves nothing beside it.
+    std::error_code ec;
+    const bool has_log = std::filesystem::file_size(path_text + "-wal", ec) > 0 && !ec;
+    static constexpr const char* kWithLog[] = {"mode=ro", "immutable=1"};
+    static constexpr const char* kWithoutLog[] = {"immutable=1"};
+    for (const char* options : has_log ? std::span<const char* const>(kWithLog)
+                                       : std::span<const char* const>(kWithoutLog)) {
+      if (loaded || !file_there) break;
+      const Attempt reading = Connect(false, options);
+      if (reading.outcome == Outcome::kOk) loaded = true;
+      if (reading.outcome == Outcome::kDamaged) {
+        log.Error("prefs: " + path_text + " cannot be used: " + reading.why +
+                  "; it cannot be moved aside while the folder cannot be written (" + writing.why +
+                  "), so preferences are kept in memory only");
+        open_state = PrefStore::OpenState::kMemoryOnly;
+        return;
+      }
+      read_why = reading.why;
+    }
+    if (loaded) {
+      open_state = PrefStore::OpenState::kReadOnly;
+      log.Error("prefs: cannot write " + path_text + ": " + writing.why +
+                "; play goes on from the saved values, which are saved as soon as the file can "
+                "be written");
+    } else if (file_there) {
+      open_state = PrefStore::OpenState::kUnreadable;
+      open_problem = read_why;
+      log.Error("prefs: cannot read " + path_text + ": " + read_why);
+    } else {
+      open_state = PrefStore::OpenState::kMemoryOnly;
+      log.Error("prefs: cannot open " + path_text + ": " + writing.why +
+                "; preferences are kept in memory only and every save retries");
+    }
+  }
+
+  // One transaction with every dirty key. Returns the SQLite code of the first failure; a
+  // failed transaction is rolled back.
   int WriteDirty() {
     auto step = [](sqlite3_stmt* s) {
       const int rc = sqlite3_step(s);
@@ -502,6 +670,10 @@ struct PrefStore::Impl {
     }
     sqlite3_clear_bindings(upsert);
     if (rc == SQLITE_OK) rc = step(commit);
+    if (rc != SQLITE_OK && sqlite3_get_autocommit(db) == 0) {
+      sqlite3_step(rollback);
+      sqlite3_reset(rollback);
+    }
     return rc;
   }
 
@@ -514,13 +686,14 @@ struct PrefStore::Impl {
       WarnUnsaved(why);
       return false;
     }
-    const int rc = WriteDirty();
+    int rc = WriteDirty();
+    if ((rc & 0xff) == SQLITE_FULL) {
+      // The log may hold the last free pages: move it into the file, cut it back, try again.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+      rc = WriteDirty();
+    }
     if (rc != SQLITE_OK) {
       why = ErrorText(rc);
-      if (sqlite3_get_autocommit(db) == 0) {
-        sqlite3_step(rollback);
-        sqlite3_reset(rollback);
-      }
       if (HandleIsSpent(rc)) Close();
       WarnUnsaved(why);
       return false;
@@ -528,12 +701,21 @@ struct PrefStore::Impl {
     for (auto* entry : dirty_keys) entry->second.dirty = false;
     dirty_keys.clear();
     delete_all_pending = false;
+    if (!save_problem.empty()) {
+      log.Info("prefs: saving to " + path_text + " works again");
+      save_problem.clear();
+    }
     return true;
   }
 
+  // Said once for a spell of failed saves, not at every retry.
   void WarnUnsaved(const std::string& why) {
-    log.Warning("prefs: could not save to " + path_text + ": " + why +
-                "; the changes are kept in memory and the next save retries");
+    if (save_problem.empty()) {
+      log.Warning("prefs: could not save to " + path_text + ": " + why +
+                  "; the changes are kept in memory and every save retries");
+      ++save_problem_count;
+    }
+    save_problem = why.empty() ? "unknown error" : why;
   }
 };
 
@@ -556,8 +738,27 @@ bool PrefStore::Open(const std::filesystem::path& file) {
   }
   impl_->path = file;
   impl_->path_text = file.string();
+  impl_->file_known = false;
+  impl_->save_problem.clear();
+  impl_->open_problem.clear();
   std::string why;
   return impl_->Reconnect(true, &why);
+}
+
+PrefStore::OpenState PrefStore::state() const {
+  return impl_->open_state;
+}
+
+const std::string& PrefStore::openProblem() const {
+  return impl_->open_problem;
+}
+
+const std::string& PrefStore::saveProblem() const {
+  return impl_->save_problem;
+}
+
+int PrefStore::saveProblemCount() const {
+  return impl_->save_problem_count;
 }
 
 const std::filesystem::path& PrefStore::path() const {

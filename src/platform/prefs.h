@@ -26,11 +26,22 @@ class PrefStore {
   PrefStore(const PrefStore&) = delete;
   PrefStore& operator=(const PrefStore&) = delete;
 
-  // Opens (or creates) the store file and loads it into memory. A damaged or unreadable file is
+  // How Open() left the store.
+  enum class OpenState {
+    kWritable,    // the file is loaded and saves reach it
+    kReadOnly,    // the file is loaded but cannot be written now; every flush retries
+    kMemoryOnly,  // there is no usable file to load; values live in memory, every flush retries
+    kUnreadable,  // a file is there but cannot be read: the caller should not play on it
+  };
+
+  // Opens (or creates) the store file and loads it into memory. A file SQLite calls damaged is
   // kept beside it under a new name, an error naming it is logged, and the store starts empty.
-  // Returns false only when no file could be used at all (the store then lives in memory and
-  // keeps trying to write at each flush).
+  // A file that is only unwritable is loaded all the same; one that cannot be read is left
+  // alone. Every problem is logged as an error. Returns true when saves reach the file.
   bool Open(const std::filesystem::path& file);
+  OpenState state() const;
+  // Why the file could not be read, when state() is kUnreadable.
+  const std::string& openProblem() const;
   const std::filesystem::path& path() const;
 
   int GetInt(std::string_view key, int default_value = 0) const;
@@ -41,9 +52,13 @@ class PrefStore {
   void DeleteAll();
 
   // Writes every dirty key in one transaction. On failure (disk full, read-only folder) the
-  // values stay in memory and dirty, a warning is logged, and the next flush tries again.
-  // Returns true when nothing is left unwritten.
+  // values stay in memory and dirty, and the next flush tries again; a warning is logged at the
+  // first failure of a spell and an info line when saving works again. Returns true when
+  // nothing is left unwritten.
   bool Flush();
+  // Why saves are failing now, empty while they work; and how many spells of failure began.
+  const std::string& saveProblem() const;
+  int saveProblemCount() const;
   // Called every frame with the real (unscaled) clock: flushes when dirty and at least one
   // second has passed since the last flush.
   void Tick(double real_seconds);

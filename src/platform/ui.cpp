@@ -15,6 +15,30 @@ float Canvas::ScaleFor(float width, float height) const {
   return std::exp2(std::log2(rw) * (1 - m) + std::log2(rh) * m);
 }
 
+CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen) {
+  const float w = static_cast<float>(screen.width);
+  const float h = static_cast<float>(screen.height);
+  // The canvas covers the safe area: nothing sits under a notch or a rounded corner.
+  Rect base = canvas.fitSafeArea ? screen.safeArea : Rect{0, 0, w, h};
+  if (base.width <= 0 || base.height <= 0) base = {0, 0, w, h};
+  const Vec2 ref = canvas.referenceResolution;
+  if (!canvas.portraitColumn || ref.x <= 0 || ref.y <= 0) return {base, canvas.ScaleFor(w, h)};
+  // A banner at the top or the bottom takes its strip off the column.
+  const Rect& b = screen.bannerArea;
+  const float top = base.y + base.height;
+  if (b.width > 0 && b.height > 0 && b.y < top && b.y + b.height > base.y) {
+    const float cut_top = b.y + b.height / 2 > base.y + base.height / 2 ? top - b.y : 0;
+    const float cut_bottom = cut_top > 0 ? 0 : b.y + b.height - base.y;
+    if (cut_top + cut_bottom < base.height / 2) {
+      base.y += cut_bottom;
+      base.height -= cut_top + cut_bottom;
+    }
+  }
+  const float column = std::min(base.width, base.height * ref.x / ref.y);
+  const Rect area{base.x + (base.width - column) / 2, base.y, column, base.height};
+  return {area, std::min(column / ref.x, base.height / ref.y)};
+}
+
 void RectTransform::SetAnchored(Vec2 anchor, Vec2 position, Vec2 size) {
   anchorMin = anchorMax = anchor;
   offsetMin = {position.x - size.x * pivot.x, position.y - size.y * pivot.y};

@@ -21,11 +21,23 @@ class Canvas : public Component {
   // Laid into the screen's safe area by the frontend; off for a canvas whose own component
   // (the HUD's safe-area pin) applies the insets, so they do not count twice.
   bool fitSafeArea = true;
+  // In a window wider than the reference shape the canvas keeps to a column of that shape in
+  // the middle (a portrait game in a landscape window), and it is scaled so that the whole
+  // reference canvas fits: no two pieces laid out apart at the reference size meet.
+  bool portraitColumn = false;
 
   // Screen pixels per reference pixel on a screen of this size: the width and height ratios
   // blended in log space by matchWidthOrHeight. The one rule for drawing and for layout code.
   float ScaleFor(float width, float height) const;
 };
+
+struct Screen;
+// Where a canvas lies on the screen, in pixels (origin lower-left), and its scale.
+struct CanvasFrame {
+  Rect area;
+  float scale = 1;
+};
+CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen);
 
 // Rectangle relative to the parent rectangle: anchors (0..1 of the parent), pivot, and offsets
 // of the lower-left and upper-right corners from their anchors, in reference pixels.
@@ -144,6 +156,9 @@ struct Screen {
   int height = 1920;
   Rect safeArea{0, 0, 1080, 1920};
   float dpi = 160;
+  // Where a banner advert shows, in pixels; empty while none does. The game's portrait column
+  // keeps clear of it.
+  Rect bannerArea{};
   void SetSize(int w, int h) {
     width = w;
     height = h;

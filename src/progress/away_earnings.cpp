@@ -107,7 +107,7 @@ void AwayEarnings::Start() {
   RefreshPanel();
 }
 
-// --- every frame: the clock, a return from a suspended window, the panel ---
+// --- every frame: the clock and a return from a suspended window ---
 
 void AwayEarnings::Update() {
   if (!started_) return;
@@ -119,7 +119,6 @@ void AwayEarnings::Update() {
   }
   last_seen_ = now;
   SaveClock(now);
-  RefreshPanel();
 }
 
 void AwayEarnings::PayAbsence(int64_t seconds, float pace) {
@@ -128,6 +127,7 @@ void AwayEarnings::PayAbsence(int64_t seconds, float pace) {
   offered_coins_ += coins;
   offered_seconds_ = std::min<int64_t>(offered_seconds_ + seconds, INT_MAX);
   SaveOffer();
+  RefreshPanel();
   engine().log().Info("Earnings while away: " + engine::FormatGeneral(coins) + " for " +
                       std::to_string(seconds) + " s");
 }
@@ -149,27 +149,25 @@ void AwayEarnings::SaveOffer() {
 // --- the panel ---
 
 bool AwayEarnings::panelShown() const {
-  return pnWelcomeBack && pnWelcomeBack->activeSelf();
+  if (!pnWelcomeBack || !pnWelcomeBack->activeInHierarchy()) return false;
+  const auto* dialog = pnWelcomeBack->GetComponent<engine::Dialog>();
+  return !dialog || dialog->shown();
 }
 
 void AwayEarnings::RefreshPanel() {
   if (!pnWelcomeBack) return;
-  bool blocked = engine().app().advertOnScreen;
-  for (const engine::GameObject* d : otherDialogs)
-    blocked = blocked || (d && d->activeInHierarchy());
-  const bool show = offered_coins_ > 0 && !blocked;
-  if (show == pnWelcomeBack->activeSelf()) return;
-  if (show) {
+  const bool open = offered_coins_ > 0;
+  if (open) {
     SetText(timeAwayTxt, "You were away for " + FormatTimeAway(offered_seconds_));
     SetText(earnedTxt, "$ " + Economy::ToKMB(offered_coins_));
-    shown_at_ = engine().time().unscaledTime();
   }
-  pnWelcomeBack->SetActive(show);
+  if (open != pnWelcomeBack->activeSelf()) pnWelcomeBack->SetActive(open);
 }
 
 bool AwayEarnings::Pressable() const {
   // A tap meant for what was there before the panel appeared does not count.
-  return panelShown() && engine().time().unscaledTime() - shown_at_ >= tapGuardSeconds - 1e-9;
+  const auto* dialog = pnWelcomeBack ? pnWelcomeBack->GetComponent<engine::Dialog>() : nullptr;
+  return panelShown() && (!dialog || dialog->takesTaps());
 }
 
 void AwayEarnings::Collect() {
@@ -195,5 +193,5 @@ void AwayEarnings::CreditOffer(float coins, const char* how) {
   SaveOffer();
   econ->CreditCoins(coins);
   engine().log().Info(std::string("Welcome back: ") + how + " " + engine::FormatGeneral(coins));
-  if (pnWelcomeBack) pnWelcomeBack->SetActive(false);
+  RefreshPanel();
 }

@@ -15,7 +15,6 @@
 #include <optional>
 #include <span>
 #include <string>
-#include <vector>
 
 #include "platform/component.h"
 #include "platform/instance.h"
@@ -28,19 +27,17 @@ class AwayEarnings : public engine::Component {
   ENGINE_COMPONENT(AwayEarnings)
  public:
   // --- settings ---
-  float earningRate = 0.5f;      // share of the measured pace paid while away
-  float capSeconds = 7200;       // the longest absence that pays; longer ones pay this much
-  float minimumSeconds = 60;     // shorter absences pay nothing
-  float tapGuardSeconds = 0.4f;  // a freshly shown panel ignores presses this long (real time)
+  float earningRate = 0.5f;   // share of the measured pace paid while away
+  float capSeconds = 7200;    // the longest absence that pays; longer ones pay this much
+  float minimumSeconds = 60;  // shorter absences pay nothing
 
   // --- set in the scene ---
+  // The panel; with a dialog component it waits behind any other dialog of the scene and
+  // ignores taps for its first moments on screen.
   engine::GameObject* pnWelcomeBack = nullptr;
   engine::Text* timeAwayTxt = nullptr;
   engine::Text* earnedTxt = nullptr;
   engine::GameObject* collectDoubleBtn = nullptr;  // hidden when no video can be asked for
-  // Dialogs the panel never opens over: while one of them (or a full-screen advert) shows, the
-  // panel waits hidden.
-  std::vector<engine::GameObject*> otherDialogs;
 
   static engine::InstanceRef<AwayEarnings> Instance;
 
@@ -78,12 +75,12 @@ class AwayEarnings : public engine::Component {
   void SaveClock(int64_t now);
   void SaveOffer();
   void CreditOffer(float coins, const char* how);
+  // Opens the panel while an offer stands, with its texts, and closes it once there is none.
   void RefreshPanel();
   bool Pressable() const;
 
   int64_t last_seen_ = 0;  // wall clock of the previous frame
   float offered_coins_ = 0;
   int64_t offered_seconds_ = 0;
-  double shown_at_ = -1;  // unscaled time the panel last appeared
   bool started_ = false;
 };

@@ -56,12 +56,10 @@ std::span<const engine::Operation> GameManager::Operations() const {
       engine::Op<&GameManager::HornPlay>("HornPlay"),
       engine::Op<&GameManager::SirenPlay>("SirenPlay"),
       engine::Op<&GameManager::ShowMsnBriefing>("ShowMsnBriefing"),
-      engine::Op<&GameManager::HideMsnBriefingNow>("HideMsnBriefingNow"),
       engine::Op<&GameManager::BtnMoreGames>("BtnMoreGames"),
       engine::Op<&GameManager::BtnRateGame>("BtnRateGame"),
       engine::Op<&GameManager::GameOver>("GameOver"),
       engine::Op<&GameManager::LevelComplete>("LevelComplete"),
-      engine::Op<&GameManager::KilledPerson>("KilledPerson"),
   };
   return ops;
 }
@@ -209,11 +207,6 @@ void GameManager::DamagingCar(float damage) {
   if (currentHealth <= 0) GameOver();
 }
 
-void GameManager::KilledPerson() {
-  lastMSg = "Oh no.. You hit a person";
-  ShowMsnBriefing();
-}
-
 void GameManager::ShowMsnBriefing() {
   if (gameMsgs) {
     gameMsgs->text = "";
@@ -221,10 +214,6 @@ void GameManager::ShowMsnBriefing() {
   }
   ShowBriefingPanel(true);
   StartCoroutine(HideMsnBrfLate(++briefingSerial_));
-}
-
-void GameManager::HideMsnBriefingNow() {
-  ShowBriefingPanel(false);
 }
 
 engine::Routine GameManager::HideMsnBrfLate(unsigned serial) {

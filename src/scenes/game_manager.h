@@ -82,16 +82,14 @@ class GameManager : public engine::Component {
   void HornPlay();  // the pressed button itself is not needed
   void SirenPlay();
   void ShowMsnBriefing();
-  void HideMsnBriefingNow();
   void BtnMoreGames() {}
   void BtnRateGame() {}
 
   // Ends of play, called by triggers, damage and the countdown.
   void GameOver();
   void LevelComplete();
-  // For other components of a scene; nothing in this game calls them.
+  // For other components of a scene; nothing in this game calls it.
   void DamagingCar(float damage);
-  void KilledPerson();
 
   int GetLeftMinutes() const;
   int GetLeftSeconds() const;

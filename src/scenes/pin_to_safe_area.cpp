@@ -1,7 +1,5 @@
 #include "scenes/pin_to_safe_area.h"
 
-#include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "platform/engine.h"
@@ -10,13 +8,15 @@ float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engin
   std::vector<const engine::Transform*> chain;
   for (const engine::Transform* t = &rect.transform(); t; t = t->parent()) chain.push_back(t);
   const float w = static_cast<float>(screen.width), h = static_cast<float>(screen.height);
-  float scale = 1;
+  engine::Rect r{0, 0, w, h};
   for (const engine::Transform* t : chain)
     if (const auto* canvas = t->gameObject().GetComponent<engine::Canvas>()) {
-      scale = canvas->ScaleFor(w, h);
+      // The canvas spans the screen, or the portrait column it keeps to.
+      const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
+      const engine::Rect area = canvas->portraitColumn ? frame.area : r;
+      r = {0, 0, area.width / frame.scale, area.height / frame.scale};
       break;
     }
-  engine::Rect r{0, 0, w / scale, h / scale};
   for (auto it = chain.rbegin(); it != chain.rend(); ++it)
     if (const auto* rt = (*it)->gameObject().GetComponent<engine::RectTransform>())
       r = rt->Resolve(r);

@@ -64,14 +64,6 @@ TEST(DisplayAdapter, OtherWordsReloadTheExistingView) {
   EXPECT_EQ(banners[0].loadRequests, 2);
 }
 
-TEST(DisplayAdapter, HidingWithoutABannerDoesNothing) {
-  DisplayScene s;
-  s.ads().Hide_Admob_Native_Banner();
-  s.Load();
-  EXPECT_TRUE(s.sandbox.banners().empty());
-  EXPECT_EQ(s.errors(), 0);
-}
-
 // A failed load lowers the flag and names the network's reason; a good one raises it.
 TEST(DisplayAdapter, LoadEventsSetTheFlags) {
   const std::string kFailed = "HandleFailedToReceiveAd event received with message: ";

@@ -267,10 +267,9 @@ TEST(Mediator, RemoveAdsStoresTheSwitchAndLeavesTheBannerUp) {
   s.ads().Show_Admob_Native_Banner();
   EXPECT_EQ(s.sandbox.banners().size(), 1u);
   EXPECT_EQ(s.lines(), Lines{"Banner Blocked"});
-  // The retired network's two entry points only log.
-  s.ads().Show_FB_Banner();
+  // The retired network's remaining entry point only logs.
   s.ads().Hide_FB_Banner();
-  EXPECT_EQ(s.log->Count("Banner Blocked"), 3);
+  EXPECT_EQ(s.log->Count("Banner Blocked"), 2);
 }
 
 // The banner size setting picks the size word; the word picks size and place on the screen.
@@ -325,7 +324,6 @@ TEST(Mediator, StorePages) {
       {"MoreGames", Tavlin::GooglePlayAccount::QuenbyStudio, {"https://example.com/dev?id=1"}},
       {"MoreGames", Tavlin::GooglePlayAccount::TavlinGames, {"https://example.com/developer"}},
       {"MoreGames", static_cast<Tavlin::GooglePlayAccount>(5), {}},
-      {"ReloadScene", Tavlin::GooglePlayAccount::TavlinGames, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.op) + " " + std::to_string(static_cast<int>(c.account)));

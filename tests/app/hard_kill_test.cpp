@@ -16,6 +16,7 @@
 // (and a frame) logged: the bot buys at most once a second, so at most two purchases, and the
 // last finished building; it may never hold one the log does not show.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -41,6 +43,7 @@
 #include "platform/number_format.h"
 #include "platform/time.h"
 #include "progress/keys.h"
+#include "support/mounts.h"
 
 namespace {
 
@@ -206,7 +209,9 @@ LogSummary ReadLog(const fs::path& file) {
 // with no file into a pipe whose reader has already gone.
 class Game {
  public:
-  Game(std::vector<std::string> args, const fs::path& out) : args_(std::move(args)) {
+  // `as_user`, when not 0, is the user id the game runs as (a root test playing a player).
+  Game(std::vector<std::string> args, const fs::path& out, uid_t as_user = 0)
+      : args_(std::move(args)) {
     const char* bin = std::getenv("DIGSITE_BIN");
     if (!bin || !*bin) return;
     args_.insert(args_.begin(), bin);
@@ -230,6 +235,9 @@ class Game {
         ::dup2(fd, STDOUT_FILENO);
         ::dup2(fd, STDERR_FILENO);
       }
+      if (as_user != 0 &&
+          (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0))
+        ::_exit(126);
       ::execv(argv[0], argv.data());
       ::_exit(127);
     }
@@ -644,6 +652,147 @@ TEST_F(HardKill, OutputIntoAClosedPipeEndsNothing) {
   ASSERT_TRUE(WIFEXITED(status)) << "the game died of signal " << WTERMSIG(status);
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ExpectSound(ReadStore(store_), "after SIGHUP");
+}
+
+// --- the profile: one copy at a time, and a save out of reach never lost ---
+
+using Profile = HardKill;
+
+// A player far along: more upgrades than a fresh game (which the headless game plays thousands
+// of times faster than real time) reaches in the seconds a test runs.
+constexpr int kSeedSpeedLvl = 300, kSeedDiggerLvl = 200, kSeedEarningLvl = 100;
+
+void SeedProgress(const fs::path& file) {
+  fs::create_directories(file.parent_path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  float speed = keys::kDiggerManSpeedDefault;
+  for (int i = 1; i < kSeedSpeedLvl; ++i) speed += 0.025f;
+  char sql[2048];
+  std::snprintf(
+      sql, sizeof sql,
+      "PRAGMA journal_mode=WAL;"
+      "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
+      "('int','float')), value NOT NULL);"
+      "INSERT INTO prefs VALUES ('_oncePrefs','int',1), ('_levelNo','int',40),"
+      "('_coinsTotal','float',0.5), ('_diamondsTotal','int',0), ('_speedCoins','float',9e5),"
+      "('_diggerWorkerCoins','float',1.1e6), ('_earningCoins','float',1.3e6),"
+      "('_rateOfCurrentWorkDoing','float',0.75), ('_speedLvl','int',%d), ('_diggerLvl','int',%d),"
+      "('_earningLvl','int',%d), ('_timeToCompleteLevel','float',55),"
+      "('diggerManCount','int',%d), ('diggerManSpeed','float',%.9g),"
+      "('currentDigArea','int',3), ('currentDigTargets','int',30), ('_currentBuilding','int',9);",
+      kSeedSpeedLvl, kSeedDiggerLvl, kSeedEarningLvl, kSeedDiggerLvl - 1,
+      static_cast<double>(speed));
+  ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+bool AnyKeptAside(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos) return true;
+  return false;
+}
+
+std::string Slurp(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+// Waits until `done` holds, at most `limit`.
+bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+// A second copy on a profile in play says who has it and goes, exit code 4, touching nothing
+// (not even its log file); the first plays on. A copy killed outright leaves no lock behind.
+TEST_F(Profile, SecondCopyRefusesAndAKilledCopyBlocksNobody) {
+  Game first(GameArgs(profile_, "100000000", {}), dir_ / "first.out");
+  ASSERT_TRUE(first.started());
+  ASSERT_TRUE(WaitUntil([&] { return ReadStore(store_).Has(keys::kOncePrefs); }, 20s));
+  Game second(GameArgs(profile_, "5", dir_ / "second.log"), dir_ / "second.out");
+  ASSERT_TRUE(second.WaitFor(20s));
+  const int status = second.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 4);
+  EXPECT_EQ(Slurp(dir_ / "second.out"),
+            "digsite: this profile is in use by another Dig Site (pid " +
+                std::to_string(first.pid()) + ")\n");
+  EXPECT_FALSE(fs::exists(dir_ / "second.log"));
+  EXPECT_TRUE(first.Running());
+
+  ASSERT_EQ(::kill(first.pid(), SIGKILL), 0);
+  first.Wait();
+  Game third(GameArgs(profile_, "2", {}), dir_ / "third.out");
+  ASSERT_TRUE(third.WaitFor(20s));
+  const int third_status = third.Wait();
+  ASSERT_TRUE(WIFEXITED(third_status));
+  EXPECT_EQ(WEXITSTATUS(third_status), 0) << Slurp(dir_ / "third.out");
+  ExpectSound(ReadStore(store_), "after the third copy");
+}
+
+// A save on a profile that is read-only at start (here a read-only mount) is played on from its
+// values; when the profile becomes writable during the run, the game writes the player's
+// progress on top of them, never a fresh game over them, and nothing is called damaged.
+TEST_F(Profile, ReadOnlyProfileIsPlayedOnAndNeverWrittenOverWithAFreshGame) {
+  SeedProgress(store_);
+  const Store seeded = ReadStore(store_);
+  test_support::Mount view = test_support::Mount::ReadOnlyView(profile_, profile_);
+  if (!view.ok()) GTEST_SKIP() << view.error();
+  const fs::path log = dir_ / "game.log";
+  Game game(GameArgs(profile_, "100000000", log), dir_ / "game.out");
+  ASSERT_TRUE(game.started());
+  // A few seconds of play against the read-only profile, then it becomes writable.
+  WaitUntil([&] { return Slurp(log).find("could not save") != std::string::npos; }, 5s);
+  ASSERT_TRUE(view.Remount(false));
+  const bool saved_again =
+      WaitUntil([&] { return Slurp(log).find("works again") != std::string::npos; }, 5s);
+  std::this_thread::sleep_for(200ms);
+  ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+  ASSERT_TRUE(game.WaitFor(10s));
+  const int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << Slurp(dir_ / "game.out");
+
+  const Store after = ReadStore(store_);
+  ExpectSound(after, "after the run");
+  EXPECT_EQ(Behind(after, seeded), "");
+  EXPECT_FALSE(AnyKeptAside(profile_));
+  EXPECT_TRUE(saved_again);
+  const std::string text = Slurp(log);
+  EXPECT_NE(text.find("Read-only file system"), std::string::npos) << text;
+  EXPECT_EQ(text.find("No such file or directory"), std::string::npos) << text;
+}
+
+// A save that cannot even be read is left as it is: the game says why and does not start,
+// exit code 5, rather than start a fresh game that would later be written over it.
+TEST_F(Profile, SaveThatCannotBeReadStopsTheStartAndStaysAsItIs) {
+  SeedProgress(store_);
+  const uid_t player = ::geteuid() == 0 ? 65534 : 0;  // root reads anything: play a user
+  if (player != 0) {
+    ASSERT_EQ(::chown(profile_.c_str(), player, player), 0);
+    ASSERT_EQ(::chown(store_.c_str(), player, player), 0);
+  }
+  ASSERT_EQ(::chmod(store_.c_str(), 0), 0);
+  const std::string bytes = Slurp(store_);
+  Game game(GameArgs(profile_, "5", {}), dir_ / "game.out", player);
+  ASSERT_TRUE(game.WaitFor(20s));
+  const int status = game.Wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 5);
+  const std::string out = Slurp(dir_ / "game.out");
+  EXPECT_NE(out.find("digsite: the saved progress in " + store_.string() + " cannot be read"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+  EXPECT_EQ(Slurp(store_), bytes);
+  EXPECT_FALSE(AnyKeptAside(profile_));
 }
 
 }  // namespace

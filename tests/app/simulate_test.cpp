@@ -50,6 +50,15 @@ TEST(SimulateArgs, AcceptsWhatTheUsageSaysAndRefusesTheRest) {
       {{"--hours", "1", "--plot", "a.svg"}, false, "--csv is required"},
       {{"--hours", "1", "--csv", "a.csv"}, false, "--plot is required"},
       {{"--hours", "1", "--csv", "--plot", "a.svg"}, false, "--csv needs"},
+      {with({"--hours", "24", "--sessions", "20m,3h"}), true, ""},
+      {with({"--hours", "24", "--sessions", "90s,0s"}), true, ""},
+      {with({"--hours", "24", "--sessions", "20m"}), false, "--sessions needs PLAY,AWAY"},
+      {with({"--hours", "24", "--sessions", "0m,3h"}), false, "--sessions needs"},
+      {with({"--hours", "24", "--sessions", "20,3h"}), false, "--sessions needs"},
+      {with({"--hours", "24", "--sessions", "20m,-3h"}), false, "--sessions needs"},
+      {with({"--hours", "24", "--sessions", "20m,3d"}), false, "--sessions needs"},
+      {with({"--hours", "24", "--sessions", "20m,nanh"}), false, "--sessions needs"},
+      {with({"--hours", "24", "--sessions"}), false, "--sessions needs"},
   };
   for (const ArgCase& c : cases) {
     std::string line;
@@ -65,6 +74,11 @@ TEST(SimulateArgs, AcceptsWhatTheUsageSaysAndRefusesTheRest) {
   EXPECT_EQ(r.options.hours, 2.5);
   EXPECT_EQ(r.options.bot, app::BotMode::kGreedy);
   EXPECT_TRUE(r.options.profile_dir.empty());
+  EXPECT_EQ(r.options.session_play_seconds, 0);
+  const app::SimulateParse day =
+      app::ParseSimulateArgs(with({"--hours", "24", "--sessions", "1.5h,90s"}));
+  EXPECT_EQ(day.options.session_play_seconds, 5400);
+  EXPECT_EQ(day.options.session_away_seconds, 90);
 }
 
 TEST(SimulateSummary, TakesTheFirstOfEachAndWhatTheProfileAlreadyHad) {
@@ -269,6 +283,63 @@ TEST_F(SimulateRun, ShortRunWritesARowPerMinuteAndAChartWithItsPanels) {
   // The temporary profile is gone and the player's profile was never made.
   EXPECT_TRUE(fs::is_empty(dir_ / "tmp"));
   EXPECT_TRUE(fs::is_empty(dir_ / "data"));
+}
+
+// Twelve minutes of the day in sessions of two minutes' play and three away: three sessions,
+// two absences, each return collecting earnings while away. The table gains the time of day and
+// what was collected; the chart shades the absences and marks the collects.
+TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
+  const fs::path csv = dir_ / "run.csv", svg = dir_ / "run.svg";
+  ASSERT_EQ(app::Simulate({"--hours", "0.2", "--sessions", "2m,3m", "--csv", csv.string(), "--plot",
+                           svg.string()}),
+            0);
+  std::istringstream lines(ReadAll(csv));
+  std::string line;
+  ASSERT_TRUE(std::getline(lines, line));
+  EXPECT_EQ(line, std::string(kHeader) + ",day_seconds,away_collected");
+  struct Row {
+    double seconds, day, balance, away, blocks;
+  };
+  std::vector<Row> rows;
+  while (std::getline(lines, line)) {
+    const auto f = Split(line);
+    ASSERT_EQ(f.size(), 18u) << line;
+    rows.push_back(
+        {std::stod(f[1]), std::stod(f[16]), std::stod(f[2]), std::stod(f[17]), std::stod(f[13])});
+  }
+  ASSERT_FALSE(rows.empty());
+  // Six minutes of play over twelve of the day.
+  EXPECT_DOUBLE_EQ(rows.back().seconds, 360);
+  EXPECT_DOUBLE_EQ(rows.back().day, 600 + 120);
+  std::vector<double> collected_at;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const Row& r = rows[i];
+    // Counted on over every session, though each starts the play scene anew.
+    if (i > 0) {
+      EXPECT_GE(r.blocks, rows[i - 1].blocks) << r.day;
+    }
+    // Play happens only outside the absences (2-5 and 7-10 minutes of the day).
+    EXPECT_FALSE((r.day > 120 && r.day < 300) || (r.day > 420 && r.day < 600)) << r.day;
+    if (r.away > 0) collected_at.push_back(r.day);
+  }
+  // Collected within the first minute after each return.
+  ASSERT_EQ(collected_at.size(), 2u);
+  EXPECT_GT(collected_at[0], 300);
+  EXPECT_LE(collected_at[0], 360);
+  EXPECT_GT(collected_at[1], 600);
+  EXPECT_LE(collected_at[1], 660);
+
+  const std::string text = ReadAll(svg);
+  std::vector<std::string> elements;
+  std::string why;
+  ASSERT_TRUE(WellFormed(text, &elements, &why)) << why;
+  size_t bands = 0;
+  for (size_t at = 0; (at = text.find("<rect class=\"away\"", at)) != std::string::npos; ++at)
+    ++bands;
+  EXPECT_EQ(bands, 2u * 4u) << "two absences in each of the four panels";
+  EXPECT_NE(text.find("away earnings: 2 collected"), std::string::npos);
+  EXPECT_NE(text.find("sessions of 2 min play and 3 min away"), std::string::npos);
+  EXPECT_NE(text.find(">time of day<"), std::string::npos);
 }
 
 TEST_F(SimulateRun, NamedProfileIsPlayedOnAndKept) {

@@ -2,10 +2,13 @@
 // message when it cannot write.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../frontend/process.h"
 #include "support/temp_folder.h"
@@ -82,6 +85,58 @@ TEST(UiDump, RefusesWithoutAMomentAndSaysWhenItCannotWrite) {
                                 "--start-scene", "MainMenu", "--ui-dump", blocked, "--at", "1"});
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find("cannot write the UI dump"), std::string::npos) << r.output;
+}
+
+// The "Welcome back" panel an hour after the last play, at every window size: shown over the
+// HUD with its texts, and its two buttons the only ones a tap reaches, apart from each other and
+// inside the window.
+TEST(UiDump, WelcomeBackPanelAtEverySize) {
+  if (Binary().empty()) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  test_support::TempFolder dir("ui-dump-test");
+  const auto played = dir.path() / "played";
+  const auto warm = testproc::Run({Binary(), "--headless", "--profile", played.string(),
+                                   "--start-scene", "GamePlay", "--seconds", "120"});
+  ASSERT_EQ(warm.exit_code, 0) << warm.output;
+  for (const auto& [w, h] :
+       {std::pair{540, 960}, {360, 640}, {1080, 1920}, {960, 540}, {800, 960}, {540, 400}}) {
+    const std::string size = std::to_string(w) + "x" + std::to_string(h);
+    SCOPED_TRACE(size);
+    // Each run starts from the same profile: a dump run stores the offer it did not collect.
+    const auto profile = dir.path() / size;
+    std::filesystem::copy(played, profile, std::filesystem::copy_options::recursive);
+    const auto file = (dir.path() / (size + ".json")).string();
+    const auto r = testproc::Run({Binary(), "--headless", "--profile", profile.string(),
+                                  "--start-scene", "GamePlay", "--away", "3600", "--size", size,
+                                  "--ui-dump", file, "--at", "1"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    std::ifstream in(file);
+    const json dump = json::parse(in);
+    const json* away = FindElement(dump, "TimeAway");
+    ASSERT_NE(away, nullptr) << "no panel";
+    EXPECT_EQ((*away)["text"], "You were away for 1 h 00 min");
+    bool welcome = false;
+    for (const json& e : dump["elements"]) welcome = welcome || e["text"] == "Welcome back";
+    EXPECT_TRUE(welcome);
+    std::vector<const json*> pressable;
+    for (const json& e : dump["elements"])
+      if (e.value("pressable", false)) pressable.push_back(&e);
+    ASSERT_EQ(pressable.size(), 2u) << dump.dump(1);
+    EXPECT_EQ((*pressable[0])["name"], "BtnCollect");
+    EXPECT_EQ((*pressable[1])["name"], "BtnCollectX2");
+    auto edges = [](const json& e) {
+      const json& rect = e["rect"];
+      const double x = rect["x"], y = rect["y"];
+      return std::array<double, 4>{x, y, x + rect["w"].get<double>(), y + rect["h"].get<double>()};
+    };
+    const auto a = edges(*pressable[0]), b = edges(*pressable[1]);
+    EXPECT_TRUE(a[2] <= b[0] || b[2] <= a[0] || a[3] <= b[1] || b[3] <= a[1]) << "they overlap";
+    for (const auto& e : {a, b}) {
+      EXPECT_GE(e[0], 0);
+      EXPECT_GE(e[1], 0);
+      EXPECT_LE(e[2], w);
+      EXPECT_LE(e[3], h);
+    }
+  }
 }
 
 }  // namespace

@@ -231,17 +231,6 @@ TEST(DigManagerAreaCycle, OddStoredTargetsStayInsideTheArea) {
   }
 }
 
-TEST(DigManagerAreaCycle, NextAreaHidesTheCurrentOneOnly) {
-  Scene s;
-  s.e.prefs().SetInt("currentDigTargets", 9);
-  s.e.Step();
-  s.dm->ActiveNextDigArea();
-  EXPECT_EQ(s.e.prefs().GetInt("currentDigArea"), 1);
-  EXPECT_EQ(s.dm->currentDigTargets, 9);
-  for (int a = 0; a < 21; ++a) EXPECT_FALSE(s.area(a).activeSelf()) << "area " << a;
-  EXPECT_EQ(s.blockMaterial(0), s.groundMaterial[0].get());
-}
-
 // A scene smaller than the full dig site: lookups stay inside what the scene has.
 TEST(DigManagerAreaCycle, SmallSceneCyclesOverItsOwnAreas) {
   Scene s({.areas = 3, .targets = 4, .men = 2, .blocks = 3});

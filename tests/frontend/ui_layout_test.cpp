@@ -73,9 +73,23 @@ TEST(UiLayout, ButtonRectFollowsWindowAndSafeArea) {
   } cases[] = {
       {"reference size", 1080, 1920, {}, {380, 65, 320, 250}},
       {"half size", 540, 960, {}, {190, 32.5f, 160, 125}},
-      {"safe area above a home bar", 540, 960, {0, 40, 540, 880}, {190, 72.5f, 160, 125}},
-      {"safe area cut at the left", 540, 960, {60, 0, 480, 960}, {220, 32.5f, 160, 125}},
-      {"square window", 1080, 1080, {}, {420, 48.75f, 240, 187.5f}},
+      // The whole reference canvas fits the safe area, in a column of its own shape.
+      {"safe area above a home bar",
+       540,
+       960,
+       {0, 40, 540, 880},
+       {196.6667f, 69.7917f, 146.6667f, 114.5833f}},
+      {"safe area cut at the left",
+       540,
+       960,
+       {60, 0, 480, 960},
+       {228.8889f, 28.8889f, 142.2222f, 111.1111f}},
+      {"square window: a portrait column in the middle",
+       1080,
+       1080,
+       {},
+       {450, 36.5625f, 180, 140.625f}},
+      {"landscape window", 960, 540, {}, {435, 18.28125f, 90, 70.3125f}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

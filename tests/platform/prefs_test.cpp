@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -26,6 +28,8 @@
 #include <variant>
 #include <vector>
 
+#include "support/mounts.h"
+#include "support/permissions.h"
 #include "support/temp_folder.h"
 
 namespace engine {
@@ -442,7 +446,6 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     const char* name;
     std::function<void()> make;
     const char* says;  // part of the error line that tells what was wrong
-    bool unreadable = false;
   };
   std::vector<Damage> cases = {
       {"random bytes with a journal",
@@ -473,9 +476,27 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
        },
        "columns"},
   };
-  if (PermissionsAreEnforced(dir_.path())) {
-    cases.push_back({"unreadable file", [&] { real_database(file_); }, "Permission denied", true});
-  }
+  // A page of the table overwritten: the quick check finds many faults, reported on one line.
+  cases.push_back({"overwritten page",
+                   [&] {
+                     {
+                       RawDb raw(file_, /*create=*/true);
+                       raw.Exec(
+                           "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL, value "
+                           "NOT NULL); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                           "FROM n WHERE i < 400) INSERT INTO prefs SELECT 'a fairly long key to "
+                           "fill many pages ' || i, 'int', i FROM n");
+                     }
+                     std::string bytes = ReadBytes(file_);
+                     // The cell pointers of the last leaf page of the table (type 13) point
+                     // past its end; the root and the schema stay readable.
+                     std::size_t leaf = bytes.size() / 4096 - 1;
+                     while (leaf > 1 && bytes[leaf * 4096] != 13) --leaf;
+                     ASSERT_GT(leaf, 1u);
+                     bytes.replace(leaf * 4096 + 8, 40, std::string(40, '\xff'));
+                     WriteBytes(file_, bytes);
+                   },
+                   "quick_check failed: *** in database main *** On tree page"});
 
   auto damaged_files = [&] {
     std::set<std::string> names;
@@ -496,7 +517,6 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
       const fs::path part = file_.string() + suffix;
       if (fs::exists(part)) originals.emplace_back(suffix, ReadBytes(part));
     }
-    if (damage.unreadable) fs::permissions(file_, fs::perms::none);
     const std::set<std::string> before = damaged_files();
     sink_->Clear();
     {
@@ -504,7 +524,11 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
       EXPECT_TRUE(store.Open(file_));
       EXPECT_EQ(Lines(LogLevel::kError), 1);
       EXPECT_TRUE(sink_->Contains(LogLevel::kError, file_.string()));
-      EXPECT_TRUE(sink_->Contains(LogLevel::kError, damage.says));
+      EXPECT_TRUE(sink_->Contains(LogLevel::kError, damage.says))
+          << (sink_->lines().empty() ? "" : sink_->lines().front().text);
+      for (const LogLine& line : sink_->lines()) {
+        EXPECT_EQ(line.text.find('\n'), std::string::npos) << "a log line in two: " << line.text;
+      }
       EXPECT_FALSE(store.HasKey("a fairly long key to fill many pages 0"));
       EXPECT_FALSE(store.HasKey("a"));
       store.SetInt("written after", 1);
@@ -562,9 +586,8 @@ TEST_F(PrefsTest, FileReplacedByAFolderKeepsValuesAndALaterFlushSavesEverything)
 }
 
 TEST_F(PrefsTest, ReadOnlyFolderKeepsValuesInMemoryUntilItBecomesWritable) {
-  if (!PermissionsAreEnforced(dir_.path())) {
-    GTEST_SKIP() << "running as root: a read-only folder does not stop writes";
-  }
+  test_support::NoPermissionOverride as_a_player;
+  ASSERT_TRUE(PermissionsAreEnforced(dir_.path()));
   const fs::path folder = file_.parent_path();
   fs::create_directories(folder);
   fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
@@ -640,6 +663,222 @@ TEST_F(PrefsTest, KeysWrittenInOneFrameSurviveAHardKillWholeOrNotAtAll) {
     ASSERT_TRUE(store.Flush());
   }
   EXPECT_GT(rounds_with_values, 0) << "no child got a save through before it was killed";
+}
+
+// The names of the files beside the store that a damaged store was moved to.
+std::set<std::string> KeptAside(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().find(".damaged-") != std::string::npos)
+      names.insert(entry.path().filename().string());
+  return names;
+}
+
+// A healthy save that cannot be written at start (a read-only file, folder or file system) is
+// read, not called damaged: play goes on from its values, one warning tells of the failing
+// saves however many there are, and once writing works the file gets the saved values with the
+// changes of play on top.
+TEST_F(PrefsTest, UnwritableSaveIsPlayedOnAndWrittenOnceItCanBe) {
+  struct Lock {
+    const char* name;
+    const char* says;  // part of the error at open
+    std::function<bool(const fs::path& folder)> lock;
+    std::function<bool(const fs::path& folder)> unlock;
+  };
+  std::optional<test_support::Mount> view;
+  const Lock kLocks[] = {
+      {"read-only file", "Permission denied",
+       [&](const fs::path&) {
+         fs::permissions(file_, fs::perms::owner_read);
+         return true;
+       },
+       [&](const fs::path&) {
+         fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+         return true;
+       }},
+      {"read-only folder", "",
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+         return true;
+       },
+       [&](const fs::path& folder) {
+         fs::permissions(folder, fs::perms::owner_all);
+         return true;
+       }},
+      {"read-only file system", "Read-only file system",
+       [&](const fs::path& folder) {
+         view.emplace(test_support::Mount::ReadOnlyView(folder, folder));
+         return view->ok();
+       },
+       [&](const fs::path&) { return view->Remount(false); }},
+  };
+  test_support::NoPermissionOverride as_a_player;
+  const fs::path folder = file_.parent_path();
+  for (const Lock& lock : kLocks) {
+    SCOPED_TRACE(lock.name);
+    fs::remove_all(folder);
+    {
+      PrefStore seed(log_);
+      ASSERT_TRUE(seed.Open(file_));
+      seed.SetInt("_levelNo", 5);
+      seed.SetFloat("_coinsTotal", 2.5f);
+    }
+    const std::string bytes = ReadBytes(file_);
+    ASSERT_TRUE(lock.lock(folder)) << (view ? view->error() : "");
+    sink_->Clear();
+    {
+      PrefStore store(log_);
+      EXPECT_FALSE(store.Open(file_));
+      EXPECT_EQ(store.state(), PrefStore::OpenState::kReadOnly);
+      EXPECT_EQ(store.GetInt("_levelNo"), 5);
+      EXPECT_EQ(store.GetFloat("_coinsTotal"), 2.5f);
+      EXPECT_EQ(Lines(LogLevel::kError), 1);
+      EXPECT_EQ(LinesContaining(LogLevel::kError, lock.says), 1);
+      EXPECT_EQ(LinesContaining(LogLevel::kError, "No such file or directory"), 0);
+      store.SetInt("_levelNo", 6);
+      for (int n = 0; n < 5; ++n) EXPECT_FALSE(store.Flush());
+      EXPECT_EQ(Lines(LogLevel::kWarning), 1);
+      EXPECT_FALSE(store.saveProblem().empty());
+      EXPECT_EQ(ReadBytes(file_), bytes);
+      EXPECT_TRUE(KeptAside(folder).empty());
+
+      ASSERT_TRUE(lock.unlock(folder));
+      EXPECT_TRUE(store.Flush()) << store.saveProblem();
+      EXPECT_TRUE(store.saveProblem().empty());
+      EXPECT_EQ(LinesContaining(LogLevel::kInfo, "works again"), 1);
+    }
+    view.reset();
+    PrefStore reopened(log_);
+    ASSERT_TRUE(reopened.Open(file_));
+    EXPECT_EQ(reopened.GetInt("_levelNo"), 6);
+    EXPECT_EQ(reopened.GetFloat("_coinsTotal"), 2.5f);
+  }
+}
+
+// Whatever the start could not read, the file's values win over what a fresh start put in
+// memory once the file can be used: a save that could not be read, and a save that appears in a
+// folder that could not be written at start.
+TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
+  test_support::NoPermissionOverride as_a_player;
+  const fs::path folder = file_.parent_path();
+  auto seed = [&] {
+    PrefStore store(log_);
+    ASSERT_TRUE(store.Open(file_));
+    store.SetInt("_levelNo", 7);
+    store.SetInt("_speedLvl", 11);
+  };
+  struct Start {
+    const char* name;
+    PrefStore::OpenState state;
+    std::function<void()> before_open, after_open;
+  };
+  const Start kStarts[] = {
+      {"unreadable save", PrefStore::OpenState::kUnreadable,
+       [&] {
+         seed();
+         fs::permissions(file_, fs::perms::none);
+       },
+       [&] { fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write); }},
+      {"save out of reach until later", PrefStore::OpenState::kMemoryOnly,
+       [&] {
+         fs::create_directories(folder);
+         fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+       },
+       [&] {
+         fs::permissions(folder, fs::perms::owner_all);
+         seed();
+       }},
+  };
+  for (const Start& start : kStarts) {
+    SCOPED_TRACE(start.name);
+    fs::remove_all(folder);
+    start.before_open();
+    const std::string bytes = fs::exists(file_) ? ReadBytes(file_) : "";
+    sink_->Clear();
+    PrefStore store(log_);
+    EXPECT_FALSE(store.Open(file_));
+    EXPECT_EQ(store.state(), start.state);
+    EXPECT_EQ(Lines(LogLevel::kError), 1);
+    if (start.state == PrefStore::OpenState::kUnreadable) {
+      EXPECT_TRUE(sink_->Contains(LogLevel::kError, "cannot read " + file_.string()));
+      EXPECT_TRUE(sink_->Contains(LogLevel::kError, "Permission denied"));
+    }
+    // A fresh start, as the economy's first run writes it.
+    store.SetInt("_levelNo", 1);
+    store.SetInt("_speedLvl", 1);
+    store.SetInt("_oncePrefs", 1);
+    EXPECT_FALSE(store.Flush());
+    if (!bytes.empty()) {
+      fs::permissions(file_, fs::perms::owner_read, fs::perm_options::add);
+      EXPECT_EQ(ReadBytes(file_), bytes);
+    }
+    EXPECT_TRUE(KeptAside(folder).empty());
+
+    start.after_open();
+    ASSERT_TRUE(store.Flush());
+    EXPECT_EQ(store.GetInt("_levelNo"), 7);
+    EXPECT_EQ(store.GetInt("_speedLvl"), 11);
+    PrefStore reopened(log_);
+    ASSERT_TRUE(reopened.Open(file_));
+    EXPECT_EQ(reopened.GetInt("_levelNo"), 7);
+    EXPECT_EQ(reopened.GetInt("_speedLvl"), 11);
+    EXPECT_EQ(reopened.GetInt("_oncePrefs"), 1);
+  }
+}
+
+// A save every second for an hour of play leaves a write-ahead log of a few pages, not one that
+// grows to megabytes beside a save of a few kilobytes.
+TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  const fs::path wal = file_.string() + "-wal";
+  std::uintmax_t largest = 0;
+  for (int second = 0; second < 3600; ++second) {
+    for (const char* key : kGroupInts) store.SetInt(key, second);
+    for (const char* key : kGroupFloats) store.SetFloat(key, static_cast<float>(second) / 7);
+    store.SetInt("totalPartsHaveBuildBuilding" + std::to_string(second / 300), second % 300);
+    ASSERT_TRUE(store.Flush());
+    std::error_code ec;
+    largest = std::max(largest, fs::file_size(wal, ec));
+  }
+  EXPECT_LE(largest, 128u * 1024) << "the log grew to " << largest << " bytes";
+}
+
+// A full disk: the save fails, says so once however often it is tried, keeps every value, and
+// writes them all as soon as there is room again; the log does not hold on to the space.
+TEST_F(PrefsTest, FullDiskIsReportedOnceAndSavedWhenThereIsRoom) {
+  const fs::path folder = file_.parent_path();
+  test_support::Mount disk = test_support::Mount::SmallDisk(folder, 1024 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.error();
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  store.SetInt("_levelNo", 3);
+  ASSERT_TRUE(store.Flush());
+  // Fill what is left.
+  {
+    std::ofstream filler(folder / "filler", std::ios::binary);
+    const std::string block(4096, 'x');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) {
+    }
+  }
+  sink_->Clear();
+  for (int round = 0; round < 30; ++round) {
+    for (int n = 0; n < 100; ++n)
+      store.SetInt("a key that needs room of its own " + std::to_string(round * 100 + n), n);
+    store.SetInt("_levelNo", 4 + round);
+    EXPECT_FALSE(store.Flush());
+  }
+  EXPECT_EQ(Lines(LogLevel::kWarning), 1);
+  EXPECT_EQ(LinesContaining(LogLevel::kWarning, "full"), 1);
+  EXPECT_EQ(store.saveProblemCount(), 1);
+
+  fs::remove(folder / "filler");
+  ASSERT_TRUE(store.Flush()) << store.saveProblem();
+  EXPECT_EQ(LinesContaining(LogLevel::kInfo, "works again"), 1);
+  PrefStore reopened(log_);
+  ASSERT_TRUE(reopened.Open(file_));
+  EXPECT_EQ(reopened.GetInt("_levelNo"), 33);
+  EXPECT_EQ(reopened.GetInt("a key that needs room of its own 2999"), 99);
 }
 
 }  // namespace

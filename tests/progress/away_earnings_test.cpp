@@ -70,9 +70,12 @@ class AwayScene {
         a.show_Video = {Tavlin::Show_Video::UnityRewarded};
         ads = &a;
       }
+      // Dialogs as the play scene has them: the level reward shows over others.
       engine::GameObject& level_panel = en.CreateObject("pnLevelComplete");
+      level_panel.AddComponent<engine::Dialog>().opensOver = true;
       level_panel.SetActive(false);
       pause = &en.CreateObject("dailPause");
+      pause->AddComponent<engine::Dialog>();
       pause->SetActive(false);
       Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
       eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
@@ -80,6 +83,7 @@ class AwayScene {
       eco.coinsTxt = &en.CreateObject("coinsTxt").AddComponent<engine::Text>();
       AwayEarnings& away_c = en.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
       engine::GameObject& panel = en.CreateObject("pnWelcomeBack");
+      panel.AddComponent<engine::Dialog>();
       panel.SetActive(false);
       away_c.pnWelcomeBack = &panel;
       away_c.timeAwayTxt =
@@ -87,7 +91,6 @@ class AwayScene {
       away_c.earnedTxt =
           &en.CreateObject("Amount", &panel.transform()).AddComponent<engine::Text>();
       away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
-      away_c.otherDialogs = {&level_panel, pause};
       // Connected as the play scene connects them.
       if (ads) {
         away_c.videoAvailable.Connect(*ads,
@@ -235,22 +238,27 @@ TEST(AwayEarnings, DoubleCollectIsHiddenWithoutAMediatorOrWithAdsRemoved) {
   EXPECT_TRUE(s.shown());
 }
 
-// The panel never opens over another dialog and ignores presses for its first 0.4 s.
+// The panel never opens over another dialog and ignores presses for its first 0.4 s; its
+// buttons take no press while it waits.
 TEST(AwayEarnings, PanelWaitsForOtherDialogsAndIgnoresEarlyPresses) {
   AwayScene s;
   s.Start(600, {}, [&] { s.pause->SetActive(true); });
   EXPECT_FALSE(s.shown());
   s.e.RunFor(2);
-  EXPECT_FALSE(s.shown());
+  s.away().Collect();
+  EXPECT_EQ(s.eco().coinsTotal, 100);
   s.pause->SetActive(false);
   s.e.Step();
   ASSERT_TRUE(s.shown());
   s.away().Collect();  // a tap meant for the pause dialog
   EXPECT_EQ(s.eco().coinsTotal, 100);
-  // A dialog that opens over it sends it back to wait.
+  // The level reward opens over it; it waits until the reward is claimed.
   s.eco().pnLevelComplete->SetActive(true);
   s.e.Step();
   EXPECT_FALSE(s.shown());
+  s.PastTapGuard();
+  s.away().Collect();
+  EXPECT_EQ(s.eco().coinsTotal, 100);
   s.eco().pnLevelComplete->SetActive(false);
   s.e.Step();
   EXPECT_TRUE(s.shown());

@@ -225,17 +225,17 @@ TEST(PlayScreen, DamageBelowZeroEndsTheGameOnEveryHit) {
   EXPECT_EQ(g.gameOvers(), 2);
 }
 
-TEST(PlayScreen, AHitPersonIsShownInTheBriefingAgainOnRequest) {
+TEST(PlayScreen, TheBriefingGoesAfterTenSecondsAndComesBackOnRequest) {
   PlayGame g;
   g.Start();
   g.Run(11);
   EXPECT_FALSE(g.gm->briefingShown());  // the first briefing has gone after ten seconds
-  g.gm->KilledPerson();
-  EXPECT_EQ(g.gm->gameMsgs->text, "Oh no.. You hit a person");
-  EXPECT_TRUE(g.gm->briefingShown());
-  g.gm->gameMsgs->text = "";
+  g.gm->gameMsgs->text = "stale";
   ASSERT_TRUE(g.Press("ShowMsnBriefing"));
-  EXPECT_EQ(g.gm->gameMsgs->text, "Oh no.. You hit a person");
+  EXPECT_TRUE(g.gm->briefingShown());
+  EXPECT_EQ(g.gm->gameMsgs->text, "") << "no message has been set";
+  g.Run(11);
+  EXPECT_FALSE(g.gm->briefingShown());
 }
 
 TEST(PlayScreen, HornAndSirenLayerOnTheManagersOwnSource) {

@@ -12,6 +12,9 @@
 #include "content/scenes.h"
 #include "content/screens.h"
 #include "platform/ad_sandbox.h"
+#include "platform/number_format.h"
+#include "progress/away_earnings.h"
+#include "progress/keys.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_manager.h"
@@ -258,5 +261,48 @@ INSTANTIATE_TEST_SUITE_P(Cases, NaturalLevelEnd,
                                            GoalCase{"FifthBuildingNearlyDone", 4, 3},
                                            GoalCase{"EighthBuildingNearlyDone", 7, 3}),
                          scenes_test::CaseName());
+
+// Earnings while away in the real play scene: a launch plays two minutes; the next one starts
+// an hour later by the wall clock. The "Welcome back" panel shows over the HUD; the claim and
+// greedy bots press COLLECT, the double bot presses COLLECT X2 and, the video finished, is paid
+// twice over.
+TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
+  struct Case {
+    app::BotMode bot;
+    bool doubled;
+  } cases[] = {
+      {app::BotMode::kClaim, false}, {app::BotMode::kGreedy, false}, {app::BotMode::kDouble, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.bot));
+    RealGame g;
+    g.prefs().SetInt(keys::kPrivacy, 1);
+    g.e().LoadScene("GamePlay");
+    g.Run(120);
+    EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);
+    const int64_t left = g.e().clock().Now();
+    g.Relaunch();
+    g.e().clock().UseFrames(left + 3600);
+    engine::AdSandbox::Of(g.e()).settings().forcedResult = engine::ShowResult::kFinished;
+    app::Bot bot(c.bot);
+    g.e().LoadScene("GamePlay");
+    g.e().Step();
+    const float offer = AwayEarnings::Instance->offeredCoins();
+    ASSERT_GT(offer, 0);
+    EXPECT_TRUE(AwayEarnings::Instance->panelShown());
+    const std::string line =
+        c.doubled ? "Welcome back: collected twice over " + engine::FormatGeneral(offer + offer)
+                  : "Welcome back: collected " + engine::FormatGeneral(offer);
+    EXPECT_TRUE(g.RunUntil(
+        [&] {
+          bot.Tick(g.e());
+          return g.log->Contains(engine::LogLevel::kInfo, line);
+        },
+        15))
+        << line;
+    EXPECT_FALSE(AwayEarnings::Instance->panelShown());
+    EXPECT_EQ(g.prefs().GetFloat(keys::kAwayCoins, -1), 0);
+    EXPECT_FALSE(g.Errors());
+  }
+}
 
 }  // namespace

@@ -1,0 +1,187 @@
+// Layout rules over the UI dump, for every scene and dialog at phone, tablet and desktop window
+// sizes: no two buttons a tap can reach overlap each other or a text, everything lies inside
+// the window and its safe area, nothing of the game sits under the banner advert, and the
+// reward panel's claims can be pressed whenever the panel is up.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui_dump.h"
+#include "content/scenes.h"
+#include "frontend/ui_layout.h"
+#include "progress/keys.h"
+#include "scenes/scene_fixture.h"
+
+namespace {
+
+using nlohmann::ordered_json;
+
+struct Size {
+  int w, h;
+};
+constexpr Size kSizes[] = {{540, 960}, {360, 640}, {1080, 1920},
+                           {960, 540}, {800, 960}, {540, 400}};
+
+struct Box {
+  double x, y, w, h;
+  static Box Of(const ordered_json& e) {
+    const auto& r = e["rect"];
+    return {r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>()};
+  }
+  // Overlap deeper than half a pixel, so that neighbours that touch do not count.
+  bool Meets(const Box& o) const {
+    const double dx = std::min(x + w, o.x + o.w) - std::max(x, o.x);
+    const double dy = std::min(y + h, o.y + o.h) - std::max(y, o.y);
+    return dx > 0.5 && dy > 0.5;
+  }
+  bool Inside(const Box& o) const {
+    return x >= o.x - 0.5 && y >= o.y - 0.5 && x + w <= o.x + o.w + 0.5 && y + h <= o.y + o.h + 0.5;
+  }
+};
+
+// A button a tap can reach: interactable, with no dialog's cover over it.
+bool Reachable(const ordered_json& e) {
+  return e["kind"] == "button" && e["interactable"].get<bool>() && !e["covered"].get<bool>();
+}
+
+bool UnderButton(const ordered_json& text, const ordered_json& button) {
+  return text.contains("button") && text["button"] == button["name"];
+}
+
+std::string Describe(const ordered_json& e) {
+  const Box b = Box::Of(e);
+  return e["path"].get<std::string>() + " '" + e["text"].get<std::string>() + "' at " +
+         std::to_string(static_cast<int>(b.x)) + "," + std::to_string(static_cast<int>(b.y)) + " " +
+         std::to_string(static_cast<int>(b.w)) + "x" + std::to_string(static_cast<int>(b.h));
+}
+
+void CheckRules(const ordered_json& dump) {
+  const Box window{0, 0, dump["width"].get<double>(), dump["height"].get<double>()};
+  const auto& sa = dump["safeArea"];
+  const Box safe{sa["x"].get<double>(), sa["y"].get<double>(), sa["w"].get<double>(),
+                 sa["h"].get<double>()};
+  const auto& elements = dump["elements"];
+  std::vector<const ordered_json*> buttons, texts, banners;
+  for (const auto& e : elements) {
+    if (e["canvas"] == "Test Banner") {
+      if (e["kind"] == "image") banners.push_back(&e);
+      continue;
+    }
+    if (Reachable(e)) {
+      buttons.push_back(&e);
+      EXPECT_TRUE(e["pressable"].get<bool>()) << "something lies over " << Describe(e);
+      EXPECT_TRUE(Box::Of(e).Inside(safe)) << "outside the safe area: " << Describe(e);
+    }
+    if (e["kind"] == "text" && !e["covered"].get<bool>()) texts.push_back(&e);
+    if (e["kind"] != "image") {
+      EXPECT_TRUE(Box::Of(e).Inside(window)) << "outside the window: " << Describe(e);
+    }
+  }
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    for (size_t j = i + 1; j < buttons.size(); ++j) {
+      EXPECT_FALSE(Box::Of(*buttons[i]).Meets(Box::Of(*buttons[j])))
+          << "buttons overlap: " << Describe(*buttons[i]) << " and " << Describe(*buttons[j]);
+    }
+    for (const ordered_json* t : texts) {
+      if (UnderButton(*t, *buttons[i])) continue;
+      EXPECT_FALSE(Box::Of(*buttons[i]).Meets(Box::Of(*t)))
+          << "a button over a text: " << Describe(*buttons[i]) << " and " << Describe(*t);
+    }
+  }
+  for (const ordered_json* b : banners) {
+    for (const auto& e : elements) {
+      if (e["canvas"] == "Test Banner" || e["kind"] == "image") continue;
+      EXPECT_FALSE(Box::Of(*b).Meets(Box::Of(e))) << "under the banner advert: " << Describe(e);
+    }
+  }
+  // Whenever the reward panel is up, both claims take a tap.
+  for (const auto& d : dump["dialogs"]) {
+    if (d["name"] != "pnLevelComplete") continue;
+    EXPECT_TRUE(d["shown"].get<bool>()) << "the reward panel waits behind another dialog";
+    int claims = 0;
+    for (const auto& e : elements)
+      if (e["name"] == "BtnClaim" || e["name"] == "BtnClaimX2") {
+        ++claims;
+        EXPECT_TRUE(e["pressable"].get<bool>()) << "cannot press " << Describe(e);
+      }
+    EXPECT_EQ(claims, 2);
+  }
+}
+
+// One moment of the game to check: how to get there from a fresh launch.
+struct Moment {
+  const char* name;
+  std::function<void(scenes_test::Game&)> reach;
+};
+
+// Presses the laid-out button bound to `op` and lets its dialog's tap guard pass.
+void Press(scenes_test::Game& g, const char* op) {
+  std::vector<frontend::UiItem> items;
+  frontend::LayoutUi(g.e(), g.e().screen(), g.realNow(), items);
+  engine::Button* b = frontend::FindBoundButton(items, op);
+  ASSERT_NE(b, nullptr) << "no button on screen for " << op;
+  ASSERT_TRUE(b->Press()) << op;
+  g.Run(0.5);
+}
+
+// Consent given, so that adverts (the banner among them) are up as in a player's game.
+void Play(scenes_test::Game& g, double seconds) {
+  g.prefs().SetInt(keys::kPrivacy, 1);
+  g.prefs().SetInt(keys::kLevel, 1);
+  g.e().LoadScene("GamePlay");
+  g.Run(seconds);
+}
+
+const Moment kMoments[] = {
+    {"consent", [](auto& g) { g.e().LoadScene(0), g.Run(1); }},
+    {"splash", [](auto& g) { g.e().LoadScene(1), g.Run(0.5); }},
+    {"main menu", [](auto& g) { g.e().LoadScene("MainMenu"), g.Run(1); }},
+    {"level selection",
+     [](auto& g) { g.e().LoadScene("MainMenu"), g.Run(1), Press(g, "BtnPlay"); }},
+    {"level selection, every level open",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kLevelUnlock, 10);
+       g.e().LoadScene("MainMenu"), g.Run(1), Press(g, "BtnPlay");
+     }},
+    {"exit dialog", [](auto& g) { g.e().LoadScene("MainMenu"), g.Run(1), Press(g, "BtnExit"); }},
+    {"reset dialog", [](auto& g) { g.e().LoadScene("MainMenu"), g.Run(1), Press(g, "BtnReset"); }},
+    {"main menu after play, banner up",
+     [](auto& g) { Play(g, 3), g.e().LoadScene("MainMenu"), g.Run(1); }},
+    {"loading", [](auto& g) { g.e().LoadScene("Loading"), g.Run(2); }},
+    {"play at 3 s", [](auto& g) { Play(g, 3); }},
+    {"play at 12 s", [](auto& g) { Play(g, 12); }},
+    {"play at 56 s: the reward panel", [](auto& g) { Play(g, 56); }},
+    {"play at 63 s: the reward panel and the finished building", [](auto& g) { Play(g, 63); }},
+    {"play at 63 s, reward claimed: the building dialog",
+     [](auto& g) { Play(g, 63), Press(g, "ClaimReward"); }},
+    {"pause", [](auto& g) { Play(g, 3), Press(g, "BtnPause"); }},
+    {"settings over pause",
+     [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
+};
+
+class LayoutRules : public testing::TestWithParam<Moment> {};
+
+TEST_P(LayoutRules, HoldAtEveryWindowSize) {
+  for (const Size& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+    scenes_test::Game g;
+    content::RegisterScenes(g.e());
+    // The size is set before the first scene, as the command line does.
+    g.e().screen().SetSize(size.w, size.h);
+    GetParam().reach(g);
+    g.Run(1.0 / 60);  // a frame for pins that follow the screen
+    CheckRules(app::UiDump(g.e()));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LayoutRules, testing::ValuesIn(kMoments),
+                         [](const testing::TestParamInfo<Moment>& p) {
+                           std::string n;
+                           for (const char* c = p.param.name; *c && *c != ':'; ++c)
+                             n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return n;
+                         });
+
+}  // namespace
