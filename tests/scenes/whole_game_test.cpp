@@ -265,17 +265,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, NaturalLevelEnd,
 // Earnings while away in the real play scene: a launch plays two minutes; the next one starts
 // an hour later by the wall clock. The "Welcome back" panel shows over the HUD; the claim and
 // greedy bots press COLLECT, the double bot presses COLLECT X2 and, the video finished, is paid
-// twice over.
+// twice over; where no video can come (the privacy policy not accepted) it collects plainly.
 TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
   struct Case {
     app::BotMode bot;
+    bool consent;
     bool doubled;
-  } cases[] = {
-      {app::BotMode::kClaim, false}, {app::BotMode::kGreedy, false}, {app::BotMode::kDouble, true}};
+  } cases[] = {{app::BotMode::kClaim, true, false},
+               {app::BotMode::kGreedy, true, false},
+               {app::BotMode::kDouble, true, true},
+               {app::BotMode::kDouble, false, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.bot));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.bot)) + (c.consent ? "" : " without consent"));
     RealGame g;
-    g.prefs().SetInt(keys::kPrivacy, 1);
+    if (c.consent) g.prefs().SetInt(keys::kPrivacy, 1);
     g.e().LoadScene("GamePlay");
     g.Run(120);
     EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);
