@@ -171,6 +171,7 @@ void Economy::AddCoins() {
   coinsTotal += rateOfCurrentWorkDoing;
   SavePrefs();
   UpdateTextValues();
+  paid.Emit(rateOfCurrentWorkDoing);
 }
 
 void Economy::CreditCoins(float coins) {
@@ -293,6 +294,7 @@ void Economy::NextLevel() {
   UpdateTextValues();
   if (pnLevelComplete) pnLevelComplete->SetActive(false);
   StartLevelBar();
+  rewardClaimed.Emit();
 }
 
 void Economy::ClaimRewardDubleUp() {

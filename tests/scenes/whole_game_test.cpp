@@ -14,7 +14,10 @@
 #include "platform/ad_sandbox.h"
 #include "platform/number_format.h"
 #include "progress/away_earnings.h"
+#include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/play_feedback.h"
+#include "progress/upgrade_card.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_manager.h"
@@ -125,6 +128,31 @@ TEST(WholeGame, NoAdvertNetworkStartsBeforeTheConsent) {
     EXPECT_TRUE(ads.banners().empty());
     EXPECT_EQ(ads.videoShowRequests(), 0);
   }
+}
+
+// In the real play scene: the first payments show their numbers over the dig site, and the
+// cards start dimmed on an empty balance.
+TEST(WholeGame, ThePlaySceneShowsItsPayments) {
+  engine::Engine e;
+  e.set_fixed_step(1.0 / 60.0);
+  content::RegisterScenes(e);
+  e.LoadScene("GamePlay");
+  e.Step();
+  auto* fb = Economy::Instance->gameObject().GetComponent<PlayFeedback>();
+  ASSERT_NE(fb, nullptr);
+  int cards = 0;
+  for (auto& o : e.objects())
+    if (auto* c = o->GetComponent<UpgradeCard>()) {
+      ++cards;
+      EXPECT_FALSE(c->Affordable());
+    }
+  EXPECT_EQ(cards, 3);
+  const double end = e.time().timeExact() + 30;
+  while (Economy::Instance->coinsTotal == 0 && e.time().timeExact() < end) e.Step();
+  ASSERT_GT(Economy::Instance->coinsTotal, 0.0f);
+  ASSERT_NE(fb->newest(), nullptr);
+  EXPECT_EQ(fb->newest()->text, "+$0.10");
+  EXPECT_TRUE(fb->newest()->gameObject().activeInHierarchy());
 }
 
 TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {
