@@ -1,10 +1,10 @@
 // Picks the components the frontend draws out of an object in one pass over its components.
-// Components are told apart by class name, which costs far less per frame than a chain of
-// dynamic casts over every active object.
+// Components are told apart by their kind, one comparison each, which costs far less per frame
+// than a chain of dynamic casts over every active object; a subclass of a platform class (a
+// mesh renderer of the game's own) is drawn as that class.
 #pragma once
 
 #include <algorithm>
-#include <string_view>
 #include <vector>
 
 #include "platform/animator.h"
@@ -35,18 +35,17 @@ struct WorldParts {
 inline UiParts FindUiParts(const engine::GameObject& o) {
   UiParts p;
   for (const auto& c : o.components()) {
-    const std::string_view n = c->ClassName();
-    if (n == "RectTransform")
+    if (c->kind() == engine::ComponentKind::kRectTransform)
       p.rect = static_cast<const engine::RectTransform*>(c.get());
-    else if (n == "Image")
+    else if (c->kind() == engine::ComponentKind::kImage)
       p.image = static_cast<const engine::Image*>(c.get());
-    else if (n == "Text")
+    else if (c->kind() == engine::ComponentKind::kText)
       p.text = static_cast<const engine::Text*>(c.get());
-    else if (n == "Button")
+    else if (c->kind() == engine::ComponentKind::kButton)
       p.button = static_cast<engine::Button*>(c.get());
-    else if (n == "Canvas")
+    else if (c->kind() == engine::ComponentKind::kCanvas)
       p.canvas = static_cast<const engine::Canvas*>(c.get());
-    else if (n == "Dialog")
+    else if (c->kind() == engine::ComponentKind::kDialog)
       p.dialog = static_cast<const engine::Dialog*>(c.get());
   }
   return p;
@@ -55,22 +54,21 @@ inline UiParts FindUiParts(const engine::GameObject& o) {
 inline WorldParts FindWorldParts(const engine::GameObject& o) {
   WorldParts p;
   for (const auto& c : o.components()) {
-    const std::string_view n = c->ClassName();
-    if (n == "MeshRenderer")
+    if (c->kind() == engine::ComponentKind::kMeshRenderer)
       p.mesh = static_cast<const engine::MeshRenderer*>(c.get());
-    else if (n == "ParticleSystem")
+    else if (c->kind() == engine::ComponentKind::kParticleSystem)
       p.particles = static_cast<const engine::ParticleSystem*>(c.get());
-    else if (n == "ParticleRenderer")
+    else if (c->kind() == engine::ComponentKind::kParticleRenderer)
       p.particle_renderer = static_cast<const engine::ParticleRenderer*>(c.get());
-    else if (n == "Light")
+    else if (c->kind() == engine::ComponentKind::kLight)
       p.light = static_cast<const engine::Light*>(c.get());
-    else if (n == "Camera")
+    else if (c->kind() == engine::ComponentKind::kCamera)
       p.camera = static_cast<const engine::Camera*>(c.get());
-    else if (n == "AudioSource")
+    else if (c->kind() == engine::ComponentKind::kAudioSource)
       p.audio = static_cast<engine::AudioSource*>(c.get());
-    else if (n == "Animator")
+    else if (c->kind() == engine::ComponentKind::kAnimator)
       p.animator = static_cast<const engine::Animator*>(c.get());
-    else if (n == "Canvas")
+    else if (c->kind() == engine::ComponentKind::kCanvas)
       p.canvas = static_cast<const engine::Canvas*>(c.get());
   }
   return p;

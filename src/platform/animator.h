@@ -62,6 +62,7 @@ struct AnimatorController {
 class Animator : public Component {
   ENGINE_COMPONENT(Animator)
  public:
+  Animator() : Component(ComponentKind::kAnimator) {}
   std::shared_ptr<AnimatorController> controller;
   float speed = 1.0f;  // playback speed
 

@@ -58,6 +58,25 @@ constexpr Operation Op(std::string_view name) {
   return {name, [](Component& c) { (static_cast<C&>(c).*Fn)(); }};
 }
 
+// The platform classes the frontend draws or plays, told apart in one comparison per component
+// instead of a name or a cast; a subclass keeps the kind of the platform class it extends.
+enum class ComponentKind : unsigned char {
+  kOther,
+  kRectTransform,
+  kImage,
+  kText,
+  kButton,
+  kCanvas,
+  kDialog,
+  kMeshRenderer,
+  kParticleSystem,
+  kParticleRenderer,
+  kLight,
+  kCamera,
+  kAudioSource,
+  kAnimator,
+};
+
 class Component {
  public:
   virtual ~Component();
@@ -76,6 +95,7 @@ class Component {
   // tell whether it still exists. A copy has a lifetime of its own.
   std::weak_ptr<const void> lifetime() const;
 
+  ComponentKind kind() const { return kind_; }
   virtual std::string_view ClassName() const = 0;
   virtual std::span<const Operation> Operations() const { return {}; }
   const Operation* FindOperation(std::string_view name) const;
@@ -108,8 +128,9 @@ class Component {
 
  protected:
   Component() = default;
+  explicit Component(ComponentKind kind) : kind_(kind) {}
   // A copy belongs to no object yet and has run no lifecycle step.
-  Component(const Component& other) : enabled_(other.enabled_) {}
+  Component(const Component& other) : enabled_(other.enabled_), kind_(other.kind_) {}
   Component& operator=(const Component&) = delete;
 
  private:
@@ -122,6 +143,7 @@ class Component {
 
   GameObject* object_ = nullptr;
   bool enabled_ = true;
+  ComponentKind kind_ = ComponentKind::kOther;
   bool awoken_ = false;
   bool started_ = false;
   bool live_ = false;  // OnEnable has run and OnDisable has not

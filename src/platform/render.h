@@ -32,6 +32,7 @@ enum class Mesh { kBox, kCylinder, kSphere, kPlane, kCone, kWedge };
 class MeshRenderer : public Component {
   ENGINE_COMPONENT(MeshRenderer)
  public:
+  MeshRenderer() : Component(ComponentKind::kMeshRenderer) {}
   Mesh mesh = Mesh::kBox;
   std::shared_ptr<Material> material;
   bool castShadows = true;
@@ -41,6 +42,7 @@ class MeshRenderer : public Component {
 class ParticleSystem : public Component {
   ENGINE_COMPONENT(ParticleSystem)
  public:
+  ParticleSystem() : Component(ComponentKind::kParticleSystem) {}
   void Play();
   int playCount() const { return play_count_; }
   double lastPlayTime() const { return last_play_time_; }  // game seconds, -1 before the first
@@ -57,12 +59,14 @@ class ParticleSystem : public Component {
 class ParticleRenderer : public Component {
   ENGINE_COMPONENT(ParticleRenderer)
  public:
+  ParticleRenderer() : Component(ComponentKind::kParticleRenderer) {}
   std::shared_ptr<Material> material;
 };
 
 class Light : public Component {
   ENGINE_COMPONENT(Light)
  public:
+  Light() : Component(ComponentKind::kLight) {}
   enum class Type { kDirectional, kPoint };
   Type type = Type::kDirectional;
   Color color{1, 1, 1, 1};
@@ -74,6 +78,7 @@ class Light : public Component {
 class Camera : public Component {
   ENGINE_COMPONENT(Camera)
  public:
+  Camera() : Component(ComponentKind::kCamera) {}
   float fieldOfView = 50;  // vertical, degrees
   float nearClip = 0.3f;
   float farClip = 400;
@@ -89,6 +94,7 @@ struct AudioClip {
 class AudioSource : public Component {
   ENGINE_COMPONENT(AudioSource)
  public:
+  AudioSource() : Component(ComponentKind::kAudioSource) {}
   struct Play {
     std::shared_ptr<AudioClip> clip;
     float volume;

@@ -15,6 +15,7 @@ namespace engine {
 class Canvas : public Component {
   ENGINE_COMPONENT(Canvas)
  public:
+  Canvas() : Component(ComponentKind::kCanvas) {}
   Vec2 referenceResolution{1080, 1920};
   float matchWidthOrHeight = 0.5f;  // 0: scale by width, 1: by height
   int sortingOrder = 0;
@@ -44,6 +45,7 @@ CanvasFrame FrameCanvas(const Canvas& canvas, const Screen& screen);
 class RectTransform : public Component {
   ENGINE_COMPONENT(RectTransform)
  public:
+  RectTransform() : Component(ComponentKind::kRectTransform) {}
   Vec2 anchorMin{0.5f, 0.5f};
   Vec2 anchorMax{0.5f, 0.5f};
   Vec2 pivot{0.5f, 0.5f};
@@ -64,6 +66,7 @@ enum class TextAlign { kLeft, kCenter, kRight };
 class Text : public Component {
   ENGINE_COMPONENT(Text)
  public:
+  Text() : Component(ComponentKind::kText) {}
   std::string text;
   float fontSize = 40;
   Color color{1, 1, 1, 1};
@@ -74,6 +77,7 @@ class Text : public Component {
 class Image : public Component {
   ENGINE_COMPONENT(Image)
  public:
+  Image() : Component(ComponentKind::kImage) {}
   Color color{1, 1, 1, 1};
   std::string sprite;       // name of a sprite the frontend knows, empty for a plain rectangle
   float fillAmount = 1.0f;  // 0..1, horizontal fill from the left
@@ -84,6 +88,7 @@ class Image : public Component {
 class Button : public Component {
   ENGINE_COMPONENT(Button)
  public:
+  Button() : Component(ComponentKind::kButton) {}
   struct Binding {
     Component* target = nullptr;
     std::string operation;
@@ -121,6 +126,7 @@ inline constexpr double kDialogTapGuardSeconds = 0.4;
 class Dialog : public Component {
   ENGINE_COMPONENT(Dialog)
  public:
+  Dialog() : Component(ComponentKind::kDialog) {}
   bool opensOver = false;
 
   // Whether the dialog is the one on screen.
@@ -148,6 +154,15 @@ class DialogQueue {
 
  private:
   std::vector<Dialog*> open_;
+};
+
+// Keeps a UI element over a point of the world, as a number rising from a dig stroke: the
+// frontend centres the element on where the camera sees `point`, and leaves it out while the
+// point is behind the camera. Its own anchors and offsets then give only its size.
+class WorldAnchor : public Component {
+  ENGINE_COMPONENT(WorldAnchor)
+ public:
+  Vec3 point;
 };
 
 // The screen: its size in pixels and the safe area not covered by notches or rounded corners.

@@ -226,6 +226,7 @@ void Economy::AddCoins() {
   coinsTotal += rateOfCurrentWorkDoing;
   SavePrefs();
   UpdateTextValues();
+  paid.Emit(rateOfCurrentWorkDoing);
 }
 
 void Economy::CreditCoins(float coins) {
@@ -353,6 +354,7 @@ void Economy::NextLevel() {
   UpdateTextValues();
   if (pnLevelComplete) pnLevelComplete->SetActive(false);
   StartLevelBar();
+  rewardClaimed.Emit();
 }
 
 void Economy::ClaimRewardDubleUp() {

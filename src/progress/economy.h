@@ -60,6 +60,9 @@ class Economy : public engine::Component {
   engine::Signal<> bannerWanted{"Ads.Instance"};
   engine::Signal<> videoWanted{"Ads.Instance"};
   engine::Signal<> interstitialWanted{"Ads.Instance"};
+  // For the player's eyes and ears: a work payment of this many coins, a level reward claimed.
+  engine::Signal<float> paid{"the payment feedback"};
+  engine::Signal<> rewardClaimed{"the payment feedback"};
 
   void Awake() override;
   void Start() override;
