@@ -115,8 +115,8 @@ float Luminance(Color c) {
 
 // Light enough for dark text; anything darker carries white text.
 constexpr float kLightFace = 0.45f;
-// Dark enough that white and gold text both reach 4.5 : 1.
-constexpr float kDarkFace = 0.10f;
+// Dark enough that white and gold text both reach 4.5 : 1, also while a card glows.
+constexpr float kDarkFace = 0.075f;
 
 }  // namespace
 
