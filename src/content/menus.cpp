@@ -70,6 +70,8 @@ engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
                                   RemoveAdsOffer& offer) {
   engine::GameObject* ask = nullptr;
   auto* box = Dialog(e, "dailRemoveAds", parent, {900, 680}, ask);
+  // Asked from the play scene's settings, it shows over them.
+  ask->GetComponent<engine::Dialog>()->opensOver = true;
   UiText(e, "Question", box, At({0.5f, 1}, {0, -130}, {840, 110}), "Remove all adverts?", 64,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Note", box, At({0.5f, 1}, {0, -290}, {840, 160}),
