@@ -223,6 +223,7 @@ void BuildingAI::IncreaseBuildingIndex() {
     BuildManager::instance->NextBuilding();
   BuilderRests();
   engine().log().Info("Building Complete");
+  finished.Emit(*this);
 }
 
 void BuildingAI::BuilderRests() {

@@ -46,6 +46,8 @@ class BuildingAI : public engine::Component {
   static engine::InstanceRef<BuildingAI> Instance;
   // Asks for the colour of new cubes (the dig site's next ground); the listener fills it in.
   engine::Signal<std::shared_ptr<engine::Material>&> cubeColourWanted{"DigManager.instance"};
+  // The last part is in place, for the player's eyes and ears.
+  engine::Signal<BuildingAI&> finished{"the celebration"};
   engine::GameObject* gbCube = nullptr;                // template of the delivered cubes
   engine::Transform* defaultCubePosOnTable = nullptr;  // bottom of the stack
   engine::Transform* cubesParent = nullptr;            // holds every delivered cube

@@ -2,6 +2,8 @@
 // and the welcome-back panel.
 #include "content/gameplay.h"
 
+#include <algorithm>
+
 #include "ads/ads.h"
 #include "ads/mediator_object.h"
 #include "ads/unity_adv.h"
@@ -12,6 +14,7 @@
 #include "digging/dig_manager.h"
 #include "platform/navigation.h"
 #include "progress/economy.h"
+#include "progress/play_feedback.h"
 
 namespace content {
 
@@ -66,6 +69,25 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
     if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowInterstitial();
   });
   UnityAds::UnityAdv::videoFinished.Connect(economy, &Economy::RewardThePlayer);
+  // What the player sees and hears of it: each payment rises from the block being dug, claims
+  // and finished buildings are celebrated.
+  if (auto* feedback = economy.gameObject().GetComponent<PlayFeedback>()) {
+    economy.paid.Connect(*feedback, [&dig, feedback](float amount) {
+      engine::Vec3 at{0, 0, 12};
+      const auto i = static_cast<size_t>(dig.currentDiggedBlock);
+      if (i < dig.diggedBlock.size() && dig.diggedBlock[i]) at = dig.diggedBlock[i]->position();
+      feedback->Payment(amount, at + engine::Vec3{0, 2.0f, 0});
+    });
+    economy.rewardClaimed.Connect(*feedback, &PlayFeedback::RewardClaimed);
+    for (engine::Transform* b : site.building)
+      if (auto* building = b ? b->gameObject().GetComponent<BuildingAI>() : nullptr)
+        building->finished.Connect(*feedback, [feedback](BuildingAI& done) {
+          float top = 0;
+          for (engine::Transform* p : done.partPos)
+            if (p) top = std::max(top, p->position().y - done.transform().position().y);
+          feedback->BuildingFinished(done.transform().position(), top);
+        });
+  }
 }
 
 void BuildGamePlay(engine::Engine& e) {

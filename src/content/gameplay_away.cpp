@@ -32,10 +32,11 @@ void BuildWelcomeBack(engine::Engine& e) {
   dim.gameObject().SetActive(false);
   away.pnWelcomeBack = &dim.gameObject();
 
-  // COLLECT X2 asks whichever mediator holds the role, as the economy's adverts do.
+  // COLLECT X2 asks whichever mediator holds the role, as the economy's adverts do; it shows
+  // only where a video can come: adverts not removed and the privacy policy accepted.
   away.videoAvailable.Connect(away, [](bool& available) {
     Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
-    available = ads && !ads->AdsRemoved();
+    available = ads && !ads->AdsRemoved() && ads->ConsentGiven();
   });
   away.videoWanted.Connect(away, [](std::function<void()> reward) {
     if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));

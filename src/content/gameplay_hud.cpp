@@ -3,15 +3,28 @@
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "progress/economy.h"
+#include "progress/play_feedback.h"
+#include "progress/upgrade_card.h"
 
 namespace content {
 
 namespace {
 
-// One upgrade button: title, price and level, bound to the economy's purchase.
+// The HUD's sounds: a purchase, a refusal, a payment and a celebration.
+struct HudSounds {
+  engine::AudioSource* source;
+  std::shared_ptr<engine::AudioClip> buy = engine::AudioClip::Make("buy", 0.4f);
+  std::shared_ptr<engine::AudioClip> no = engine::AudioClip::Make("no", 0.22f);
+  std::shared_ptr<engine::AudioClip> coin = engine::AudioClip::Make("coin", 0.3f);
+  std::shared_ptr<engine::AudioClip> fanfare = engine::AudioClip::Make("fanfare", 1.1f);
+};
+
+// One upgrade card: title, price and level, bound to the economy's purchase; the card shows
+// whether the balance covers it and answers a tap it cannot pay for.
 void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
                    const std::string& title, Economy& econ, const std::string& op,
-                   engine::Text*& price, engine::Text*& level) {
+                   engine::Text*& price, engine::Text*& level, UpgradeCard::Kind kind,
+                   const HudSounds& sounds) {
   auto& b =
       UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ, op);
   auto* t = &b.transform();
@@ -20,6 +33,42 @@ void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color 
   price = &UiText(e, "Price", t, At({0.5f, 0.5f}, {0, -5}, {300, 80}), "$ 1", 56, palette::kGold,
                   engine::TextAlign::kCenter, true);
   level = &UiText(e, "Level", t, At({0.5f, 0}, {0, 40}, {300, 50}), "", 32);
+  auto& card = b.gameObject().AddComponent<UpgradeCard>();
+  card.economy = &econ;
+  card.kind = kind;
+  card.face = b.gameObject().GetComponent<engine::Image>();
+  card.price = price;
+  card.audioSource = sounds.source;
+  card.noSound = sounds.no;
+  card.buySound = sounds.buy;
+  // Before the purchase, so that the card sees the balance the purchase sees.
+  b.AddListener([&card] { card.Tap(); });
+}
+
+// The floating payment numbers: dark pills over the world, each with its text, hidden until a
+// payment takes one.
+void PaymentNumbers(engine::Engine& e, engine::Transform* root, PlayFeedback& feedback) {
+  for (int i = 0; i < 6; ++i) {
+    auto& pill = UiImage(e, "PaymentNumber" + std::to_string(i), root,
+                         At({0.5f, 0.5f}, {0, 0}, {230, 76}), {0.08f, 0.10f, 0.16f, 0.78f}, 38);
+    pill.gameObject().AddComponent<engine::WorldAnchor>();
+    auto& text = UiText(e, "Amount", &pill.transform(), At({0.5f, 0.5f}, {0, 0}, {230, 76}), "", 44,
+                        palette::kGold, engine::TextAlign::kCenter, true);
+    text.gameObject().AddComponent<engine::WorldAnchor>();
+    feedback.popups.push_back(&text);
+  }
+}
+
+// A burst of gold and white sparks, played where a celebration happens.
+engine::ParticleSystem& Burst(engine::Engine& e, const std::string& name, Vec3 at) {
+  auto& o = Node(e, name, nullptr, at);
+  auto& ps = o.AddComponent<engine::ParticleSystem>();
+  ps.burstCount = 48;
+  ps.lifetime = 1.4f;
+  ps.speed = 6.0f;
+  ps.size = 0.35f;
+  o.AddComponent<engine::ParticleRenderer>().material = Mat("Sparks", palette::kGold);
+  return ps;
 }
 
 }  // namespace
@@ -48,13 +97,24 @@ Economy& BuildHud(engine::Engine& e) {
   fill.fillAmount = 0;
   econ.levelFillBar = &fill;
 
+  // Feedback on every coin: numbers over the dig site, sounds, the balance's pulse.
+  HudSounds sounds{&econ.gameObject().AddComponent<engine::AudioSource>()};
+  auto& feedback = econ.gameObject().AddComponent<PlayFeedback>();
+  feedback.balance = econ.coinsTxt;
+  feedback.audioSource = sounds.source;
+  feedback.coinSound = sounds.coin;
+  feedback.fanfare = sounds.fanfare;
+  feedback.claimBurst = &Burst(e, "ClaimBurst", {0, 4, 8});
+  feedback.buildingBurst = &Burst(e, "BuildingBurst", {0, 4, 30});
+  PaymentNumbers(e, root, feedback);
+
   // The three upgrades along the bottom edge.
   UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", econ.speedTxt,
-                econ.speedLvlTxt);
+                econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
   UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
-                econ.diggerWorkerTxt, econ.diggerLvlTxt);
+                econ.diggerWorkerTxt, econ.diggerLvlTxt, UpgradeCard::Kind::kDigger, sounds);
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
-                econ.earningTxt, econ.earningLvlTxt);
+                econ.earningTxt, econ.earningLvlTxt, UpgradeCard::Kind::kEarning, sounds);
   UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}), palette::kOrange,
            "AD", econ, "ShowInterstitial", 48);
 
@@ -66,8 +126,8 @@ Economy& BuildHud(engine::Engine& e) {
   auto& box = UiImage(e, "Window", &panel.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 760}),
                       palette::kPanelSolid, 40);
   auto* bt = &box.transform();
-  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "LEVEL COMPLETE!", 66,
-         palette::kGold, engine::TextAlign::kCenter, true);
+  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "TIME BONUS!", 66, palette::kGold,
+         engine::TextAlign::kCenter, true);
   econ.rewardForLevelCompletionTxt =
       &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 52, palette::kText,
               engine::TextAlign::kCenter);

@@ -327,6 +327,11 @@ void Frontend::Render(engine::Engine& engine) {
   m.ui.clear();
   for (const engine::GameObject* c : m.scene.canvases)
     LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), m.ui);
+  if (m.scene.has_camera)
+    PlaceOverWorld(
+        m.ui,
+        {m.scene.camera_pos, m.scene.camera_rot, m.scene.fov, m.scene.near_clip, m.scene.far_clip},
+        static_cast<float>(m.dw), static_cast<float>(m.dh));
   m.stats.instances = m.scene.instanceCount();
   m.stats.ui_items = m.ui.size();
   // A screen where nothing moved keeps the picture it shows: no drawing, no swap.

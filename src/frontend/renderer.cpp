@@ -22,6 +22,13 @@ using engine::Vec3;
 constexpr int kShadowSize = 1024;
 // The lamps lighting the world in one frame: the nearest to the camera.
 constexpr int kMaxPointLights = 12;
+// The lamps one instance is lit by: those whose reach meets it, the nearest first.
+constexpr int kLampsPerInstance = 8;
+// Large planes (the ground) are drawn as tiles of about this size in metres, so that each tile
+// pays only for the lamps that reach it. The tiles overlap by a hair so that no seam can open.
+constexpr float kTileSize = 5.0f;
+constexpr int kMaxTilesPerSide = 32;
+constexpr float kTileOverlap = 1e-3f;
 
 // --- shaders (GLSL 3.30 core and GLSL ES 3.00 alike; the version line is added at load) ---
 
@@ -35,6 +42,8 @@ layout(location = 5) in vec3 iScale;
 layout(location = 6) in vec4 iColor;
 layout(location = 7) in vec4 iUv;
 layout(location = 8) in float iEmission;
+layout(location = 9) in vec4 iLightsA;
+layout(location = 10) in vec4 iLightsB;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vNormal;
@@ -43,6 +52,8 @@ out vec4 vColor;
 out vec3 vWorld;
 out vec3 vShadow;
 out float vEmission;
+flat out vec4 vLightsA;
+flat out vec4 vLightsB;
 vec3 qrot(vec4 q, vec3 v) {
   vec3 t = 2.0 * cross(q.xyz, v);
   return v + q.w * t + cross(q.xyz, t);
@@ -57,6 +68,8 @@ void main() {
   vColor = iColor;
   vWorld = world;
   vEmission = iEmission;
+  vLightsA = iLightsA;
+  vLightsB = iLightsB;
   vec4 ls = uLightViewProj * vec4(world + n * 0.04, 1.0);
   vShadow = ls.xyz * 0.5 + 0.5;
   gl_Position = uViewProj * vec4(world, 1.0);
@@ -70,6 +83,8 @@ in vec4 vColor;
 in vec3 vWorld;
 in vec3 vShadow;
 in float vEmission;
+flat in vec4 vLightsA;
+flat in vec4 vLightsB;
 uniform sampler2D uTex;
 uniform sampler2DShadow uShadow;
 uniform vec3 uToLight;
@@ -80,8 +95,10 @@ uniform vec3 uCamPos;
 uniform vec2 uFog;
 uniform float uShadowTexel;
 uniform float uShadowStrength;
-// Point lights (lamps): position and range, then colour times intensity.
-uniform int uPointCount;
+// Point lights (lamps): position and one over range, then colour times intensity. Each
+// instance names the lamps that reach it (up to eight, -1 ends the list), so a pixel pays only
+// for those; instances that no lamp reaches are drawn by the variant without the lamp loop
+// (the software rasteriser pays for a loop even when it runs no turn).
 uniform vec4 uPointPos[MAX_POINT_LIGHTS];
 uniform vec3 uPointColor[MAX_POINT_LIGHTS];
 layout(location = 0) out vec4 fragColor;
@@ -102,13 +119,20 @@ void main() {
   // Sky light from above, a little bounce from the ground below.
   float hemi = mix(0.62, 1.0, n.y * 0.5 + 0.5);
   vec3 light = uAmbient * hemi + uLightColor * lit;
-  for (int i = 0; i < uPointCount; ++i) {
-    vec3 d = uPointPos[i].xyz - vWorld;
-    float fade = clamp(1.0 - length(d) / uPointPos[i].w, 0.0, 1.0);
+#ifdef LAMPS
+  for (int i = 0; i < 8; ++i) {
+    float f = i < 4 ? vLightsA[i] : vLightsB[i - 4];
+    if (f < 0.0) break;
+    int k = int(f);
+    vec3 d = uPointPos[k].xyz - vWorld;
+    float len2 = max(dot(d, d), 1e-8);
+    float inv = inversesqrt(len2);
+    float fade = clamp(1.0 - len2 * inv * uPointPos[k].w, 0.0, 1.0);
     // Wrapped lighting, so that a pool of lamp light also reaches the sides of things.
-    float facing = dot(n, normalize(d)) * 0.5 + 0.5;
-    light += uPointColor[i] * (fade * fade * facing);
+    float facing = dot(n, d) * inv * 0.5 + 0.5;
+    light += uPointColor[k] * (fade * fade * facing);
   }
+#endif
   vec3 c = albedo * light + albedo * vEmission;
   // Ease highlights instead of clipping them.
   c = c / (1.0 + max(c - vec3(0.85), vec3(0.0)) * 0.8);
@@ -202,18 +226,25 @@ void main() {
 }
 )";
 
+// An instance as uploaded: the walk's instance and the lamps that reach it, as indices into
+// the frame's lamps, -1 after the last.
+struct Staged {
+  Instance in;
+  float lamps[kLampsPerInstance];
+};
+
 struct UiVertex {
   float x, y, lx, ly, r, g, b, a, s0, s1, s2, mode;
 };
 
-GLuint Compile(GLenum type, const char* src, bool gles, std::string* error) {
+GLuint Compile(GLenum type, const char* src, bool gles, const char* defines, std::string* error) {
   const char* header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                               "precision highp sampler2DShadow;\n"
                             : "#version 330 core\n";
   const std::string limits = "#define MAX_POINT_LIGHTS " + std::to_string(kMaxPointLights) + "\n";
-  const char* parts[] = {header, limits.c_str(), src};
+  const char* parts[] = {header, limits.c_str(), defines, src};
   GLuint s = glCreateShader(type);
-  glShaderSource(s, 3, parts, nullptr);
+  glShaderSource(s, 4, parts, nullptr);
   glCompileShader(s);
   GLint ok = 0;
   glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
@@ -227,10 +258,11 @@ GLuint Compile(GLenum type, const char* src, bool gles, std::string* error) {
   return s;
 }
 
-GLuint Program(const char* vs, const char* fs, bool gles, std::string* error) {
-  const GLuint v = Compile(GL_VERTEX_SHADER, vs, gles, error);
+GLuint Program(const char* vs, const char* fs, bool gles, std::string* error,
+               const char* defines = "") {
+  const GLuint v = Compile(GL_VERTEX_SHADER, vs, gles, defines, error);
   if (!v) return 0;
-  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, gles, error);
+  const GLuint f = Compile(GL_FRAGMENT_SHADER, fs, gles, defines, error);
   if (!f) return 0;
   GLuint p = glCreateProgram();
   glAttachShader(p, v);
@@ -294,7 +326,7 @@ engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
 struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
-  GLuint world = 0, shadow = 0, sky = 0, ui = 0;
+  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0;
   std::array<MeshGpu, kMeshCount> meshes{};
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
@@ -304,13 +336,17 @@ struct Renderer::Impl {
   Mat4 shadow_view_proj;
   int shadow_age = 0;
   bool shadow_valid = false;
-  std::vector<Instance> staging;
+  std::vector<Staged> staging;
+  // This frame's lamps (the nearest to the camera) and where each reaches.
+  std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
+  int lamp_count = 0;
   std::vector<UiVertex> ui_vertices;
   std::vector<GlyphQuad> glyphs;
   struct Range {
     int bucket;
     GLint first;
     GLsizei count;
+    bool lamps = false;  // drawn by the variant with the lamp loop
   };
   std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges, particle_ranges;
   bool timing = false;
@@ -328,9 +364,14 @@ struct Renderer::Impl {
   }
 
   GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
-  void SetPointLights(const FrameScene& scene);
+  void ChooseLamps(const FrameScene& scene);
+  void SetPointLights();
+  void Stage(const Instance& in, bool lit);
+  void StageTiles(const Instance& in, const Frustum& view);
   void BindInstances(GLint first);
   void DrawRange(const Range& r, int& calls);
+  void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
+  void PushRanges(int bucket, GLint first, std::vector<Range>& ranges);
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
@@ -354,14 +395,15 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &m.ui_vao);
   glDeleteBuffers(1, &m.ui_vbo);
   glDeleteTextures(1, &m.atlas_tex);
-  for (GLuint p : {m.world, m.shadow, m.sky, m.ui}) glDeleteProgram(p);
+  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui}) glDeleteProgram(p);
 }
 
 bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::string* error) {
   Impl& m = *impl_;
   m.gles = gles;
   m.world = Program(kWorldVs, kWorldFs, gles, error);
-  m.shadow = m.world ? Program(kShadowVs, kShadowFs, gles, error) : 0;
+  m.world_lamps = m.world ? Program(kWorldVs, kWorldFs, gles, error, "#define LAMPS\n") : 0;
+  m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
   if (!m.ui) return false;
@@ -391,7 +433,7 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
                           reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
-    for (GLuint a = 3; a <= 8; ++a) {
+    for (GLuint a = 3; a <= 10; ++a) {
       glEnableVertexAttribArray(a);
       glVertexAttribDivisor(a, 1);
     }
@@ -467,9 +509,11 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  glUseProgram(m.world);
-  glUniform1i(m.U(m.world, "uTex"), 0);
-  glUniform1i(m.U(m.world, "uShadow"), 1);
+  for (GLuint p : {m.world, m.world_lamps}) {
+    glUseProgram(p);
+    glUniform1i(m.U(p, "uTex"), 0);
+    glUniform1i(m.U(p, "uShadow"), 1);
+  }
   glUseProgram(m.ui);
   glUniform1i(m.U(m.ui, "uAtlas"), 0);
   glUseProgram(0);
@@ -498,9 +542,9 @@ const PassTimes& Renderer::passTimes() const {
 
 void Renderer::Impl::BindInstances(GLint first) {
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
-  const auto stride = static_cast<GLsizei>(sizeof(Instance));
+  const auto stride = static_cast<GLsizei>(sizeof(Staged));
   auto at = [&](size_t field) {
-    return reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(Instance) + field);
+    return reinterpret_cast<const void*>(static_cast<size_t>(first) * sizeof(Staged) + field);
   };
   glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, pos)));
   glVertexAttribPointer(4, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, rot)));
@@ -508,6 +552,9 @@ void Renderer::Impl::BindInstances(GLint first) {
   glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, color)));
   glVertexAttribPointer(7, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, uv)));
   glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(Instance, emission)));
+  glVertexAttribPointer(9, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(Staged, lamps)));
+  glVertexAttribPointer(10, 4, GL_FLOAT, GL_FALSE, stride,
+                        at(offsetof(Staged, lamps) + 4 * sizeof(float)));
 }
 
 void Renderer::Impl::DrawRange(const Range& r, int& calls) {
@@ -518,42 +565,128 @@ void Renderer::Impl::DrawRange(const Range& r, int& calls) {
   ++calls;
 }
 
-void Renderer::Impl::SetPointLights(const FrameScene& scene) {
+void Renderer::Impl::ChooseLamps(const FrameScene& scene) {
   // The nearest lamps win when there are more than the shader takes.
-  std::array<const FrameScene::PointLight*, kMaxPointLights> chosen{};
   std::array<float, kMaxPointLights> far{};
   int n = 0;
   for (const FrameScene::PointLight& l : scene.point_lights) {
     const Vec3 d = l.position - scene.camera_pos;
     const float dist = d.Dot(d);
     if (n < kMaxPointLights) {
-      chosen[static_cast<size_t>(n)] = &l;
+      lamps[static_cast<size_t>(n)] = &l;
       far[static_cast<size_t>(n++)] = dist;
       continue;
     }
     const auto worst = std::max_element(far.begin(), far.end());
     if (dist < *worst) {
-      chosen[static_cast<size_t>(worst - far.begin())] = &l;
+      lamps[static_cast<size_t>(worst - far.begin())] = &l;
       *worst = dist;
     }
   }
+  lamp_count = n;
+}
+
+// Ranges for what was staged from `first` on: instances no lamp reaches first, then the rest,
+// so each part is drawn by its own shader variant.
+void Renderer::Impl::PushRanges(int bucket, GLint first, std::vector<Range>& ranges) {
+  const auto begin = staging.begin() + first;
+  const auto lit =
+      std::stable_partition(begin, staging.end(), [](const Staged& s) { return s.lamps[0] < 0; });
+  if (lit != begin) ranges.push_back({bucket, first, static_cast<GLsizei>(lit - begin), false});
+  if (lit != staging.end())
+    ranges.push_back({bucket, static_cast<GLint>(lit - staging.begin()),
+                      static_cast<GLsizei>(staging.end() - lit), true});
+}
+
+void Renderer::Impl::DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured) {
+  GLuint in_use = 0;
+  for (const Range& r : ranges) {
+    const GLuint p = r.lamps ? world_lamps : world;
+    if (p != in_use) glUseProgram(in_use = p);
+    if (textured)
+      glBindTexture(GL_TEXTURE_2D, textures[static_cast<size_t>(BucketTexture(r.bucket))]);
+    DrawRange(r, calls);
+  }
+}
+
+void Renderer::Impl::SetPointLights() {
   std::array<float, 4 * kMaxPointLights> pos{};
   std::array<float, 3 * kMaxPointLights> color{};
-  for (int i = 0; i < n; ++i) {
-    const FrameScene::PointLight& l = *chosen[static_cast<size_t>(i)];
+  for (int i = 0; i < lamp_count; ++i) {
+    const FrameScene::PointLight& l = *lamps[static_cast<size_t>(i)];
     const size_t p = static_cast<size_t>(i) * 4, c = static_cast<size_t>(i) * 3;
     pos[p] = l.position.x;
     pos[p + 1] = l.position.y;
     pos[p + 2] = l.position.z;
-    pos[p + 3] = l.range;
+    pos[p + 3] = 1.0f / l.range;
     color[c] = l.color.r * l.intensity;
     color[c + 1] = l.color.g * l.intensity;
     color[c + 2] = l.color.b * l.intensity;
   }
-  glUniform1i(U(world, "uPointCount"), n);
-  if (n == 0) return;
-  glUniform4fv(U(world, "uPointPos"), n, pos.data());
-  glUniform3fv(U(world, "uPointColor"), n, color.data());
+  if (lamp_count == 0) return;
+  glUseProgram(world_lamps);
+  glUniform4fv(U(world_lamps, "uPointPos"), lamp_count, pos.data());
+  glUniform3fv(U(world_lamps, "uPointColor"), lamp_count, color.data());
+}
+
+// Adds an instance to the upload with the lamps whose reach meets its bounding sphere: the
+// nearest when more than an instance takes, listed in the frame's lamp order.
+void Renderer::Impl::Stage(const Instance& in, bool lit) {
+  Staged& st = staging.emplace_back();
+  st.in = in;
+  std::fill(std::begin(st.lamps), std::end(st.lamps), -1.0f);
+  if (!lit || lamp_count == 0) return;
+  const float r = 0.5f * std::sqrt(in.scale[0] * in.scale[0] + in.scale[1] * in.scale[1] +
+                                   in.scale[2] * in.scale[2]);
+  std::array<std::pair<float, int>, kMaxPointLights> near{};
+  int n = 0;
+  for (int k = 0; k < lamp_count; ++k) {
+    const FrameScene::PointLight& l = *lamps[static_cast<size_t>(k)];
+    const float dx = l.position.x - in.pos[0], dy = l.position.y - in.pos[1],
+                dz = l.position.z - in.pos[2];
+    const float d2 = dx * dx + dy * dy + dz * dz;
+    const float reach = l.range + r;
+    if (d2 < reach * reach) near[static_cast<size_t>(n++)] = {d2, k};
+  }
+  if (n > kLampsPerInstance) {
+    std::partial_sort(near.begin(), near.begin() + kLampsPerInstance, near.begin() + n);
+    n = kLampsPerInstance;
+  }
+  std::sort(near.begin(), near.begin() + n,
+            [](const auto& a, const auto& b) { return a.second < b.second; });
+  for (int i = 0; i < n; ++i)
+    st.lamps[static_cast<size_t>(i)] = static_cast<float>(near[static_cast<size_t>(i)].second);
+}
+
+// A large plane as a grid of tiles covering the same ground with the same texture mapping
+// (the unit plane's u runs along x and v along z, both from the -x -z corner).
+void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
+  const auto tiles = [](float size) {
+    return std::clamp(static_cast<int>(std::ceil(std::fabs(size) / kTileSize)), 1,
+                      kMaxTilesPerSide);
+  };
+  const int nx = tiles(in.scale[0]), nz = tiles(in.scale[2]);
+  if (nx * nz == 1 || lamp_count == 0) {
+    Stage(in, true);
+    return;
+  }
+  const engine::Quat q{in.rot[0], in.rot[1], in.rot[2], in.rot[3]};
+  const float wx = (1 + kTileOverlap) / static_cast<float>(nx);
+  const float wz = (1 + kTileOverlap) / static_cast<float>(nz);
+  for (int i = 0; i < nx; ++i)
+    for (int j = 0; j < nz; ++j) {
+      // The tile's centre on the unit plane, -0.5 to 0.5.
+      const float cx = -0.5f + (static_cast<float>(i) + 0.5f) / static_cast<float>(nx);
+      const float cz = -0.5f + (static_cast<float>(j) + 0.5f) / static_cast<float>(nz);
+      const Vec3 off = q.Rotate({cx * in.scale[0], 0, cz * in.scale[2]});
+      Instance t = in;
+      t.pos[0] += off.x, t.pos[1] += off.y, t.pos[2] += off.z;
+      t.scale[0] *= wx, t.scale[2] *= wz;
+      t.uv[0] += in.uv[2] * (cx + 0.5f - 0.5f * wx);
+      t.uv[1] += in.uv[3] * (cz + 0.5f - 0.5f * wz);
+      t.uv[2] *= wx, t.uv[3] *= wz;
+      if (view.Sees(t)) Stage(t, true);
+    }
 }
 
 void Renderer::DrawWorld(const FrameScene& scene) {
@@ -647,13 +780,24 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   m.shadow_ranges.clear();
   m.blended_ranges.clear();
   m.particle_ranges.clear();
+  m.ChooseLamps(scene);
+  // For the camera, with the lamps that reach each instance; for the sun, shapes alone.
   auto stage = [&](int bucket, const std::vector<Instance>& list, const Frustum& f,
                    std::vector<Impl::Range>& ranges) {
+    const bool lit = &f == &camera_view;
+    const bool tiled = lit && BucketMesh(bucket) == static_cast<int>(engine::Mesh::kPlane);
     const auto first = static_cast<GLint>(m.staging.size());
-    for (const Instance& in : list)
-      if (f.Sees(in)) m.staging.push_back(in);
-    const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first));
-    if (count > 0) ranges.push_back({bucket, first, count});
+    for (const Instance& in : list) {
+      if (!f.Sees(in)) continue;
+      if (tiled)
+        m.StageTiles(in, f);
+      else
+        m.Stage(in, lit);
+    }
+    if (lit)
+      m.PushRanges(bucket, first, ranges);
+    else if (const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first)))
+      ranges.push_back({bucket, first, count});
   };
   for (int b = 0; b < kBucketCount; ++b) {
     const auto& list = scene.opaque[static_cast<size_t>(b)];
@@ -674,14 +818,16 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [d, b] : order) {
-      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket)
-        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size()), 0});
+      m.Stage(b->instance, true);
+      const bool lamps = m.staging.back().lamps[0] >= 0;
+      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket ||
+          m.blended_ranges.back().lamps != lamps)
+        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size() - 1), 0, lamps});
       ++m.blended_ranges.back().count;
-      m.staging.push_back(b->instance);
     }
   }
   glBindBuffer(GL_ARRAY_BUFFER, m.instance_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Instance)),
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Staged)),
                m.staging.data(), GL_STREAM_DRAW);
 
   int calls = 0;
@@ -711,34 +857,33 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glViewport(0, 0, m.width, m.height);
 
   // Main pass.
-  glUseProgram(m.world);
-  glUniformMatrix4fv(m.U(m.world, "uViewProj"), 1, GL_FALSE, view_proj.m);
-  glUniformMatrix4fv(m.U(m.world, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
   const Vec3 to_light = -light_dir;
-  glUniform3f(m.U(m.world, "uToLight"), to_light.x, to_light.y, to_light.z);
   const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
-  glUniform3f(m.U(m.world, "uLightColor"), scene.light_color.r * sun, scene.light_color.g * sun,
-              scene.light_color.b * sun);
   const float amb = scene.has_light ? 0.78f : 1.1f;
-  glUniform3f(m.U(m.world, "uAmbient"), scene.ambient.r * amb, scene.ambient.g * amb,
-              scene.ambient.b * amb);
-  glUniform3f(m.U(m.world, "uFogColor"), horizon.r, horizon.g, horizon.b);
-  glUniform3f(m.U(m.world, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y, scene.camera_pos.z);
-  glUniform2f(m.U(m.world, "uFog"), 55.0f, 170.0f);
-  glUniform1f(m.U(m.world, "uShadowTexel"), shadow_texel);
-  glUniform1f(m.U(m.world, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);
-  m.SetPointLights(scene);
+  for (const GLuint p : {m.world_lamps, m.world}) {
+    glUseProgram(p);
+    glUniformMatrix4fv(m.U(p, "uViewProj"), 1, GL_FALSE, view_proj.m);
+    glUniformMatrix4fv(m.U(p, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
+    glUniform3f(m.U(p, "uToLight"), to_light.x, to_light.y, to_light.z);
+    glUniform3f(m.U(p, "uLightColor"), scene.light_color.r * sun, scene.light_color.g * sun,
+                scene.light_color.b * sun);
+    glUniform3f(m.U(p, "uAmbient"), scene.ambient.r * amb, scene.ambient.g * amb,
+                scene.ambient.b * amb);
+    glUniform3f(m.U(p, "uFogColor"), horizon.r, horizon.g, horizon.b);
+    glUniform3f(m.U(p, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y, scene.camera_pos.z);
+    glUniform2f(m.U(p, "uFog"), 55.0f, 170.0f);
+    glUniform1f(m.U(p, "uShadowTexel"), shadow_texel);
+    glUniform1f(m.U(p, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);
+  }
+  m.SetPointLights();
   glActiveTexture(GL_TEXTURE1);
   glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
   glActiveTexture(GL_TEXTURE0);
-  for (const auto& r : m.opaque_ranges) {
-    glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(BucketTexture(r.bucket))]);
-    m.DrawRange(r, calls);
-  }
+  m.DrawWorldRanges(m.opaque_ranges, calls, true);
   m.Mark(m.times.world);
   if (!m.particle_ranges.empty()) {
     glBindTexture(GL_TEXTURE_2D, m.textures[kTexNone]);
-    for (const auto& r : m.particle_ranges) m.DrawRange(r, calls);
+    m.DrawWorldRanges(m.particle_ranges, calls, false);
     m.Mark(m.times.particles);
   }
 
@@ -760,11 +905,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     glEnable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(m.world);
-    for (const auto& r : m.blended_ranges) {
-      glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(BucketTexture(r.bucket))]);
-      m.DrawRange(r, calls);
-    }
+    m.DrawWorldRanges(m.blended_ranges, calls, true);
     glDisable(GL_BLEND);
   }
   glDepthMask(GL_TRUE);

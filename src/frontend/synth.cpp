@@ -1,6 +1,8 @@
 // Sound synthesis and mixing.
 #include "frontend/synth.h"
 
+#include <initializer_list>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -135,9 +137,59 @@ std::vector<float> Blip() {
   return b;
 }
 
+// Bell-like notes: each a sine with a soft octave, one after the other at `step` seconds.
+std::vector<float> Notes(std::initializer_list<float> freqs, float step, float ring, float gain) {
+  auto b = Buffer(step * static_cast<float>(freqs.size()) + ring);
+  int n = 0;
+  for (float f : freqs) {
+    const float start = step * static_cast<float>(n++);
+    for (size_t i = 0; i < b.size(); ++i) {
+      const float t = T(i) - start;
+      if (t < 0) continue;
+      const float env = std::min(1.0f, t * 400.0f) * std::exp(-t * 7.0f / ring);
+      b[i] += gain * (std::sin(kTau * f * t) + 0.3f * std::sin(kTau * 2 * f * t)) * env;
+    }
+  }
+  Fade(b);
+  return b;
+}
+
+// A soft coin: two high notes, quick.
+std::vector<float> Coin() {
+  return Notes({1568, 2093}, 0.05f, 0.18f, 0.12f);
+}
+
+// A purchase: a bright rising triad.
+std::vector<float> Buy() {
+  return Notes({784, 988, 1319}, 0.06f, 0.25f, 0.14f);
+}
+
+// "No": a short low buzz falling a semitone.
+std::vector<float> No() {
+  auto b = Buffer(0.22f);
+  float phase = 0;
+  for (size_t i = 0; i < b.size(); ++i) {
+    const float t = T(i);
+    phase += kTau * (t < 0.1f ? 196.0f : 185.0f) / kSampleRate;
+    const float env = std::min(1.0f, t * 200.0f) * std::min(1.0f, (0.22f - t) * 30.0f);
+    b[i] = 0.18f * Reed(phase) * std::max(env, 0.0f);
+  }
+  Fade(b);
+  return b;
+}
+
+// A celebration: an arpeggio up to the octave, ringing out.
+std::vector<float> Fanfare() {
+  return Notes({523, 659, 784, 1047}, 0.11f, 0.6f, 0.16f);
+}
+
 }  // namespace
 
 std::vector<float> SynthesizeClip(std::string_view name) {
+  if (name == "coin") return Coin();
+  if (name == "buy") return Buy();
+  if (name == "no") return No();
+  if (name == "fanfare") return Fanfare();
   if (name == "dig") return Dig();
   if (name == "hammer") return Hammer();
   if (name == "click") return Click();

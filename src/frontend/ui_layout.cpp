@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/gfx_math.h"
 #include "frontend/scene_parts.h"
 
 namespace frontend {
@@ -137,6 +138,25 @@ engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_vi
       if (binding.operation == operation) return item.button;
   }
   return nullptr;
+}
+
+void PlaceOverWorld(std::vector<UiItem>& items, const UiCamera& camera, float width, float height) {
+  if (width <= 0 || height <= 0) return;
+  const Mat4 view_proj = Perspective(camera.fov, width / height, std::max(0.01f, camera.near_clip),
+                                     std::max(camera.near_clip + 1.0f, camera.far_clip)) *
+                         ViewMatrix(camera.position, camera.rotation);
+  std::erase_if(items, [&](UiItem& item) {
+    const auto* anchor = item.object ? item.object->GetComponent<engine::WorldAnchor>() : nullptr;
+    if (!anchor || !anchor->enabled()) return false;
+    float clip[4];
+    view_proj.Apply(anchor->point, clip);
+    if (clip[3] <= 0.01f) return true;
+    const float x = (clip[0] / clip[3] * 0.5f + 0.5f) * width;
+    const float y = (clip[1] / clip[3] * 0.5f + 0.5f) * height;
+    item.rect.x = x - item.rect.width / 2;
+    item.rect.y = y - item.rect.height / 2;
+    return false;
+  });
 }
 
 }  // namespace frontend

@@ -36,6 +36,17 @@ void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
                   std::vector<UiItem>& out);
 
+// Where the world is seen from, for UI pinned over a point of it.
+struct UiCamera {
+  engine::Vec3 position;
+  engine::Quat rotation;
+  float fov = 50, near_clip = 0.3f, far_clip = 400;
+};
+
+// Moves each piece that carries a WorldAnchor so that it is centred over its point as the
+// camera sees it on a window of width x height pixels; drops those whose point lies behind.
+void PlaceOverWorld(std::vector<UiItem>& items, const UiCamera& camera, float width, float height);
+
 // The topmost piece under (x, y) window pixels that catches presses, or null.
 const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y);
 

@@ -159,6 +159,15 @@ class DialogQueue {
   std::vector<Dialog*> open_;
 };
 
+// Keeps a UI element over a point of the world, as a number rising from a dig stroke: the
+// frontend centres the element on where the camera sees `point`, and leaves it out while the
+// point is behind the camera. Its own anchors and offsets then give only its size.
+class WorldAnchor : public Component {
+  ENGINE_COMPONENT(WorldAnchor)
+ public:
+  Vec3 point;
+};
+
 // The screen: its size in pixels and the safe area not covered by notches or rounded corners.
 struct Screen {
   int width = 1080;

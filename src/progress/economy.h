@@ -60,6 +60,9 @@ class Economy : public engine::Component {
   engine::Signal<> bannerWanted{"Ads.Instance"};
   engine::Signal<> videoWanted{"Ads.Instance"};
   engine::Signal<> interstitialWanted{"Ads.Instance"};
+  // For the player's eyes and ears: a work payment of this many coins, a level reward claimed.
+  engine::Signal<float> paid{"the payment feedback"};
+  engine::Signal<> rewardClaimed{"the payment feedback"};
 
   void Awake() override;
   void Start() override;
@@ -103,6 +106,8 @@ class Economy : public engine::Component {
   static std::string ToKMB(float num);
 
  private:
+  void RefuseUnplayableValues();
+  bool Affordable(float price) const;
   // Completion of one bar: the reward, then the panel.
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.

@@ -22,13 +22,17 @@ std::string Binary() {
   return bin ? bin : "";
 }
 
-// A profile whose current level is 1, as after choosing the first level.
-void SeedLevelOne(const std::filesystem::path& profile) {
+// A profile whose current level is 1, as after choosing the first level; `consented` also has
+// the privacy policy accepted.
+void SeedLevelOne(const std::filesystem::path& profile, bool consented = false) {
+  std::filesystem::create_directories(profile);
   const auto store = (profile / "prefs.sqlite3").string();
   const auto r = testproc::Run(
       {"sqlite3", store,
-       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
-       "('int','float')), value NOT NULL); INSERT INTO prefs VALUES('_Level','int',1);"});
+       std::string(
+           "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
+           "('int','float')), value NOT NULL); INSERT INTO prefs VALUES('_Level','int',1);") +
+           (consented ? "INSERT INTO prefs VALUES('_privacy','int',1);" : "")});
   ASSERT_EQ(r.exit_code, 0) << r.output;
 }
 
@@ -92,8 +96,10 @@ TEST(UiDump, RefusesWithoutAMomentAndSaysWhenItCannotWrite) {
 // inside the window.
 TEST(UiDump, WelcomeBackPanelAtEverySize) {
   if (Binary().empty()) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  if (!testproc::OnPath("sqlite3")) GTEST_SKIP() << "sqlite3 is not installed";
   test_support::TempFolder dir("ui-dump-test");
   const auto played = dir.path() / "played";
+  SeedLevelOne(played, /*consented=*/true);
   const auto warm = testproc::Run({Binary(), "--headless", "--profile", played.string(),
                                    "--start-scene", "GamePlay", "--seconds", "120"});
   ASSERT_EQ(warm.exit_code, 0) << warm.output;

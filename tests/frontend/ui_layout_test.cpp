@@ -221,3 +221,53 @@ TEST(UiLayout, FilledImagesAndTextsAreLaidOutInDrawOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number pinned to the world stands, centred, where the camera sees its point, and is left
+// out while the point is behind the camera; pieces without a pin stay where they are.
+TEST(UiLayout, PinnedPiecesStandOverTheirPointOfTheWorld) {
+  engine::Engine e;
+  auto& canvas = content::UiCanvas(e, "HUD");
+  auto& pinned = content::UiText(e, "Number", &canvas.transform(),
+                                 content::At({0.5f, 0.5f}, {0, 0}, {200, 80}), "+$0.10", 40);
+  auto& anchor = pinned.gameObject().AddComponent<engine::WorldAnchor>();
+  content::UiText(e, "Still", &canvas.transform(), content::At({0, 0}, {100, 100}, {200, 80}), "x",
+                  40);
+  e.screen().SetSize(540, 960);
+  // Looking straight along +z from the origin.
+  const frontend::UiCamera camera{{0, 0, 0}, engine::Quat::FromEuler({0, 0, 0}), 60, 0.3f, 400};
+  struct Case {
+    const char* name;
+    engine::Vec3 point;
+    bool shown;
+    float cx, cy;  // expected centre, window pixels
+  };
+  const Case cases[] = {
+      {"straight ahead", {0, 0, 10}, true, 270, 480},
+      {"up and right",
+       {2, 3, 10},
+       true,
+       270 + 2 / (10 * 0.57735f) * 270 * (960.0f / 540),
+       480 + 3 / (10 * 0.57735f) * 480},
+      {"behind", {0, 0, -5}, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    anchor.point = c.point;
+    std::vector<frontend::UiItem> items;
+    frontend::LayoutUi(e, e.screen(), 0, items);
+    const engine::Rect still_before = items.back().rect;
+    frontend::PlaceOverWorld(items, camera, 540, 960);
+    const frontend::UiItem* number = nullptr;
+    for (const auto& item : items)
+      if (item.text == &pinned) number = &item;
+    ASSERT_EQ(number != nullptr, c.shown);
+    EXPECT_EQ(items.back().rect.x, still_before.x);
+    if (!number) continue;
+    EXPECT_NEAR(number->rect.x + number->rect.width / 2, c.cx, 1.0f);
+    EXPECT_NEAR(number->rect.y + number->rect.height / 2, c.cy, 1.0f);
+  }
+}
+
+}  // namespace

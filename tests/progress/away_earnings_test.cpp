@@ -32,6 +32,7 @@ struct Saved {
   float pace = kPace;
   float balance = 100;
   bool clock_as_float = false;  // a hand-edited store that holds the time under the wrong type
+  bool consent = true;          // the player accepted the privacy policy
 };
 
 class AwayScene {
@@ -45,7 +46,7 @@ class AwayScene {
   void Start(int64_t away, const Saved& s = {}, const std::function<void()>& before = {}) {
     auto& p = e.prefs();
     p.SetInt(keys::kOncePrefs, 1);
-    p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
+    if (s.consent) p.SetInt(keys::kPrivacy, 1);  // adverts only after the player's consent
     p.SetInt(keys::kLevelNo, 3);
     p.SetFloat(keys::kCoinsTotal, s.balance);
     p.SetFloat(keys::kTimeToCompleteLevel, 55);
@@ -93,8 +94,9 @@ class AwayScene {
       away_c.collectDoubleBtn = &en.CreateObject("BtnCollectX2", &panel.transform());
       // Connected as the play scene connects them.
       if (ads) {
-        away_c.videoAvailable.Connect(*ads,
-                                      [ads](bool& available) { available = !ads->AdsRemoved(); });
+        away_c.videoAvailable.Connect(*ads, [ads](bool& available) {
+          available = !ads->AdsRemoved() && ads->ConsentGiven();
+        });
         away_c.videoWanted.Connect(
             *ads, [ads](std::function<void()> reward) { ads->ShowVideoFor(std::move(reward)); });
       }
@@ -225,17 +227,24 @@ TEST(AwayEarnings, DoubleCollectPaysOnlyForAFinishedVideo) {
   }
 }
 
-TEST(AwayEarnings, DoubleCollectIsHiddenWithoutAMediatorOrWithAdsRemoved) {
-  {
-    AwayScene s;
-    s.Start(600);
+// COLLECT X2 shows only where a video can come; COLLECT stays.
+TEST(AwayEarnings, DoubleCollectIsHiddenWhereNoVideoCanCome) {
+  struct Case {
+    const char* name;
+    bool mediator, ads_removed, consent;
+  } cases[] = {
+      {"no mediator", false, false, true},
+      {"adverts removed", true, true, true},
+      {"privacy policy not accepted", true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s(c.mediator);
+    if (c.ads_removed) s.e.prefs().SetInt(keys::kRemoveAds, 1);
+    s.Start(600, {.consent = c.consent});
     EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
+    EXPECT_TRUE(s.shown());
   }
-  AwayScene s(/*mediator=*/true);
-  s.e.prefs().SetInt(keys::kRemoveAds, 1);
-  s.Start(600);
-  EXPECT_FALSE(s.away().collectDoubleBtn->activeSelf());
-  EXPECT_TRUE(s.shown());
 }
 
 // The panel never opens over another dialog and ignores presses for its first 0.4 s; its

@@ -14,7 +14,10 @@
 #include "platform/ad_sandbox.h"
 #include "platform/number_format.h"
 #include "progress/away_earnings.h"
+#include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/play_feedback.h"
+#include "progress/upgrade_card.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_manager.h"
@@ -125,6 +128,31 @@ TEST(WholeGame, NoAdvertNetworkStartsBeforeTheConsent) {
     EXPECT_TRUE(ads.banners().empty());
     EXPECT_EQ(ads.videoShowRequests(), 0);
   }
+}
+
+// In the real play scene: the first payments show their numbers over the dig site, and the
+// cards start dimmed on an empty balance.
+TEST(WholeGame, ThePlaySceneShowsItsPayments) {
+  engine::Engine e;
+  e.set_fixed_step(1.0 / 60.0);
+  content::RegisterScenes(e);
+  e.LoadScene("GamePlay");
+  e.Step();
+  auto* fb = Economy::Instance->gameObject().GetComponent<PlayFeedback>();
+  ASSERT_NE(fb, nullptr);
+  int cards = 0;
+  for (auto& o : e.objects())
+    if (auto* c = o->GetComponent<UpgradeCard>()) {
+      ++cards;
+      EXPECT_FALSE(c->Affordable());
+    }
+  EXPECT_EQ(cards, 3);
+  const double end = e.time().timeExact() + 30;
+  while (Economy::Instance->coinsTotal == 0 && e.time().timeExact() < end) e.Step();
+  ASSERT_GT(Economy::Instance->coinsTotal, 0.0f);
+  ASSERT_NE(fb->newest(), nullptr);
+  EXPECT_EQ(fb->newest()->text, "+$0.10");
+  EXPECT_TRUE(fb->newest()->gameObject().activeInHierarchy());
 }
 
 TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {
@@ -265,17 +293,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, NaturalLevelEnd,
 // Earnings while away in the real play scene: a launch plays two minutes; the next one starts
 // an hour later by the wall clock. The "Welcome back" panel shows over the HUD; the claim and
 // greedy bots press COLLECT, the double bot presses COLLECT X2 and, the video finished, is paid
-// twice over.
+// twice over; where no video can come (the privacy policy not accepted) it collects plainly.
 TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
   struct Case {
     app::BotMode bot;
+    bool consent;
     bool doubled;
-  } cases[] = {
-      {app::BotMode::kClaim, false}, {app::BotMode::kGreedy, false}, {app::BotMode::kDouble, true}};
+  } cases[] = {{app::BotMode::kClaim, true, false},
+               {app::BotMode::kGreedy, true, false},
+               {app::BotMode::kDouble, true, true},
+               {app::BotMode::kDouble, false, false}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.bot));
+    SCOPED_TRACE(std::to_string(static_cast<int>(c.bot)) + (c.consent ? "" : " without consent"));
     RealGame g;
-    g.prefs().SetInt(keys::kPrivacy, 1);
+    if (c.consent) g.prefs().SetInt(keys::kPrivacy, 1);
     g.e().LoadScene("GamePlay");
     g.Run(120);
     EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);

@@ -1,0 +1,113 @@
+#include "progress/play_feedback.h"
+
+#include <algorithm>
+
+#include "platform/engine.h"
+#include "platform/number_format.h"
+#include "progress/economy.h"
+
+namespace {
+
+constexpr float kCoinSoundGap = 0.15f;  // seconds; closer payments share one sound
+
+// Pins a number, and the backing it stands on, over a point of the world.
+void PinOver(engine::Text* t, engine::Vec3 point) {
+  if (!t) return;
+  if (auto* a = t->gameObject().GetComponent<engine::WorldAnchor>()) a->point = point;
+  if (engine::Transform* up = t->transform().parent())
+    if (auto* a = up->gameObject().GetComponent<engine::WorldAnchor>()) a->point = point;
+}
+
+// A number shows with its backing, which is its parent when it has one.
+engine::GameObject& Shown(engine::Text* t) {
+  engine::Transform* up = t->transform().parent();
+  return up && up->gameObject().GetComponent<engine::WorldAnchor>() ? up->gameObject()
+                                                                    : t->gameObject();
+}
+
+}  // namespace
+
+void PlayFeedback::Start() {
+  if (balance) balanceSize_ = balance->fontSize;
+  for (engine::Text* t : popups)
+    if (t) Shown(t).SetActive(false);
+}
+
+double PlayFeedback::Now() const {
+  return engine().time().unscaledTime();
+}
+
+void PlayFeedback::Show(Rising& r) {
+  // Small amounts with cents, larger ones in the short form of the HUD's prices.
+  r.text->text =
+      "+$" + (r.amount < 1000 ? engine::FormatFixed(r.amount, 2) : Economy::ToKMB(r.amount));
+}
+
+bool PlayFeedback::DialogShowing() {
+  return engine().dialogs().front() != nullptr;
+}
+
+void PlayFeedback::Payment(float amount, engine::Vec3 where) {
+  const double now = Now();
+  // A dialog on screen has the player's eyes: the payment is heard and the balance pulses, but
+  // no number rises over (or under) it.
+  const bool number = !DialogShowing();
+  if (number && !rising_.empty() && now - rising_.back().started < kMergeSeconds) {
+    // Faster than it can be read: the newest number takes this payment too.
+    rising_.back().amount += amount;
+    Show(rising_.back());
+  } else if (number && !popups.empty()) {
+    engine::Text* t = popups[next_ % popups.size()];
+    next_ = (next_ + 1) % popups.size();
+    // The oldest number gives up its text when every one is in use.
+    std::erase_if(rising_, [t](const Rising& r) { return r.text == t; });
+    if (t) {
+      rising_.push_back({t, where, amount, now});
+      Show(rising_.back());
+      Shown(t).SetActive(true);
+      PinOver(t, where);
+    }
+  }
+  if (audioSource && coinSound && (lastCoinSound_ < 0 || now - lastCoinSound_ >= kCoinSoundGap)) {
+    audioSource->PlayOneShot(coinSound, 0.6f);
+    lastCoinSound_ = now;
+  }
+  pulseStarted_ = now;
+}
+
+void PlayFeedback::RewardClaimed() {
+  if (claimBurst) claimBurst->Play();
+  if (audioSource && fanfare) audioSource->PlayOneShot(fanfare);
+  pulseStarted_ = Now();
+}
+
+void PlayFeedback::BuildingFinished(engine::Vec3 where, float height) {
+  if (buildingBurst) {
+    buildingBurst->transform().set_position(where + engine::Vec3{0, height + 1.0f, 0});
+    buildingBurst->Play();
+  }
+  if (audioSource && fanfare) audioSource->PlayOneShot(fanfare);
+}
+
+void PlayFeedback::Update() {
+  const double now = Now();
+  // Each number rises and fades out over its last half; a dialog coming up clears them away.
+  const bool dialog = DialogShowing();
+  std::erase_if(rising_, [&](const Rising& r) {
+    const float age = static_cast<float>(now - r.started);
+    if (age >= kRiseSeconds || dialog) {
+      Shown(r.text).SetActive(false);
+      return true;
+    }
+    const float k = age / kRiseSeconds;
+    PinOver(r.text, r.from + engine::Vec3{0, kRiseMetres * k, 0});
+    r.text->color.a = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
+    return false;
+  });
+  // The balance swells a little with each payment and settles again.
+  if (balance && balanceSize_ > 0) {
+    const float since = pulseStarted_ < 0 ? kPulseSeconds : static_cast<float>(now - pulseStarted_);
+    const float swell = since < kPulseSeconds ? 1.0f - since / kPulseSeconds : 0.0f;
+    balance->fontSize = balanceSize_ * (1.0f + 0.12f * swell);
+  }
+}

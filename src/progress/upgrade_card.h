@@ -1,0 +1,48 @@
+// An upgrade button that shows at a glance whether the player can afford it: full colour with a
+// gentle pulse when yes, dimmed with its price in red when no. A tap it cannot pay for shakes
+// it and plays a short "no"; one it can pay for plays the purchase sound. The button's first
+// binding is this card's Tap, then the economy's purchase.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "platform/component.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
+class Economy;
+
+class UpgradeCard : public engine::Component {
+  ENGINE_COMPONENT(UpgradeCard)
+ public:
+  enum class Kind { kSpeed, kDigger, kEarning };
+  static constexpr float kShakeSeconds = 0.35f;
+
+  // Set in the scene.
+  Economy* economy = nullptr;
+  Kind kind = Kind::kSpeed;
+  engine::Image* face = nullptr;
+  engine::Text* price = nullptr;
+  engine::AudioSource* audioSource = nullptr;
+  std::shared_ptr<engine::AudioClip> noSound;
+  std::shared_ptr<engine::AudioClip> buySound;
+
+  void Start() override;
+  void Update() override;
+  std::span<const engine::Operation> Operations() const override;
+
+  bool Affordable() const;
+  void Tap();
+  bool shaking() const;
+
+  static constexpr engine::Color kPriceAffordable{1.0f, 0.82f, 0.20f, 1};
+  // A light red, so that the price still reads 4.5 : 1 on the dimmed card.
+  static constexpr engine::Color kPriceTooDear{1.0f, 0.6f, 0.55f, 1};
+
+ private:
+  engine::Color colour_;                // the face's own colour
+  engine::Vec2 offsetMin_, offsetMax_;  // the card's place while it shakes
+  engine::RectTransform* rect_ = nullptr;
+  double shakeStarted_ = -1;
+};
