@@ -13,7 +13,12 @@ FUZZ_SECONDS ?= 60
 FUZZ_SEED ?= 1
 FUZZ_TARGETS := store_file_fuzz store_values_fuzz args_fuzz
 
-.PHONY: all build play test test-asan test-release bench fuzz format clean
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8080
+# Debian's emscripten: its JavaScript optimiser finds acorn only through NODE_PATH.
+WEB_ENV := NODE_PATH=/usr/share/nodejs
+
+.PHONY: all build play test test-asan test-release bench fuzz format clean web serve-web test-web
 
 all: build
 
@@ -68,8 +73,24 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  grep -E '^(Done|stat::number_of_executed_units)' $$log || true; \
 	done
 
+# The browser build: build-web/site/ holds the page, the game's .js/.wasm/.data, the navigation
+# module, the manifest, the icons and the service worker.
+$(WEB_BUILD)/build.ninja:
+	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
+
+web: $(WEB_BUILD)/build.ninja
+	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# Serves the page on this machine only (a phone reaches it through a tunnel such as adb reverse).
+serve-web: web
+	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+
+# The page in headless Chromium with a phone's screen and touch (web/test/browser_test.mjs).
+test-web: web
+	node web/test/browser_test.mjs $(WEB_BUILD)/site
+
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(WEB_BUILD)

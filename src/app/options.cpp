@@ -3,6 +3,9 @@
 // wants, and numbers are plain decimals (no hex, no "inf").
 #include "app/options.h"
 
+#include <pwd.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <charconv>
@@ -14,8 +17,13 @@
 namespace app {
 
 std::string DefaultProfileDir() {
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) return std::string(x) + "/digsite";
+  // A relative XDG_DATA_HOME is invalid by the XDG rules and ignored.
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
+    return std::string(x) + "/digsite";
   if (const char* h = std::getenv("HOME"); h && *h) return std::string(h) + "/.local/share/digsite";
+  // No HOME (a service, a cron job): the home folder the password database gives.
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir)
+    return std::string(pw->pw_dir) + "/.local/share/digsite";
   return ".digsite";
 }
 

@@ -855,13 +855,16 @@ int Simulate(const SimulateOptions& so) {
              [&] { return std::min(1.0, (start + engine.time().timeExact() - game_start) / day); });
         day_time += session;
         recorder.Sample(engine, /*minute=*/false);
+        if (!running() || day_time >= day - kStep / 2) break;
+        // Sessions without an absence between them are restarts of the game, nothing more.
         const double away = std::min(so.session_away_seconds, day - day_time);
-        if (!running() || away <= 0) break;
         engine.prefs().Flush();
-        engine.clock().Jump(std::llround(away));
-        run.absences.emplace_back(day_time, day_time + away);
-        recorder.AddAbsence(away);
-        day_time += away;
+        if (away > 0) {
+          engine.clock().Jump(std::llround(away));
+          run.absences.emplace_back(day_time, day_time + away);
+          recorder.AddAbsence(away);
+          day_time += away;
+        }
         if (day_time >= day - kStep / 2) break;
         engine.LoadScene(options.start_scene);
       }

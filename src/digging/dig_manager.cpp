@@ -53,13 +53,24 @@ void DigManager::Start() {
   diggerManCount = prefs.GetInt(keys::kDiggerManCount, keys::kDiggerManCountDefault);
   bulldozerCount = prefs.GetInt(keys::kBulldozerCount, keys::kBulldozerCountDefault);
   diggerManSpeed = prefs.GetFloat(keys::kDiggerManSpeed, keys::kDiggerManSpeedDefault);
-  // Upgrades only ever add to a finite speed: an infinite or NaN one is a damaged save, and
-  // playing it would fire the dig stroke without end.
-  if (!std::isfinite(diggerManSpeed)) {
+  // Upgrades only ever add to a positive speed, and no player buys anywhere near the fastest
+  // one: zero, negative, sub-normal, infinite, NaN or absurdly fast is a damaged save, which
+  // would stand the men still or fire the dig stroke without end.
+  if (!(std::isnormal(diggerManSpeed) && diggerManSpeed > 0 &&
+        diggerManSpeed <= keys::kDiggerManSpeedMax)) {
     engine().log().Warning("DigManager: the stored digger speed " +
-                           engine::FormatGeneral(diggerManSpeed) +
-                           " cannot be used; the men dig at the starting speed");
+                           engine::FormatGeneral(diggerManSpeed) + " cannot be used (\"" +
+                           std::string(keys::kDiggerManSpeed) +
+                           "\"); the men dig at the starting speed");
     diggerManSpeed = keys::kDiggerManSpeedDefault;
+  }
+  // Purchases only add men; a count below 0 (one purchase past the largest int) brings none.
+  if (diggerManCount < 0) {
+    engine().log().Warning("DigManager: the stored digger count " +
+                           engine::FormatInt(diggerManCount) + " cannot be used (\"" +
+                           std::string(keys::kDiggerManCount) +
+                           "\"); the men come as on a new save");
+    diggerManCount = keys::kDiggerManCountDefault;
   }
   bulldozerSpeed = prefs.GetFloat(keys::kBulldozerSpeed, keys::kBulldozerSpeedDefault);
   LogSpeed();

@@ -1,12 +1,6 @@
 #include "platform/app_services.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <cctype>
-#include <thread>
-
-extern char** environ;
 
 namespace engine {
 
@@ -35,18 +29,7 @@ bool AppServices::OpenURL(std::string_view url) {
   }
   opened_.push_back(u);
   if (opener_) return opener_(u);
-  // Started with an argument vector, never through a shell.
-  const char* argv[] = {"xdg-open", u.c_str(), nullptr};
-  pid_t pid = 0;
-  const int rc =
-      posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ);
-  if (rc != 0) {
-    log_.Warning("Could not open '" + u + "': no browser opener (xdg-open) found");
-    return false;
-  }
-  // Reap it in the background without waiting for the browser.
-  std::thread([pid] { waitpid(pid, nullptr, 0); }).detach();
-  return true;
+  return LaunchBrowser(u, log_);
 }
 
 }  // namespace engine

@@ -11,6 +11,10 @@
 
 namespace engine {
 
+// Hands a checked http(s) address to the host's browser: xdg-open on the desktop, a new tab
+// from a browser page (browser_launch.cpp, web/browser_launch_web.cpp). Returns whether it went.
+bool LaunchBrowser(const std::string& url, Log& log);
+
 class AppServices {
  public:
   explicit AppServices(Log& log) : log_(log) {}
@@ -24,8 +28,15 @@ class AppServices {
   void set_opener(std::function<bool(const std::string&)> opener) { opener_ = std::move(opener); }
   const std::vector<std::string>& openedUrls() const { return opened_; }
 
-  void Quit() { quit_requested_ = true; }
+  // A host that cannot end the program (a browser page) handles the quit itself instead.
+  void Quit() {
+    if (quit_handler_)
+      quit_handler_();
+    else
+      quit_requested_ = true;
+  }
   bool quitRequested() const { return quit_requested_; }
+  void set_quit_handler(std::function<void()> handler) { quit_handler_ = std::move(handler); }
 
   static constexpr int kNeverSleep = -1;
   int sleepTimeout = 0;  // 0: the system's setting; kNeverSleep keeps the screen on
@@ -37,6 +48,7 @@ class AppServices {
   Log& log_;
   std::function<bool(const std::string&)> opener_;
   std::vector<std::string> opened_;
+  std::function<void()> quit_handler_;
   bool quit_requested_ = false;
 };
 

@@ -46,7 +46,8 @@ FileLogSink::~FileLogSink() {
 }
 
 std::shared_ptr<FileLogSink> FileLogSink::Open(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "w");
+  // Close-on-exec ("e"): a program the game starts (the page opener) must not inherit the log.
+  std::FILE* f = std::fopen(path.c_str(), "we");
   if (!f) return nullptr;
   return std::make_shared<FileLogSink>(f);
 }

@@ -38,6 +38,14 @@ constexpr const char* kCreateTable =
 // for long when another program holds the write lock.
 constexpr int kBusyTimeoutMs = 250;
 
+// WAL needs shared memory for its index, which a browser page does not have: there the store
+// keeps a rollback journal (the file is the page's own, nobody reads it alongside).
+#ifdef __EMSCRIPTEN__
+constexpr const char* kJournalMode = "delete";
+#else
+constexpr const char* kJournalMode = "wal";
+#endif
+
 // The write-ahead log: moved into the file whenever it holds more than a few saves' pages, and cut
 // back to this size when it has grown past it, so that a nearly full disk is not filled by it.
 constexpr const char* kWalSettings =
@@ -454,8 +462,12 @@ struct PrefStore::Impl {
 
     // From here on the file is good; failures are about using it, not about its contents.
     std::string mode;
-    if ((rc = Run("PRAGMA journal_mode=WAL", &mode)) != SQLITE_OK) return fail(rc, ErrorText(rc));
-    if (mode != "wal") return fail(SQLITE_ERROR, "cannot use WAL journal mode (" + mode + ")");
+    if ((rc = Run((std::string("PRAGMA journal_mode=") + kJournalMode).c_str(), &mode)) !=
+        SQLITE_OK)
+      return fail(rc, ErrorText(rc));
+    if (mode != kJournalMode)
+      return fail(SQLITE_ERROR,
+                  "cannot use " + std::string(kJournalMode) + " journal mode (" + mode + ")");
     if ((rc = Run("PRAGMA synchronous=NORMAL")) != SQLITE_OK) return fail(rc, ErrorText(rc));
     if ((rc = sqlite3_exec(db, kWalSettings, nullptr, nullptr, nullptr)) != SQLITE_OK) {
       return fail(rc, ErrorText(rc));

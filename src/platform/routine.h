@@ -3,7 +3,7 @@
 // frame. The component that started it owns it, and it ends with the component.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <exception>
 #include <utility>
 

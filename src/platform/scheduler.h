@@ -2,7 +2,7 @@
 // is touched each frame: a min-heap keeps waiting entries cost-free.
 #pragma once
 
-#include <coroutine>
+#include "platform/coroutine.h"
 #include <cstdint>
 #include <string_view>
 #include <vector>

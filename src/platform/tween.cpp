@@ -148,10 +148,13 @@ void Tweens::Update(float scaled_dt, float unscaled_dt) {
   size_t keep = 0;
   for (size_t i = 0; i < pending_.size(); ++i) {
     if (pending_[i].dead) continue;
-    if (pending_[i].frame < frame_)
+    if (pending_[i].frame < frame_) {
       active_.push_back(std::move(pending_[i]));
-    else
-      pending_[keep++] = std::move(pending_[i]);
+    } else {
+      // Never moved onto itself: a self-moved completion callback comes out empty in libc++.
+      if (keep != i) pending_[keep] = std::move(pending_[i]);
+      ++keep;
+    }
   }
   pending_.resize(keep);
   size_t w = 0;

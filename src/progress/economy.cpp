@@ -69,6 +69,11 @@ constexpr RewardBand kRewardBands[] = {
     {150, 30}, {200, 40}, {250, 50}, {350, 60}, {500, 75}, {INT_MAX, 100},
 };
 
+// A finite, positive, normal number: what a price, an income or a duration must be to play.
+bool PositiveAmount(float v) {
+  return std::isnormal(v) && v > 0;
+}
+
 void SetText(engine::Text* text, std::string value) {
   if (text) text->text = std::move(value);
 }
@@ -98,6 +103,7 @@ void Economy::Start() {
     timeToCompleteLevel = 55;
     SavePrefs();
   }
+  RefuseUnplayableValues();
   ReadPrefs();
   StartLevelBar();
   UpdateTextValues();
@@ -164,6 +170,55 @@ void Economy::UpdateTextValues() {
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
 }
 
+// Stored values that play never makes and the economy cannot play on: a level below 1, a balance
+// that is not finite, a price, income or level time that is not a finite positive number. Each is
+// refused once with a warning naming its key and replaced in the store by its read default,
+// which every later read then finds. Values inside these bounds are played exactly as stored.
+void Economy::RefuseUnplayableValues() {
+  engine::PrefStore& prefs = engine().prefs();
+  auto refuse = [&](std::string_view key, const std::string& stored, const std::string& used) {
+    engine().log().Warning("Economy: the stored value " + stored + " of \"" + std::string(key) +
+                           "\" cannot be played; playing on with " + used);
+  };
+  struct Level {
+    std::string_view key;
+    int fallback;
+  };
+  for (const Level& l : {Level{keys::kLevelNo, keys::kLevelNoDefault},
+                         Level{keys::kSpeedLvl, keys::kSpeedLvlDefault},
+                         Level{keys::kDiggerLvl, keys::kDiggerLvlDefault},
+                         Level{keys::kEarningLvl, keys::kEarningLvlDefault}}) {
+    const int stored = prefs.GetInt(l.key, l.fallback);
+    if (stored >= 1) continue;
+    refuse(l.key, engine::FormatInt(stored), engine::FormatInt(l.fallback));
+    prefs.SetInt(l.key, l.fallback);
+  }
+  struct Amount {
+    std::string_view key;
+    float fallback;
+    bool (*playable)(float);
+  };
+  const auto finite = [](float v) { return static_cast<bool>(std::isfinite(v)); };
+  for (const Amount& a :
+       {Amount{keys::kCoinsTotal, keys::kCoinsTotalDefault, finite},
+        Amount{keys::kSpeedCoins, keys::kSpeedCoinsDefault, PositiveAmount},
+        Amount{keys::kDiggerWorkerCoins, keys::kDiggerWorkerCoinsDefault, PositiveAmount},
+        Amount{keys::kEarningCoins, keys::kEarningCoinsDefault, PositiveAmount},
+        Amount{keys::kRateOfCurrentWorkDoing, keys::kRateOfCurrentWorkDoingDefault, PositiveAmount},
+        Amount{keys::kTimeToCompleteLevel, keys::kTimeToCompleteLevelDefault, PositiveAmount}}) {
+    const float stored = prefs.GetFloat(a.key, a.fallback);
+    if (a.playable(stored)) continue;
+    refuse(a.key, engine::FormatGeneral(stored), engine::FormatGeneral(a.fallback));
+    prefs.SetFloat(a.key, a.fallback);
+  }
+}
+
+// A purchase needs a price that is a finite positive number the balance covers; levels past
+// what 32-bit numbers can price (a NaN or infinite price) buy nothing.
+bool Economy::Affordable(float price) const {
+  return PositiveAmount(price) && price <= coinsTotal;
+}
+
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
@@ -191,7 +246,7 @@ void Economy::SeedWorkPace(float coins_per_second) {
 // Each purchase charges its price even when the dig site has no use for the step; a scene
 // without a dig site logs the missing manager and the purchase still completes.
 void Economy::AddSpeed() {
-  if (speedCoins > coinsTotal) return;
+  if (!Affordable(speedCoins)) return;
   coinsTotal -= speedCoins;
   speedLvl = OneUp(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
@@ -199,7 +254,7 @@ void Economy::AddSpeed() {
 }
 
 void Economy::AddDiggerWorker() {
-  if (diggerWorkerCoins > coinsTotal) return;
+  if (!Affordable(diggerWorkerCoins)) return;
   coinsTotal -= diggerWorkerCoins;
   diggerLvl = OneUp(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
@@ -207,7 +262,7 @@ void Economy::AddDiggerWorker() {
 }
 
 void Economy::AddBuilderWorker() {
-  if (earningCoins > coinsTotal) return;
+  if (!Affordable(earningCoins)) return;
   coinsTotal -= earningCoins;
   earningLvl = OneUp(earningLvl);
   GenerateComplexity("EARN");
@@ -226,7 +281,9 @@ void Economy::GenerateComplexity(std::string_view value) {
     // The income grows by log10(L) / L of itself: multiply, divide, add.
     const float r = rateOfCurrentWorkDoing;
     const float level = static_cast<float>(earningLvl);
-    rateOfCurrentWorkDoing = r + r * std::log10(level) / level;
+    // A level wrapped past the largest int gives no number: the income stays as it was.
+    if (const float grown = r + r * std::log10(level) / level; PositiveAmount(grown))
+      rateOfCurrentWorkDoing = grown;
     earningCoins = UpgradePrice(earningLvl, levelNo, EarnMultiplier(earningLvl));
   }
   SavePrefs();
@@ -244,9 +301,14 @@ void Economy::StartLevelBar() {
   levelFillBar->fillAmount = 0;
   // A bar still running from before keeps running; each one completes on its own.
   std::weak_ptr<int> alive = alive_.Watch();
-  engine().tweens().Fill(*levelFillBar, 1.0f, timeToCompleteLevel).OnComplete([this, alive] {
-    if (!alive.expired()) LevelBarComplete();
-  });
+  // Linear: the bar shows the time left as it is, without seeming to stall near the end.
+  engine()
+      .tweens()
+      .Fill(*levelFillBar, 1.0f, timeToCompleteLevel)
+      .SetEase(engine::Ease::kLinear)
+      .OnComplete([this, alive] {
+        if (!alive.expired()) LevelBarComplete();
+      });
 }
 
 void Economy::LevelBarComplete() {
@@ -264,7 +326,10 @@ void Economy::GenerateRewardForLevelCompletion() {
       break;
     }
   }
-  const float reward = sum / divisor;
+  float reward = sum / divisor;
+  // Prices that levels past the largest int could not price give no number: no reward then,
+  // rather than a balance that is no number either.
+  if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
   SetText(rewardForLevelCompletionTxt,
           "Level Completion Reward $" + ToKMB(reward) + "\n X2 $" + ToKMB(reward + reward));

@@ -106,6 +106,8 @@ class Economy : public engine::Component {
   static std::string ToKMB(float num);
 
  private:
+  void RefuseUnplayableValues();
+  bool Affordable(float price) const;
   // Completion of one bar: the reward, then the panel.
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.

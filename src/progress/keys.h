@@ -22,6 +22,9 @@ inline constexpr int kDiggerManCountDefault = 0;
 // Walking and animation speed factor of the digger men.
 inline constexpr std::string_view kDiggerManSpeed = "diggerManSpeed";
 inline constexpr float kDiggerManSpeedDefault = 1.0f;
+// The fastest stored speed played: some 40,000 purchases of +0.025, far past what any player
+// affords, and slow enough that a frame never plays more dig strokes than the animator allows.
+inline constexpr float kDiggerManSpeedMax = 1000.0f;
 // Read at start-up but never written; nothing depends on them.
 inline constexpr std::string_view kBulldozerCount = "bulldozerCount";
 inline constexpr int kBulldozerCountDefault = -1;

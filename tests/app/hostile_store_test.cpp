@@ -9,13 +9,16 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/bot.h"
 #include "content/scenes.h"
+#include "digging/dig_manager.h"
 #include "platform/engine.h"
 #include "progress/economy.h"
 
@@ -29,10 +32,18 @@ struct Row {
   const char* value;  // an SQL literal
 };
 
+// What the game played after refusing a value: checked on the running managers.
+using Played = std::function<void(const Economy&, const DigManager&)>;
+
 struct HostileCase {
   const char* name;
   std::vector<Row> rows;
-  const char* warning;  // a fragment of the warning the game must log about it, if any
+  const char* warning;  // a fragment of the one warning the game must log about it, if any
+  Played played = {};
+};
+
+const Played kStartingSpeed = [](const Economy&, const DigManager& d) {
+  EXPECT_EQ(d.diggerManSpeed, 1.0f);
 };
 
 const HostileCase kCases[] = {
@@ -50,21 +61,27 @@ const HostileCase kCases[] = {
       {"totalPartsHaveBuildBuilding0Hut", "int", "-7"},
       {"currentDigArea", "int", "-1"},
       {"currentDigTargets", "int", "-61"}},
-     nullptr},
+     "the stored digger count -5 cannot be used (\"diggerManCount\")",
+     [](const Economy&, const DigManager& d) { EXPECT_EQ(d.diggerManCount, 0); }},
     {"economy at infinity",
      {{"_oncePrefs", "int", "1"},
       {"_coinsTotal", "float", "9e999"},
       {"_speedCoins", "float", "-9e999"},
       {"_timeToCompleteLevel", "float", "9e999"},
       {"_rateOfCurrentWorkDoing", "float", "9e999"}},
-     nullptr},
+     "the stored value -Infinity of \"_speedCoins\" cannot be played; playing on with 1",
+     [](const Economy& e, const DigManager&) {
+       EXPECT_EQ(e.timeToCompleteLevel, 40.0f);
+       EXPECT_TRUE(std::isfinite(e.rateOfCurrentWorkDoing));
+     }},
     {"level numbers at the limits",
      {{"_oncePrefs", "int", "1"},
       {"_levelNo", "int", "2147483647"},
       {"_speedLvl", "int", "2147483647"},
       {"_diggerLvl", "int", "-2147483648"},
       {"_coinsTotal", "float", "3.4028234e38"}},
-     nullptr},
+     "the stored value -2147483648 of \"_diggerLvl\" cannot be played; playing on with 1",
+     [](const Economy& e, const DigManager&) { EXPECT_GE(e.diggerLvl, 1); }},
     {"every level at the largest int, levels over in a second",
      {{"_oncePrefs", "int", "1"},
       {"_coinsTotal", "float", "3.4028234e38"},
@@ -83,12 +100,58 @@ const HostileCase kCases[] = {
      nullptr},
     {"no time for a level",
      {{"_oncePrefs", "int", "1"}, {"_timeToCompleteLevel", "float", "0"}},
-     nullptr},
+     "the stored value 0 of \"_timeToCompleteLevel\" cannot be played; playing on with 40",
+     [](const Economy& e, const DigManager&) { EXPECT_EQ(e.timeToCompleteLevel, 40.0f); }},
     {"digger men at infinite speed",
      {{"diggerManSpeed", "float", "9e999"}},
      "the stored digger speed Infinity cannot be used"},
-    {"digger men at an absurd speed", {{"diggerManSpeed", "float", "1e30"}}, nullptr},
-    {"digger men walking backwards", {{"diggerManSpeed", "float", "-1"}}, nullptr},
+    {"digger men at an absurd speed",
+     {{"diggerManSpeed", "float", "1e30"}},
+     "cannot be used (\"diggerManSpeed\")",
+     kStartingSpeed},
+    {"digger men walking backwards",
+     {{"diggerManSpeed", "float", "-1"}},
+     "the stored digger speed -1 cannot be used (\"diggerManSpeed\")",
+     kStartingSpeed},
+    {"digger men standing still",
+     {{"diggerManSpeed", "float", "0"}},
+     "the stored digger speed 0 cannot be used (\"diggerManSpeed\")",
+     kStartingSpeed},
+    {"digger men at a sub-normal speed",
+     {{"diggerManSpeed", "float", "1e-40"}},
+     "cannot be used (\"diggerManSpeed\")",
+     kStartingSpeed},
+    {"digger men just inside the fastest speed",
+     {{"diggerManSpeed", "float", "999"}},
+     nullptr,
+     [](const Economy&, const DigManager& d) { EXPECT_GE(d.diggerManSpeed, 999.0f); }},
+    {"digger count wrapped by a purchase at the largest int",
+     {{"diggerManCount", "int", "-2147483648"}},
+     "the stored digger count -2147483648 cannot be used (\"diggerManCount\")",
+     [](const Economy&, const DigManager& d) { EXPECT_EQ(d.diggerManCount, 0); }},
+    {"no income",
+     {{"_oncePrefs", "int", "1"}, {"_rateOfCurrentWorkDoing", "float", "0"}},
+     "the stored value 0 of \"_rateOfCurrentWorkDoing\" cannot be played; playing on with 0.01",
+     [](const Economy& e, const DigManager&) { EXPECT_EQ(e.rateOfCurrentWorkDoing, 0.01f); }},
+    {"level number zero",
+     {{"_oncePrefs", "int", "1"}, {"_levelNo", "int", "0"}},
+     "the stored value 0 of \"_levelNo\" cannot be played; playing on with 1",
+     [](const Economy& e, const DigManager&) { EXPECT_GE(e.levelNo, 1); }},
+    // The next price of each upgrade wraps its level product below zero: no number at all.
+    {"levels whose next price is not a number",
+     {{"_oncePrefs", "int", "1"},
+      {"_coinsTotal", "float", "3.4028234e38"},
+      {"_speedLvl", "int", "46340"},
+      {"_diggerLvl", "int", "46340"},
+      {"_earningLvl", "int", "46340"},
+      {"_speedCoins", "float", "1"},
+      {"_diggerWorkerCoins", "float", "1"},
+      {"_earningCoins", "float", "1"}},
+     nullptr,
+     [](const Economy& e, const DigManager&) {
+       EXPECT_EQ(e.speedLvl, 46341);
+       EXPECT_TRUE(std::isnan(e.speedCoins));
+     }},
     {"a float too large for 32 bits",
      {{"_coinsTotal", "float", "1e300"}},
      "skipped key \"_coinsTotal\""},
@@ -144,11 +207,25 @@ TEST_P(HostileStore, PlayScenePlaysOnWhateverTheFileHolds) {
       bot.Tick(e);
       e.prefs().Tick(e.time().unscaledTime());
     }
-    ASSERT_NE(Economy::Instance.get(), nullptr);
+    Economy* econ = Economy::Instance.get();
+    ASSERT_NE(econ, nullptr);
+    ASSERT_NE(DigManager::instance.get(), nullptr);
+    // A player presses every upgrade once more, whatever its price shows.
+    for (auto& o : e.objects())
+      if (auto* b = o->GetComponent<engine::Button>())
+        for (const auto& binding : b->bindings())
+          if (binding.operation.rfind("Add", 0) == 0) b->Press();
+    // A balance at the largest float may overflow with a reward; it must never become NaN.
+    EXPECT_FALSE(std::isnan(econ->coinsTotal)) << "the balance is " << econ->coinsTotal;
+    if (c.played) c.played(*econ, *DigManager::instance);
     EXPECT_TRUE(e.prefs().Flush());
   }
   if (c.warning) {
-    EXPECT_TRUE(log->Contains(engine::LogLevel::kWarning, c.warning)) << c.warning;
+    int said = 0;
+    for (const engine::LogLine& line : log->lines())
+      said += line.level == engine::LogLevel::kWarning &&
+              line.text.find(c.warning) != std::string::npos;
+    EXPECT_EQ(said, 1) << "the warning \"" << c.warning << "\" should come once";
   }
 }
 

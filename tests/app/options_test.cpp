@@ -1,11 +1,14 @@
 // The command line: what it accepts, and a clear one-line reason for what it refuses.
 #include <gtest/gtest.h>
 
+#include <pwd.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 
 #include "app/options.h"
@@ -227,6 +230,47 @@ TEST(Options, BinaryExitsWithOneWhenProgressCouldNotBeSaved) {
   EXPECT_NE(r.output.find("prefs.sqlite3"), std::string::npos)
       << "the message names the store: " << r.output;
   EXPECT_NE(r.output.find("progress could not be saved"), std::string::npos) << r.output;
+}
+
+// Where the profile lives by default, by the XDG rules: an absolute XDG_DATA_HOME, else HOME,
+// else the home folder of the password database (HOME unset, as for a service).
+TEST(Options, DefaultProfileFolderFollowsTheXdgRules) {
+  const passwd* pw = ::getpwuid(::getuid());
+  ASSERT_NE(pw, nullptr);
+  const std::string from_passwd = std::string(pw->pw_dir) + "/.local/share/digsite";
+  struct Case {
+    const char* xdg;   // nullptr: unset
+    const char* home;  // nullptr: unset
+    std::string expected;
+  };
+  const Case kCases[] = {
+      {"/data", "/home/p", "/data/digsite"},
+      {"relative/data", "/home/p", "/home/p/.local/share/digsite"},
+      {"", "/home/p", "/home/p/.local/share/digsite"},
+      {nullptr, "/home/p", "/home/p/.local/share/digsite"},
+      {"relative/data", nullptr, from_passwd},
+      {nullptr, nullptr, from_passwd},
+  };
+  auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const std::optional<std::string> xdg = saved("XDG_DATA_HOME"), home = saved("HOME");
+  auto set = [](const char* name, const char* value) {
+    if (value)
+      ::setenv(name, value, 1);
+    else
+      ::unsetenv(name);
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(std::string("XDG_DATA_HOME=") + (c.xdg ? c.xdg : "(unset)") +
+                 " HOME=" + (c.home ? c.home : "(unset)"));
+    set("XDG_DATA_HOME", c.xdg);
+    set("HOME", c.home);
+    EXPECT_EQ(app::DefaultProfileDir(), c.expected);
+  }
+  set("XDG_DATA_HOME", xdg ? xdg->c_str() : nullptr);
+  set("HOME", home ? home->c_str() : nullptr);
 }
 
 }  // namespace

@@ -340,6 +340,19 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   EXPECT_NE(text.find("away earnings: 2 collected"), std::string::npos);
   EXPECT_NE(text.find("sessions of 2 min play and 3 min away"), std::string::npos);
   EXPECT_NE(text.find(">time of day<"), std::string::npos);
+
+  // Sessions with no time between them are restarts only: the whole day is played.
+  ASSERT_EQ(app::Simulate({"--hours", "0.1", "--sessions", "2m,0s", "--csv", csv.string(), "--plot",
+                           svg.string()}),
+            0);
+  std::istringstream again(ReadAll(csv));
+  std::string last;
+  while (std::getline(again, line)) last = line;
+  const auto f = Split(last);
+  ASSERT_EQ(f.size(), 18u) << last;
+  EXPECT_DOUBLE_EQ(std::stod(f[1]), 360);
+  EXPECT_DOUBLE_EQ(std::stod(f[16]), 360);
+  EXPECT_EQ(ReadAll(svg).find("<rect class=\"away\""), std::string::npos);
 }
 
 TEST_F(SimulateRun, NamedProfileIsPlayedOnAndKept) {

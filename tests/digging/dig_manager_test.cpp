@@ -105,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(StoredCounts, DigManagerBringIn,
                          testing::Values(BringInCase{0, {5}}, BringInCase{3, {5, 11, 18, 26}},
                                          BringInCase{9, {5, 11, 18, 26, 35, 45, 56, 68, 81, 95}},
                                          BringInCase{25, {5, 11, 18, 26, 35, 45, 56, 68, 81, 95}},
-                                         BringInCase{-3, {}}));
+                                         // Refused: brought in as on a new save.
+                                         BringInCase{-3, {5}}));
 
 TEST(DigManagerBringIn, PurchasesDuringTheBringInActivateAtOnce) {
   Scene s;
@@ -421,6 +422,7 @@ struct WorkerCase {
   int storedCount;
   int wantActive;  // man activated at once, -1 for none
   bool logged;
+  int countAfter;  // the count after the purchase
   friend std::ostream& operator<<(std::ostream& os, const WorkerCase& c) {
     return os << "stored count " << c.storedCount;
   }
@@ -434,17 +436,20 @@ TEST_P(DigManagerAddWorker, OneMoreManUpToTheTenth) {
   s.e.prefs().SetInt("diggerManCount", c.storedCount);
   s.e.Step();
   s.dm->AddWorker();
-  EXPECT_EQ(s.e.prefs().GetInt("diggerManCount"), c.storedCount + 1);
-  EXPECT_EQ(s.dm->diggerManCount, c.storedCount + 1);
+  EXPECT_EQ(s.e.prefs().GetInt("diggerManCount"), c.countAfter);
+  EXPECT_EQ(s.dm->diggerManCount, c.countAfter);
   for (int m = 0; m < 10; ++m) EXPECT_EQ(s.man(m).activeSelf(), m == c.wantActive) << "man " << m;
   EXPECT_EQ(s.log->Count("Active Bulldozer here or do something else - digger 10 Completed"),
             c.logged ? 1 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(StoredCounts, DigManagerAddWorker,
-                         testing::Values(WorkerCase{0, 1, false}, WorkerCase{5, 6, false},
-                                         WorkerCase{8, 9, false}, WorkerCase{9, -1, true},
-                                         WorkerCase{14, -1, true}, WorkerCase{-5, -1, false}));
+                         testing::Values(WorkerCase{0, 1, false, 1}, WorkerCase{5, 6, false, 6},
+                                         WorkerCase{8, 9, false, 9}, WorkerCase{9, -1, true, 10},
+                                         WorkerCase{14, -1, true, 15},
+                                         // Refused at start: played as 0, so the purchase
+                                         // brings man 1 (man 0 comes on his schedule).
+                                         WorkerCase{-5, 1, false, 1}));
 
 TEST(DigManagerAddWorker, TenthPurchaseOnlyLogsWhenAllMenWork) {
   Scene s;

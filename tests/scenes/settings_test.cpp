@@ -45,10 +45,14 @@ struct RealGame : Game {
     e().input().Tap(engine::Key::kEscape);
     e().Step();
   }
-  bool Showing(const char* name) {
+  engine::GameObject* Object(const char* name) {
     engine::GameObject* o = nullptr;
     for (auto& obj : e().objects())
       if (obj->name() == name) o = obj.get();
+    return o;
+  }
+  bool Showing(const char* name) {
+    engine::GameObject* o = Object(name);
     return o && o->activeInHierarchy();
   }
 };
@@ -97,6 +101,22 @@ TEST(Settings, AdvertsGoOnlyAfterTheConfirmation) {
   g.Tap("SettingBtn");
   EXPECT_TRUE(g.Showing("BtnSound"));
   EXPECT_FALSE(g.Showing("BtnRemoveAds"));
+}
+
+// In the play scene the question comes up over the settings it was asked from.
+TEST(Settings, TheAdsQuestionShowsOverThePlaySettings) {
+  RealGame g;
+  g.Open("GamePlay");
+  g.Tap("BtnPause");
+  g.Tap("SettingBtn");
+  g.Tap("BtnRemoveAds");
+  engine::GameObject* ask = g.Object("dailRemoveAds");
+  ASSERT_NE(ask, nullptr);
+  EXPECT_TRUE(ask->GetComponent<engine::Dialog>()->shown());
+  g.Tap("BtnRemoveAdsYes");
+  EXPECT_TRUE(Tavlin::Ads::Instance->AdsRemoved());
+  EXPECT_FALSE(g.Showing("BtnRemoveAds"));
+  EXPECT_TRUE(g.Showing("pnSetting"));
 }
 
 // The switch silences every sound through the listener, keeps its own key (the settings

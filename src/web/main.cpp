@@ -1,0 +1,352 @@
+// The game in a browser page: the same engine, scenes and renderer as the desktop window, with
+// the page's canvas (WebGL 2) for the window, touch and mouse for presses, the page's visibility
+// for pause, IndexedDB under the store's file, Web Audio for sound and the console for the log.
+// The page (web/site/index.html) loads the navigation module first, then this one.
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui_dump.h"
+#include "content/scenes.h"
+#include "frontend/frame_stats.h"
+#include "frontend/particles.h"
+#include "frontend/renderer.h"
+#include "frontend/scene_walk.h"
+#include "frontend/ui_layout.h"
+#include "platform/engine.h"
+#include "web/page.h"
+#include "web/web_audio.h"
+
+namespace {
+
+// Where the store's file lives: a folder the page keeps in IndexedDB.
+constexpr const char* kStoreFile = "/prefs/prefs.sqlite3";
+
+// "level<TAB>text", as the desktop's --log file has it, to the matching console method.
+class ConsoleLogSink : public engine::LogSink {
+ public:
+  void Write(engine::LogLevel level, std::string_view text) override {
+    const std::string line = std::string(engine::LogLevelName(level)) + "\t" + std::string(text);
+    web::ConsoleLine(static_cast<int>(level), line);
+  }
+};
+
+struct Game {
+  engine::Engine engine;
+  frontend::Fonts fonts;
+  std::unique_ptr<frontend::Renderer> renderer;
+  frontend::BurstTracker bursts;
+  frontend::ParticleField particles;
+  frontend::FrameScene scene;
+  std::vector<frontend::UiItem> ui;
+  web::WebAudio audio;
+  int dw = 0, dh = 0;    // canvas size in device pixels
+  double dpr = 1;        // device pixels per CSS pixel
+  double last_ms = 0;    // time of the previous frame
+  bool hidden = false;   // the page is in the background: no frames, the store flushed
+  bool to_menu = false;  // the game asked to quit: a page cannot close, so it starts over
+  bool first_frame = true;
+  uint64_t shown = 0, shown_ui = 0;  // signatures of the frame on screen
+  double shown_at = 0;
+  long frames_drawn = 0;
+  bool wake_wanted = false;
+  bool space = false, w = false, s = false, up = false, down = false, escape = false;
+
+  void SyncSize();
+  void SaveStore();
+  void Press(double css_x, double css_y);
+  void ApplyKeys();
+  void Frame();
+};
+
+Game* g_game = nullptr;
+
+void Game::SyncSize() {
+  double css_w = 0, css_h = 0;
+  emscripten_get_element_css_size("#canvas", &css_w, &css_h);
+  dpr = emscripten_get_device_pixel_ratio();
+  if (dpr <= 0) dpr = 1;
+  const int w_px = static_cast<int>(std::lround(css_w * dpr));
+  const int h_px = static_cast<int>(std::lround(css_h * dpr));
+  if (w_px <= 0 || h_px <= 0) return;
+  const web::Insets in = web::SafeAreaInsets();
+  if (w_px != dw || h_px != dh) {
+    dw = w_px;
+    dh = h_px;
+    emscripten_set_canvas_element_size("#canvas", dw, dh);
+  }
+  engine::Screen& screen = engine.screen();
+  screen.SetSize(dw, dh);
+  // The UI's rectangles start at the lower-left corner.
+  const float left = static_cast<float>(in.left * dpr), right = static_cast<float>(in.right * dpr);
+  const float top = static_cast<float>(in.top * dpr), bottom = static_cast<float>(in.bottom * dpr);
+  screen.safeArea = {left, bottom, static_cast<float>(dw) - left - right,
+                     static_cast<float>(dh) - top - bottom};
+  // A CSS pixel is about 1/160 inch on a phone.
+  screen.dpi = static_cast<float>(160.0 * dpr);
+}
+
+void Game::SaveStore() {
+  engine.prefs().Flush();
+  web::PersistStore();
+}
+
+void Game::Press(double css_x, double css_y) {
+  const float px = static_cast<float>(css_x * dpr);
+  const float py = static_cast<float>(dh) - static_cast<float>(css_y * dpr);
+  // Lay out again so the press meets the UI as it stands now, not as last drawn.
+  frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
+  frontend::PressAt(ui, px, py);
+}
+
+void Game::ApplyKeys() {
+  engine::Input& in = engine.input();
+  in.SetKey(engine::Key::kSpace, space);
+  in.SetKey(engine::Key::kW, w);
+  in.SetKey(engine::Key::kS, s);
+  in.SetKey(engine::Key::kUp, up);
+  in.SetKey(engine::Key::kDown, down);
+  in.SetKey(engine::Key::kEscape, escape);
+  const bool fwd = w || up, back = s || down;
+  in.SetAxis("Vertical", fwd == back ? 0.0f : (fwd ? 1.0f : -1.0f));
+}
+
+void Game::Frame() {
+  if (to_menu) {
+    to_menu = false;
+    engine.LoadScene(0);
+  }
+  const double now = emscripten_get_now();
+  double dt = (now - last_ms) / 1000.0;
+  last_ms = now;
+  if (first_frame || dt <= 0) dt = 1.0 / 60.0;
+  if (hidden) return;
+  SyncSize();
+  ApplyKeys();
+  // The engine cuts a long gap (a hitch, a tab in the background) to its largest step.
+  engine.Step(dt);
+  const bool was_dirty = engine.prefs().dirty();
+  engine.prefs().Tick(engine.time().unscaledTime());
+  if (was_dirty && !engine.prefs().dirty()) web::PersistStore();
+
+  const bool wake = engine.app().sleepTimeout == engine::AppServices::kNeverSleep;
+  if (wake != wake_wanted) {
+    wake_wanted = wake;
+    web::WantWakeLock(wake);
+  }
+
+  frontend::WalkScene(engine, bursts, scene);
+  for (const frontend::Burst& b : scene.bursts) particles.Spawn(b);
+  particles.Step(engine.time().deltaTime());
+  audio.Drain(scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
+  particles.Append(scene);
+  ui.clear();
+  for (const engine::GameObject* c : scene.canvases)
+    frontend::LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), ui);
+  // A screen where nothing moved keeps the picture it shows: the page shows the last frame
+  // drawn until the next one. While the game clock stands, the world is drawn a few times a
+  // second (wheels still turn); the UI, which answers the player, at once.
+  constexpr double kStoppedClockFrameGap = 0.25;
+  const uint64_t ui_signature = renderer->BuildUi(ui, fonts);
+  const int size[2] = {dw, dh};
+  uint64_t signature =
+      frontend::FoldSignature(scene.Signature(), &ui_signature, sizeof ui_signature);
+  signature = frontend::FoldSignature(signature, size, sizeof size);
+  const double t = engine.time().unscaledTime();
+  if (!first_frame &&
+      (signature == shown || (engine.time().timeScale() == 0 && ui_signature == shown_ui &&
+                              t - shown_at < kStoppedClockFrameGap)))
+    return;
+  renderer->BeginFrame(dw, dh);
+  renderer->DrawWorld(scene);
+  renderer->DrawUi(fonts);
+  shown = signature;
+  shown_ui = ui_signature;
+  shown_at = t;
+  ++frames_drawn;
+  if (first_frame) {
+    first_frame = false;
+    web::FirstFrameShown();
+  }
+}
+
+// --- page events ------------------------------------------------------------------------------
+
+EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent* e, void*) {
+  web::UnlockAudio();
+  for (int i = 0; i < e->numTouches; ++i) {
+    const EmscriptenTouchPoint& t = e->touches[i];
+    if (t.isChanged) g_game->Press(t.targetX, t.targetY);
+  }
+  return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
+}
+
+EM_BOOL OnSwallowTouch(int, const EmscriptenTouchEvent*, void*) {
+  return EM_TRUE;
+}
+
+EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
+  web::UnlockAudio();
+  if (e->button == 0) g_game->Press(e->targetX, e->targetY);
+  return EM_TRUE;
+}
+
+EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
+  Game& g = *g_game;
+  const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
+  if (held) web::UnlockAudio();
+  const std::string code = e->code;
+  if (code == "Space")
+    g.space = held;
+  else if (code == "KeyW")
+    g.w = held;
+  else if (code == "KeyS")
+    g.s = held;
+  else if (code == "ArrowUp")
+    g.up = held;
+  else if (code == "ArrowDown")
+    g.down = held;
+  else if (code == "Escape") {
+    g.escape = held;
+    if (held && !e->repeat) {
+      frontend::LayoutUi(g.engine, g.engine.screen(), g.engine.time().unscaledTime(), g.ui);
+      if (engine::Button* b = frontend::FindBoundButton(g.ui, "BtnPause")) b->Press();
+    }
+  } else {
+    return EM_FALSE;
+  }
+  return EM_TRUE;
+}
+
+EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
+  Game& g = *g_game;
+  const bool hidden = e->hidden != 0;
+  if (hidden && !g.hidden) g.SaveStore();  // the phone may end the page from the background
+  g.hidden = hidden;
+  if (!hidden && g.wake_wanted) web::WantWakeLock(true);  // the browser drops it when hidden
+  return EM_FALSE;
+}
+
+EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
+  g_game->SyncSize();
+  return EM_FALSE;
+}
+
+const char* OnBeforeUnload(int, const void*, void*) {
+  g_game->SaveStore();
+  return nullptr;  // never asks the player to stay
+}
+
+void FrameCallback() {
+  g_game->Frame();
+}
+
+}  // namespace
+
+// --- for the page and its tests ---------------------------------------------------------------
+
+extern "C" {
+
+// Flushes the store and hands it to the page's storage (the page calls this on pagehide).
+EMSCRIPTEN_KEEPALIVE void digsite_save() {
+  if (g_game) g_game->SaveStore();
+}
+
+// The game's own frame counter, and how many of its frames were drawn (a still screen keeps
+// its picture).
+EMSCRIPTEN_KEEPALIVE double digsite_frames() {
+  return g_game ? static_cast<double>(g_game->engine.time().frameCount()) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
+  return g_game ? static_cast<double>(g_game->frames_drawn) : 0;
+}
+
+// A stored value as the game reads it ("int" or "float" type), or NaN when absent.
+EMSCRIPTEN_KEEPALIVE double digsite_pref(const char* key, int is_float) {
+  if (!g_game || !g_game->engine.prefs().HasKey(key)) return NAN;
+  engine::PrefStore& p = g_game->engine.prefs();
+  return is_float ? static_cast<double>(p.GetFloat(key)) : p.GetInt(key);
+}
+
+// The desktop's UI dump (app/ui_dump.h) of the page as laid out now, in device pixels.
+EMSCRIPTEN_KEEPALIVE const char* digsite_ui_dump() {
+  static std::string out;
+  out = g_game ? app::UiDump(g_game->engine).dump() : "{}";
+  return out.c_str();
+}
+
+}  // extern "C"
+
+int main() {
+  g_game = new Game();
+  Game& g = *g_game;
+  engine::Engine& e = g.engine;
+  e.log().AddSink(std::make_shared<ConsoleLogSink>());
+  // The page mounted the store's folder and loaded it from IndexedDB before main.
+  e.prefs().Open(kStoreFile);
+  e.app().set_quit_handler([&g] { g.to_menu = true; });
+  e.set_on_scene_change([&g] { g.SaveStore(); });
+
+  const std::vector<std::string> dirs = frontend::DefaultFontDirs();
+  const auto regular = frontend::FindFontFile(false, dirs);
+  const auto bold = frontend::FindFontFile(true, dirs);
+  if (regular) g.fonts.regular = frontend::Font::Load(*regular, g.fonts.atlas);
+  if (bold) g.fonts.bold = frontend::Font::Load(*bold, g.fonts.atlas);
+  if (!g.fonts.regular) {
+    e.log().Error("the page's font is missing; the game cannot show its UI");
+    web::ShowFailure("The game's font did not load.");
+    return 1;
+  }
+
+  EmscriptenWebGLContextAttributes attrs;
+  emscripten_webgl_init_context_attributes(&attrs);
+  attrs.majorVersion = 2;
+  attrs.minorVersion = 0;
+  attrs.depth = EM_TRUE;
+  attrs.stencil = EM_FALSE;
+  attrs.antialias = EM_FALSE;  // as on the desktop: multisampling doubles a software frame
+  attrs.alpha = EM_FALSE;
+  attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
+  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
+  if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
+    e.log().Error("this browser has no WebGL 2");
+    web::ShowFailure("This browser cannot show the game: it has no WebGL 2.");
+    return 1;
+  }
+  std::vector<frontend::MipChain> textures;
+  for (int t = 0; t < frontend::kTextureCount; ++t) textures.push_back(frontend::PaintMips(t));
+  g.renderer = std::make_unique<frontend::Renderer>();
+  std::string error;
+  if (!g.renderer->Init(true, textures, &error)) {
+    e.log().Error("cannot draw: " + error);
+    web::ShowFailure("This browser cannot show the game.");
+    return 1;
+  }
+  g.SyncSize();
+
+  emscripten_set_touchstart_callback("#canvas", nullptr, EM_FALSE, OnTouchStart);
+  emscripten_set_touchmove_callback("#canvas", nullptr, EM_FALSE, OnSwallowTouch);
+  emscripten_set_touchend_callback("#canvas", nullptr, EM_FALSE, OnSwallowTouch);
+  emscripten_set_mousedown_callback("#canvas", nullptr, EM_FALSE, OnMouseDown);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+  emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnKey);
+  emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
+  emscripten_set_beforeunload_callback(nullptr, OnBeforeUnload);
+
+  content::RegisterScenes(e);
+  g.last_ms = emscripten_get_now();
+  const std::string start = web::StartScene();
+  if (!start.empty() && e.SceneIndex(start) < 0)
+    e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
+  if (!start.empty() && e.SceneIndex(start) >= 0)
+    e.LoadScene(start);
+  else
+    e.LoadScene(0);
+  emscripten_set_main_loop(FrameCallback, 0, false);
+  return 0;
+}

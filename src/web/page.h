@@ -1,0 +1,34 @@
+// What the game asks of its page: the console, the safe area, the store's storage, the screen
+// wake lock, new tabs, and the signs the page and its tests wait for.
+#pragma once
+
+#include <string>
+
+namespace web {
+
+// One log line to the console: console.log, console.warn or console.error by level.
+void ConsoleLine(int level, const std::string& line);
+
+// The page's env(safe-area-inset-*) in CSS pixels.
+struct Insets {
+  double top = 0, right = 0, bottom = 0, left = 0;
+};
+Insets SafeAreaInsets();
+
+// Writes the store's folder to IndexedDB (in the background; writes asked for meanwhile follow).
+void PersistStore();
+
+// Keeps the screen on (Screen Wake Lock, where the browser has it) or lets it sleep again.
+void WantWakeLock(bool on);
+
+// Resumes the sound output; browsers allow that only from a touch, click or key.
+void UnlockAudio();
+
+// The page address's "start" parameter (?start=GamePlay), as the desktop's --start-scene;
+// empty when there is none.
+std::string StartScene();
+
+void FirstFrameShown();
+void ShowFailure(const std::string& text);
+
+}  // namespace web
