@@ -22,7 +22,8 @@ namespace {
 using engine::TextAlign;
 
 constexpr Color kDim{0, 0, 0, 0.6f};
-constexpr Color kLockShade{0.05f, 0.06f, 0.10f, 0.72f};
+// Opaque, so that a closed level's number does not show around its padlock.
+constexpr Color kLockShade{0.16f, 0.18f, 0.24f, 1};
 
 // A background in the game's colours: sky above, a band of grass and one of soil below.
 void Backdrop(engine::Engine& e, engine::Transform* root) {
@@ -34,7 +35,7 @@ void Backdrop(engine::Engine& e, engine::Transform* root) {
 
 void Title(engine::Engine& e, engine::Transform* root, float y, float size) {
   UiText(e, "Title", root, At({0.5f, 1}, {0, y}, {1000, size * 1.6f}), "DIG SITE", size,
-         palette::kSafetyYellow, TextAlign::kCenter, true);
+         palette::kTextDark, TextAlign::kCenter, true);
 }
 
 // A rounded window centred on a dimmed screen; returns the window.
@@ -180,7 +181,7 @@ void BuildMainMenu(engine::Engine& e) {
   reset.dailMainMenu = &main;
 
   // The level selection: ten buttons in rows of three, each with its padlock.
-  auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.55f});
+  auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.8f});
   auto* lt = &levels.transform();
   auto& selection = levels.gameObject().AddComponent<LevelSelection>();
   selection.dailLevelSelection = &levels.gameObject();
@@ -193,7 +194,7 @@ void BuildMainMenu(engine::Engine& e) {
     // The button carries its level number beside it and is bound to that carrier.
     auto& img =
         UiImage(e, "BtnLevel" + std::to_string(i + 1), lt, At({0.5f, 0.5f}, {x, y}, {240, 240}),
-                i % 2 == 0 ? palette::kButtonBlue : palette::kButtonGreen, 28);
+                ReadableFace(i % 2 == 0 ? palette::kButtonBlue : palette::kButtonGreen), 28);
     auto& wiring = img.gameObject().AddComponent<LevelButton>();
     wiring.selection = &selection;
     wiring.levelNo = i + 1;
@@ -251,10 +252,10 @@ void BuildLoading(engine::Engine& e) {
   Backdrop(e, root);
   Title(e, root, -420, 150);
   UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
-         palette::kText, TextAlign::kCenter, true);
+         palette::kTextDark, TextAlign::kCenter, true);
   UiText(e, "Tip", root, At({0.5f, 0.5f}, {0, -160}, {1000, 160}),
          "Finish a building to complete the level.\nMore digger men dig more blocks.", 40,
-         palette::kText);
+         palette::kTextDark);
   auto& bar = UiImage(e, "Bar", root, At({0.5f, 0.5f}, {0, -20}, {860, 70}), {0, 0, 0, 0.45f}, 35);
   auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);
   fill.filled = true;
