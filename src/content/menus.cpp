@@ -78,8 +78,6 @@ engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
   auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 150}),
                        palette::kButtonGreen, "REMOVE", offer, "BtnRemoveAdsYes", 52);
   AlsoToMediator(e, yes, "RemoveAds");
-  // What was bought goes at once: a banner already up comes down too.
-  AlsoToMediator(e, yes, "Hide_Admob_Native_Banner");
   auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 150}),
                         palette::kSteel, "KEEP", offer, "BtnRemoveAdsNo", 52);
   ask->SetActive(false);
