@@ -94,6 +94,13 @@ ordered_json UiDump(engine::Engine& engine) {
     j["rect"] = RectJson(e.rect, screen.height);
     j["canvas"] = CanvasOf(*e.object);
     j["opacity"] = opacity;
+    // A text's own colour, else its image's: what a contrast check needs.
+    const engine::Color c = e.text ? e.text->color : (e.image ? e.image->color : engine::Color{});
+    j["color"] = {c.r, c.g, c.b, c.a};
+    if (e.text && e.image) {
+      const engine::Color b = e.image->color;
+      j["background"] = {b.r, b.g, b.b, b.a};
+    }
     if (e.dialog) j["dialog"] = e.dialog->gameObject().name();
     // What a tap at the centre meets: the element itself (or its button), another piece over
     // it, or the dimmed screen of a dialog shown above it.

@@ -8,7 +8,8 @@
 //    "dialogs": [{"name": "pnLevelComplete", "shown": true}, {"name": .., "shown": false}],
 //    "elements": [{"name": "BtnClaim", "path": "HUD/pnLevelComplete/Window/BtnClaim",
 //                  "kind": "button", "text": "CLAIM", "rect": {"x":..,"y":..,"w":..,"h":..},
-//                  "canvas": "HUD", "opacity": 1, "dialog": "pnLevelComplete",
+//                  "canvas": "HUD", "opacity": 1, "color": [r, g, b, a],
+//                  "dialog": "pnLevelComplete",
 //                  "covered": false, "interactable": true, "pressable": true, "readyIn": 0,
 //                  "operations": ["ClaimReward"]}, ...]}
 // pressable: a tap at the centre reaches the button; covered: the dimmed screen of a dialog

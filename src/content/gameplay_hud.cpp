@@ -126,8 +126,8 @@ Economy& BuildHud(engine::Engine& e) {
   auto& box = UiImage(e, "Window", &panel.transform(), At({0.5f, 0.5f}, {0, 60}, {860, 760}),
                       palette::kPanelSolid, 40);
   auto* bt = &box.transform();
-  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "LEVEL COMPLETE!", 66,
-         palette::kGold, engine::TextAlign::kCenter, true);
+  UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "TIME BONUS!", 66, palette::kGold,
+         engine::TextAlign::kCenter, true);
   econ.rewardForLevelCompletionTxt =
       &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 52, palette::kText,
               engine::TextAlign::kCenter);

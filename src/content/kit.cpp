@@ -1,5 +1,7 @@
 #include "content/kit.h"
 
+#include <cmath>
+
 namespace content {
 
 MaterialRef Mat(const std::string& name, Color c, const std::string& texture) {
@@ -61,7 +63,9 @@ void Figure(engine::Engine& e, engine::Transform& root, Color shirt, Color helme
 
 Anchors At(Vec2 anchor, Vec2 pos, Vec2 size) {
   // Pivot at the centre: pos is where the centre sits relative to the anchor.
-  return {anchor, anchor, {pos.x - size.x / 2, pos.y - size.y / 2},
+  return {anchor,
+          anchor,
+          {pos.x - size.x / 2, pos.y - size.y / 2},
           {pos.x + size.x / 2, pos.y + size.y / 2}};
 }
 
@@ -100,15 +104,43 @@ engine::Text& UiText(engine::Engine& e, const std::string& name, engine::Transfo
   return t;
 }
 
+namespace {
+
+float Luminance(Color c) {
+  auto lin = [](float v) {
+    return v <= 0.03928f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f);
+  };
+  return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
+
+// Light enough for dark text; anything darker carries white text.
+constexpr float kLightFace = 0.45f;
+// Dark enough that white and gold text both reach 4.5 : 1, also while a card glows.
+constexpr float kDarkFace = 0.075f;
+
+}  // namespace
+
+Color ReadableFace(Color c) {
+  if (Luminance(c) >= kLightFace) return c;
+  for (int i = 0; i < 40 && Luminance(c) > kDarkFace; ++i)
+    c = {c.r * 0.95f, c.g * 0.95f, c.b * 0.95f, c.a};
+  return c;
+}
+
+Color LabelOn(Color face) {
+  return Luminance(face) >= kLightFace ? palette::kTextDark : palette::kText;
+}
+
 engine::Button& UiButton(engine::Engine& e, const std::string& name, engine::Transform* parent,
                          const Anchors& a, Color c, const std::string& label,
                          engine::Component& target, const std::string& operation,
                          float label_size) {
-  auto& img = UiImage(e, name, parent, a, c, 28);
+  const Color face = ReadableFace(c);
+  auto& img = UiImage(e, name, parent, a, face, 28);
   auto& b = img.gameObject().AddComponent<engine::Button>();
   b.Bind(target, operation);
   if (!label.empty())
-    UiText(e, "Label", &img.transform(), Fill(8, 8, 8, 8), label, label_size, palette::kText,
+    UiText(e, "Label", &img.transform(), Fill(8, 8, 8, 8), label, label_size, LabelOn(face),
            engine::TextAlign::kCenter, true);
   return b;
 }

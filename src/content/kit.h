@@ -44,8 +44,8 @@ engine::GameObject& Shape(engine::Engine& e, const std::string& name, engine::Tr
                           Vec3 local_pos, Vec3 size, const MaterialRef& m,
                           engine::Mesh mesh = engine::Mesh::kBox);
 // An empty object placed at a local position.
-engine::GameObject& Node(engine::Engine& e, const std::string& name, engine::Transform* parent = nullptr,
-                         Vec3 local_pos = {});
+engine::GameObject& Node(engine::Engine& e, const std::string& name,
+                         engine::Transform* parent = nullptr, Vec3 local_pos = {});
 
 // A worker figure (digger man or builder): torso, head with helmet, arms, legs and a tool,
 // named so the renderer can pose them ("ArmL", "ArmR", "LegL", "LegR", "Tool").
@@ -67,9 +67,16 @@ engine::GameObject& UiNode(engine::Engine& e, const std::string& name, engine::T
 engine::Image& UiImage(engine::Engine& e, const std::string& name, engine::Transform* parent,
                        const Anchors& a, Color c, float radius = 0);
 engine::Text& UiText(engine::Engine& e, const std::string& name, engine::Transform* parent,
-                     const Anchors& a, const std::string& text, float size, Color c = palette::kText,
-                     engine::TextAlign align = engine::TextAlign::kCenter, bool bold = false);
-// A coloured, rounded button bound to a component operation, with a centred label.
+                     const Anchors& a, const std::string& text, float size,
+                     Color c = palette::kText, engine::TextAlign align = engine::TextAlign::kCenter,
+                     bool bold = false);
+// Button faces and their labels stand out from each other by at least 4.5 : 1: a dark or
+// mid colour is darkened until white (and gold) text reads on it; a light one keeps its colour
+// and takes dark text.
+Color ReadableFace(Color c);
+Color LabelOn(Color face);
+// A coloured, rounded button bound to a component operation, with a centred label; its face
+// colour is made readable as above.
 engine::Button& UiButton(engine::Engine& e, const std::string& name, engine::Transform* parent,
                          const Anchors& a, Color c, const std::string& label,
                          engine::Component& target, const std::string& operation,

@@ -22,10 +22,16 @@ namespace {
 using engine::TextAlign;
 
 constexpr Color kDim{0, 0, 0, 0.6f};
-constexpr Color kLockShade{0.05f, 0.06f, 0.10f, 0.72f};
+// Opaque, so that a closed level's number does not show around its padlock.
+constexpr Color kLockShade{0.16f, 0.18f, 0.24f, 1};
 
-// A background in the game's colours: sky above, a band of grass and one of soil below.
-void Backdrop(engine::Engine& e, engine::Transform* root) {
+// A background in the game's colours: sky above, a band of grass and one of soil below. It
+// fills the whole window, behind the portrait column of the scene's own canvas.
+void Backdrop(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Backdrop", -1);
+  canvas.GetComponent<engine::Canvas>()->portraitColumn = false;
+  canvas.GetComponent<engine::Canvas>()->fitSafeArea = false;
+  auto* root = &canvas.transform();
   UiImage(e, "Sky", root, Fill(), {0.53f, 0.78f, 0.96f, 1});
   UiImage(e, "Grass", root, {{0, 0}, {1, 0.34f}, {0, 0}, {0, 0}}, palette::kGrass);
   UiImage(e, "Soil", root, {{0, 0}, {1, 0.2f}, {0, 0}, {0, 0}}, palette::kSoil);
@@ -34,7 +40,7 @@ void Backdrop(engine::Engine& e, engine::Transform* root) {
 
 void Title(engine::Engine& e, engine::Transform* root, float y, float size) {
   UiText(e, "Title", root, At({0.5f, 1}, {0, y}, {1000, size * 1.6f}), "DIG SITE", size,
-         palette::kSafetyYellow, TextAlign::kCenter, true);
+         palette::kTextDark, TextAlign::kCenter, true);
 }
 
 // A rounded window centred on a dimmed screen; returns the window.
@@ -90,7 +96,7 @@ void BuildPrivacy(engine::Engine& e) {
   Tavlin::BuildMediator(e);
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
-  Backdrop(e, root);
+  Backdrop(e);
   Title(e, root, -420, 150);
   auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
   policy.privacyLink = kPrivacyPolicyUrl;
@@ -141,7 +147,7 @@ void BuildMainMenu(engine::Engine& e) {
   source.volume = 0.7f;
   menu.buttonSound = engine::AudioClip::Make("click", 0.08f);
   auto& reset = canvas.AddComponent<ProgressReset>();
-  Backdrop(e, root);
+  Backdrop(e);
 
   // The main panel.
   auto& main = UiNode(e, "dailMainMenu", root, Fill());
@@ -180,7 +186,7 @@ void BuildMainMenu(engine::Engine& e) {
   reset.dailMainMenu = &main;
 
   // The level selection: ten buttons in rows of three, each with its padlock.
-  auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.55f});
+  auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.8f});
   auto* lt = &levels.transform();
   auto& selection = levels.gameObject().AddComponent<LevelSelection>();
   selection.dailLevelSelection = &levels.gameObject();
@@ -193,7 +199,7 @@ void BuildMainMenu(engine::Engine& e) {
     // The button carries its level number beside it and is bound to that carrier.
     auto& img =
         UiImage(e, "BtnLevel" + std::to_string(i + 1), lt, At({0.5f, 0.5f}, {x, y}, {240, 240}),
-                i % 2 == 0 ? palette::kButtonBlue : palette::kButtonGreen, 28);
+                ReadableFace(i % 2 == 0 ? palette::kButtonBlue : palette::kButtonGreen), 28);
     auto& wiring = img.gameObject().AddComponent<LevelButton>();
     wiring.selection = &selection;
     wiring.levelNo = i + 1;
@@ -248,13 +254,13 @@ void BuildMainMenu(engine::Engine& e) {
 void BuildLoading(engine::Engine& e) {
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
-  Backdrop(e, root);
+  Backdrop(e);
   Title(e, root, -420, 150);
   UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
-         palette::kText, TextAlign::kCenter, true);
+         palette::kTextDark, TextAlign::kCenter, true);
   UiText(e, "Tip", root, At({0.5f, 0.5f}, {0, -160}, {1000, 160}),
          "Finish a building to complete the level.\nMore digger men dig more blocks.", 40,
-         palette::kText);
+         palette::kTextDark);
   auto& bar = UiImage(e, "Bar", root, At({0.5f, 0.5f}, {0, -20}, {860, 70}), {0, 0, 0, 0.45f}, 35);
   auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);
   fill.filled = true;

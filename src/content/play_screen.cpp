@@ -514,6 +514,7 @@ void AddPlayScreen(engine::Engine& e) {
 
   // Below the HUD: the cover the play field fades in from.
   auto& cover_canvas = UiCanvas(e, "WaitCover", -10);
+  cover_canvas.GetComponent<engine::Canvas>()->portraitColumn = false;  // the whole window
   auto& cover = UiImage(e, "pnWait", &cover_canvas.transform(), Fill(), palette::kPanelSolid);
   gm.pnWait = &cover.gameObject();
 
@@ -559,11 +560,12 @@ void AddPlayScreen(engine::Engine& e) {
   auto* over =
       Window(e, "dailGameOver", dt, {800, 700}, "GAME OVER", palette::kOrange, gm.dailGameOver);
   Column(e, over, -280, gm, {{"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}});
-  const std::string done_title =
-      level > 0 ? "LEVEL " + std::to_string(level) + " COMPLETE" : "LEVEL COMPLETE";
+  // The finished building ends the level; the economy's timed bonus is a panel of its own.
+  const std::string done_title = "BUILDING FINISHED!";
   auto* done = Window(e, "dialLevelComplete", dt, {860, 900}, done_title, palette::kGold,
                       gm.dialLevelComplete);
-  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}), "The building is finished!", 44);
+  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}),
+         level > 0 ? "Level " + std::to_string(level) + " complete!" : "Level complete!", 48);
   Column(e, done, -350, gm,
          {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}}, &gm.nextBtn);
   // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The

@@ -79,6 +79,15 @@ void Walker::AddMesh(const engine::MeshRenderer& mr, const Xf& xf) {
     scene.opaque[static_cast<size_t>(bucket)].push_back(in);
 }
 
+// A solid squashed to nothing along an axis (a dug block before its first stroke) has no
+// volume to show, and its lighting has no sensible normal: it would draw as a black patch.
+// A plane is flat by nature and only vanishes when it has no area.
+bool Flattened(const engine::MeshRenderer& mr, const engine::Vec3& s) {
+  constexpr float kNone = 1e-6f;
+  const bool x = std::abs(s.x) < kNone, y = std::abs(s.y) < kNone, z = std::abs(s.z) < kNone;
+  return mr.mesh == engine::Mesh::kPlane ? (x || z) : (x || y || z);
+}
+
 void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
   ++scene.visited;
   const WorldParts p = FindWorldParts(o);
@@ -87,8 +96,7 @@ void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
     scene.canvases.push_back(&o);
     return;
   }
-  if (p.mesh && p.mesh->enabled() && !(xf.s.x == 0 && xf.s.y == 0 && xf.s.z == 0))
-    AddMesh(*p.mesh, xf);
+  if (p.mesh && p.mesh->enabled() && !Flattened(*p.mesh, xf.s)) AddMesh(*p.mesh, xf);
   if (p.camera && p.camera->enabled() && !scene.has_camera) {
     scene.has_camera = true;
     scene.camera_pos = xf.p;

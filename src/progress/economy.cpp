@@ -301,9 +301,14 @@ void Economy::StartLevelBar() {
   levelFillBar->fillAmount = 0;
   // A bar still running from before keeps running; each one completes on its own.
   std::weak_ptr<int> alive = alive_.Watch();
-  engine().tweens().Fill(*levelFillBar, 1.0f, timeToCompleteLevel).OnComplete([this, alive] {
-    if (!alive.expired()) LevelBarComplete();
-  });
+  // Linear: the bar shows the time left as it is, without seeming to stall near the end.
+  engine()
+      .tweens()
+      .Fill(*levelFillBar, 1.0f, timeToCompleteLevel)
+      .SetEase(engine::Ease::kLinear)
+      .OnComplete([this, alive] {
+        if (!alive.expired()) LevelBarComplete();
+      });
 }
 
 void Economy::LevelBarComplete() {

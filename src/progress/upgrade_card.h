@@ -37,7 +37,8 @@ class UpgradeCard : public engine::Component {
   bool shaking() const;
 
   static constexpr engine::Color kPriceAffordable{1.0f, 0.82f, 0.20f, 1};
-  static constexpr engine::Color kPriceTooDear{1.0f, 0.36f, 0.32f, 1};
+  // A light red, so that the price still reads 4.5 : 1 on the dimmed card.
+  static constexpr engine::Color kPriceTooDear{1.0f, 0.6f, 0.55f, 1};
 
  private:
   engine::Color colour_;                // the face's own colour

@@ -340,7 +340,13 @@ int main() {
 
   content::RegisterScenes(e);
   g.last_ms = emscripten_get_now();
-  e.LoadScene(0);
+  const std::string start = web::StartScene();
+  if (!start.empty() && e.SceneIndex(start) < 0)
+    e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
+  if (!start.empty() && e.SceneIndex(start) >= 0)
+    e.LoadScene(start);
+  else
+    e.LoadScene(0);
   emscripten_set_main_loop(FrameCallback, 0, false);
   return 0;
 }

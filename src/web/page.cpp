@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include <cstdlib>
+
 namespace {
 
 // clang-format off
@@ -50,6 +52,14 @@ EM_JS(void, js_unlock_audio, (), {
     Module.digsiteAudio.resume().catch(() => {});
 });
 
+EM_JS(char*, js_start_scene, (), {
+  const name = new URLSearchParams(location.search).get("start");
+  if (!name) return 0;
+  const n = lengthBytesUTF8(name) + 1, p = _malloc(n);
+  stringToUTF8(name, p, n);
+  return p;
+});
+
 EM_JS(void, js_first_frame, (), {
   window.digsiteFirstFrameMs = performance.now();
   document.body.classList.add("running");
@@ -90,6 +100,14 @@ void WantWakeLock(bool on) {
 
 void UnlockAudio() {
   js_unlock_audio();
+}
+
+std::string StartScene() {
+  char* name = js_start_scene();
+  if (!name) return {};
+  std::string out(name);
+  std::free(name);
+  return out;
 }
 
 void FirstFrameShown() {

@@ -24,6 +24,10 @@ void WantWakeLock(bool on);
 // Resumes the sound output; browsers allow that only from a touch, click or key.
 void UnlockAudio();
 
+// The page address's "start" parameter (?start=GamePlay), as the desktop's --start-scene;
+// empty when there is none.
+std::string StartScene();
+
 void FirstFrameShown();
 void ShowFailure(const std::string& text);
 

@@ -662,7 +662,7 @@ using Profile = HardKill;
 // of times faster than real time) reaches in the seconds a test runs.
 constexpr int kSeedSpeedLvl = 300, kSeedDiggerLvl = 200, kSeedEarningLvl = 100;
 
-void SeedProgress(const fs::path& file) {
+void SeedProgress(const fs::path& file, float coins = 0.5f) {
   fs::create_directories(file.parent_path());
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
@@ -675,14 +675,14 @@ void SeedProgress(const fs::path& file) {
       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
       "('int','float')), value NOT NULL);"
       "INSERT INTO prefs VALUES ('_oncePrefs','int',1), ('_levelNo','int',40),"
-      "('_coinsTotal','float',0.5), ('_diamondsTotal','int',0), ('_speedCoins','float',9e5),"
+      "('_coinsTotal','float',%.9e), ('_diamondsTotal','int',0), ('_speedCoins','float',9e5),"
       "('_diggerWorkerCoins','float',1.1e6), ('_earningCoins','float',1.3e6),"
       "('_rateOfCurrentWorkDoing','float',0.75), ('_speedLvl','int',%d), ('_diggerLvl','int',%d),"
-      "('_earningLvl','int',%d), ('_timeToCompleteLevel','float',55),"
-      "('diggerManCount','int',%d), ('diggerManSpeed','float',%.9g),"
+      "('_earningLvl','int',%d), ('_timeToCompleteLevel','float',55.0),"
+      "('diggerManCount','int',%d), ('diggerManSpeed','float',%.9e),"
       "('currentDigArea','int',3), ('currentDigTargets','int',30), ('_currentBuilding','int',9);",
-      kSeedSpeedLvl, kSeedDiggerLvl, kSeedEarningLvl, kSeedDiggerLvl - 1,
-      static_cast<double>(speed));
+      static_cast<double>(coins), kSeedSpeedLvl, kSeedDiggerLvl, kSeedEarningLvl,
+      kSeedDiggerLvl - 1, static_cast<double>(speed));
   ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
   sqlite3_close(db);
 }
@@ -795,8 +795,6 @@ TEST_F(Profile, SaveThatCannotBeReadStopsTheStartAndStaysAsItIs) {
   EXPECT_FALSE(AnyKeptAside(profile_));
 }
 
-}  // namespace
-
 // Earnings while away, killed right after COLLECT: the coins are neither lost nor paid twice.
 // A profile plays two minutes (so that a work pace is measured), then each trial starts as if an
 // hour had passed, the claim bot collects the offer after the panel's tap guard, and the game is
@@ -888,3 +886,52 @@ TEST_F(HardKill, KilledRightAfterCollectingAwayEarningsNeitherLosesNorRepeatsThe
   }
   std::printf("away earnings: %d kills after the collect was stored, %d before\n", kept, not_kept);
 }
+
+// Killed at random moments around the change from the loading scene to play, with the bot
+// pressing the HUD's buttons as soon as they show (in the first frame of play too): whatever
+// moment the kill hits, no group of keys the store holds is ever behind what it held before,
+// and the economy keeps the level time it was given.
+TEST_F(Profile, KilledAroundTheSceneChangeNeverGoesBackwards) {
+  constexpr int kKills = 40;
+  const Pace pace = MeasurePace(dir_ / "pace");
+  ASSERT_GT(pace.startup, 0);
+  SeedProgress(store_, 3e6f);  // enough for a few real purchases
+  Store before = ReadStore(store_);
+  const long long seeded_purchases = ProgressOf(before).purchases;
+  // The loading scene hands over after 15 s of game time; the kills spread over start-up and
+  // the first 20 s of game time.
+  const double window = 20 * std::max(pace.per_game_second, 1e-5);
+  std::mt19937 rng(20241224);
+  std::uniform_real_distribution<double> when(pace.startup * 0.5, pace.startup + window);
+  int in_play = 0;
+  for (int k = 0; k < kKills; ++k) {
+    const std::string trace = "kill " + std::to_string(k);
+    SCOPED_TRACE(trace);
+    const fs::path log = dir_ / "game.log";
+    std::vector<std::string> args = GameArgs(profile_, "100000000", log);
+    args[2] = "Loading";  // --start-scene Loading
+    Game game(args, dir_ / "game.out");
+    ASSERT_TRUE(game.started());
+    std::this_thread::sleep_for(std::chrono::duration<double>(when(rng)));
+    ASSERT_TRUE(game.Stop()) << "the game ended by itself; see " << dir_;
+    ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
+    game.Wait();
+
+    const Store after = ReadStore(store_);
+    ExpectSound(after, trace);
+    EXPECT_EQ(Behind(after, before), "");
+    EXPECT_EQ(after.Float(keys::kTimeToCompleteLevel, 0), 55.0);
+    for (auto key : {keys::kSpeedLvl, keys::kDiggerLvl, keys::kEarningLvl})
+      EXPECT_GE(after.Int(key, 0), before.Int(key, 0)) << key;
+    if (HasFailure()) return;
+    in_play += Slurp(log).find("Digger Man Speed") != std::string::npos ? 1 : 0;
+    before = after;
+  }
+  EXPECT_GE(in_play, kKills / 4) << "too few kills came after play began";
+  std::printf(
+      "%d kills around the scene change, %d of them after play began; %lld upgrades "
+      "bought over the seed\n",
+      kKills, in_play, ProgressOf(before).purchases - seeded_purchases);
+}
+
+}  // namespace

@@ -4,6 +4,7 @@
 // reward panel's claims can be pressed whenever the panel is up.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,9 +21,16 @@ using nlohmann::ordered_json;
 
 struct Size {
   int w, h;
+  engine::Rect safe{};  // empty: the whole window
 };
-constexpr Size kSizes[] = {{540, 960}, {360, 640}, {1080, 1920},
-                           {960, 540}, {800, 960}, {540, 400}};
+constexpr Size kSizes[] = {{540, 960},
+                           {360, 640},
+                           {1080, 1920},
+                           {960, 540},
+                           {800, 960},
+                           {540, 400},
+                           // A phone with a notch above and a home bar below.
+                           {540, 1170, {0, 34, 540, 1070}}};
 
 struct Box {
   double x, y, w, h;
@@ -57,7 +65,54 @@ std::string Describe(const ordered_json& e) {
          std::to_string(static_cast<int>(b.w)) + "x" + std::to_string(static_cast<int>(b.h));
 }
 
+// Relative luminance of an sRGB colour, as contrast guidelines define it.
+double Luminance(double r, double g, double b) {
+  auto lin = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+  return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+}
+
+struct Rgb {
+  double r, g, b;
+  Rgb Over(const ordered_json& rgba) const {  // an rgba colour laid over this one
+    const double a = rgba[3].get<double>();
+    return {rgba[0].get<double>() * a + r * (1 - a), rgba[1].get<double>() * a + g * (1 - a),
+            rgba[2].get<double>() * a + b * (1 - a)};
+  }
+  double L() const { return Luminance(r, g, b); }
+};
+
+// Every text stands out from what is behind it by at least 4.5 : 1. Behind a text are the
+// images drawn before it that hold its centre, over the 3D world (grass or road) or nothing.
+void CheckContrast(const ordered_json& dump) {
+  const auto& elements = dump["elements"];
+  const bool world = dump["scene"] == "GamePlay";
+  const std::vector<Rgb> bases = world ? std::vector<Rgb>{{0.47, 0.70, 0.33}, {0.36, 0.37, 0.40}}
+                                       : std::vector<Rgb>{{0, 0, 0}};
+  for (size_t i = 0; i < elements.size(); ++i) {
+    const auto& t = elements[i];
+    if (t["kind"] != "text" || t["covered"].get<bool>() || t["canvas"] == "Test Banner") continue;
+    if (t["text"].get<std::string>().find_first_not_of(" \n") == std::string::npos) continue;
+    const Box tb = Box::Of(t);
+    const double cx = tb.x + tb.w / 2, cy = tb.y + tb.h / 2;
+    for (const Rgb& base : bases) {
+      Rgb behind = base;
+      for (size_t k = 0; k < i; ++k) {
+        const auto& e = elements[k];
+        if (e["kind"] == "text" || e["canvas"] == "Test Banner") continue;
+        const Box b = Box::Of(e);
+        if (cx >= b.x && cx < b.x + b.w && cy >= b.y && cy < b.y + b.h)
+          behind = behind.Over(e["color"]);
+      }
+      if (t.contains("background")) behind = behind.Over(t["background"]);
+      const Rgb ink = behind.Over(t["color"]);
+      const double hi = std::max(ink.L(), behind.L()), lo = std::min(ink.L(), behind.L());
+      EXPECT_GE((hi + 0.05) / (lo + 0.05), 4.5) << "text too faint: " << Describe(t);
+    }
+  }
+}
+
 void CheckRules(const ordered_json& dump) {
+  CheckContrast(dump);
   const Box window{0, 0, dump["width"].get<double>(), dump["height"].get<double>()};
   const auto& sa = dump["safeArea"];
   const Box safe{sa["x"].get<double>(), sa["y"].get<double>(), sa["w"].get<double>(),
@@ -170,6 +225,7 @@ TEST_P(LayoutRules, HoldAtEveryWindowSize) {
     content::RegisterScenes(g.e());
     // The size is set before the first scene, as the command line does.
     g.e().screen().SetSize(size.w, size.h);
+    if (size.safe.width > 0) g.e().screen().safeArea = size.safe;
     GetParam().reach(g);
     g.Run(1.0 / 60);  // a frame for pins that follow the screen
     CheckRules(app::UiDump(g.e()));

@@ -56,6 +56,32 @@ TEST(SceneWalk, DrawsActiveRenderersOnceInTheirBatch) {
   EXPECT_EQ(s.visited, 1u + 6u + 1u);  // house, its six shapes, the disabled marker
 }
 
+// A dug block before its first stroke is a box of no height: it has nothing to show and, with
+// no sensible normal, would draw as a black patch on the grass. A flat plane still shows.
+TEST(SceneWalk, SolidsSquashedToNothingAreNotDrawn) {
+  struct Case {
+    Mesh mesh;
+    Vec3 scale;
+    bool drawn;
+  } cases[] = {
+      {Mesh::kBox, {1, 0, 1}, false},     {Mesh::kBox, {0, 1, 1}, false},
+      {Mesh::kBox, {1, 0.01f, 1}, true},  {Mesh::kCylinder, {1, 0, 1}, false},
+      {Mesh::kPlane, {60, 1, 100}, true}, {Mesh::kPlane, {60, 0, 100}, true},
+      {Mesh::kPlane, {0, 1, 100}, false},
+  };
+  for (const Case& c : cases) {
+    engine::Engine e;
+    content::Shape(e, "Block", nullptr, {}, c.scale, content::Mat("Soil", {0.5f, 0.4f, 0.2f, 1}),
+                   c.mesh);
+    e.Step();
+    frontend::BurstTracker tracker;
+    frontend::FrameScene s;
+    frontend::WalkScene(e, tracker, s);
+    EXPECT_EQ(Total(s), c.drawn ? 1u : 0u) << "mesh " << static_cast<int>(c.mesh) << " scale "
+                                           << c.scale.x << "," << c.scale.y << "," << c.scale.z;
+  }
+}
+
 TEST(SceneWalk, WorldTransformsMatchTheEngines) {
   engine::Engine e;
   const auto m = content::Mat("M", {1, 1, 1, 1});

@@ -84,6 +84,10 @@ TEST(ProfileLock, LetGoWhenTheHolderGoesHoweverItGoes) {
          int ends[2];
          if (::pipe2(ends, O_CLOEXEC) != 0) return;
          if (::fork() == 0) {
+           // Not on the test's output, which the test runner waits on.
+           const int null = ::open("/dev/null", O_WRONLY);
+           ::dup2(null, STDOUT_FILENO);
+           ::dup2(null, STDERR_FILENO);
            ::execl("/bin/sleep", "sleep", "5", static_cast<char*>(nullptr));
            ::_exit(127);
          }

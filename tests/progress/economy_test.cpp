@@ -384,6 +384,19 @@ TEST(Economy, SpeedIsTwiceTheSpeedLevel) {
 
 // --- level bar and completion reward ---
 
+// The bar shows the share of the level's time that has passed, so that it never seems to stand
+// still in its last seconds.
+TEST(Economy, LevelBarFillsInStepWithTheTime) {
+  EconomyScene s;
+  s.Begin();
+  double at = 0;
+  for (double t : {5.5, 27.5, 44.0, 49.5, 53.9}) {
+    s.e.RunFor(t - at);
+    at = t;
+    EXPECT_NEAR(s.hud.bar->fillAmount, t / 55.0, 0.01) << "at " << t << " s";
+  }
+}
+
 TEST(Economy, LevelBarFillsOverFiftyFiveSecondsThenShowsThePanel) {
   EconomyScene s;
   s.Begin();

@@ -23,7 +23,7 @@ const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
 const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
-// Play time before the level-complete panel is looked for; the level bar runs 55 s.
+// Game seconds of play in the level; the level bar runs 55 s, so its reward comes within them.
 const PLAY_SECONDS = Number(process.env.WEB_PLAY_SECONDS || 60);
 
 let passed = 0, failed = 0;
@@ -223,17 +223,22 @@ async function playThrough(browser, base) {
   await sleep(800);
   checkLayout("390x844 level selection", await ui(page));
   check("tap level 1", await tap(page, { name: "BtnLevel1" }));
-  await waitScene(page, "GamePlay", 60);
+  await waitScene(page, "GamePlay", 180);
   const playStart = Date.now();
   await sleep(3000);
   checkLayout("390x844 play scene", await ui(page));
 
   // Play: buy an upgrade as soon as there are coins, and claim the reward as soon as the level
   // bar has filled and its panel shows.
+  // Game time, not the wall clock: a slow machine draws fewer frames and the engine cuts long
+  // ones, so its game runs slower than real time.
   let bought = false, claimed = false, levelBefore = null, claimAt = null;
-  while (Date.now() - playStart < PLAY_SECONDS * 1000 || (!claimed && Date.now() - playStart < (PLAY_SECONDS + 30) * 1000)) {
+  const startTime = (await ui(page)).time;
+  for (;;) {
     await sleep(1000);
     const u = await ui(page);
+    const played = u.time - startTime;
+    if ((played >= PLAY_SECONDS && claimed) || Date.now() - playStart > 300000) break;
     const up = u.buttons.find((b) => b.interactable && b.reachable && b.ops.some((o) => o.startsWith("Add")));
     if (!bought && up) {
       const levels = async () => await pref(page, "_speedLvl") + await pref(page, "_diggerLvl") + await pref(page, "_earningLvl");
@@ -295,13 +300,8 @@ async function offlineReload(page, server, errors) {
 async function frameRate(browser, base) {
   // 390 x 844 CSS pixels at 2 device pixels each, the play scene, the game's own frame counter.
   const { page, context } = await openPhone(browser, 390, 844, 2);
-  await page.goto(base, { waitUntil: "load" });
+  await page.goto(base + "?start=GamePlay", { waitUntil: "load" });
   await waitFirstFrame(page);
-  await tap(page, { op: "Continue" });
-  await waitScene(page, "MainMenu", 30);
-  await tap(page, { op: "BtnPlay" });
-  await sleep(500);
-  await tap(page, { name: "BtnLevel1" });
   await waitScene(page, "GamePlay", 60);
   await sleep(8000);
   const f0 = await page.evaluate(() => Module._digsite_frames());
@@ -328,7 +328,7 @@ async function smallPhone(browser, base) {
   await sleep(800);
   checkLayout("360x640 level selection", await ui(page));
   await tap(page, { name: "BtnLevel1" });
-  await waitScene(page, "GamePlay", 60);
+  await waitScene(page, "GamePlay", 180);
   await sleep(3000);
   checkLayout("360x640 play scene", await ui(page));
   check("360x640: no console error", errors.length === 0, errors.slice(0, 3).join(" | "));

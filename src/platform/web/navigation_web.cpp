@@ -45,7 +45,10 @@ EM_JS(char*, js_nav_build, (const float* verts, int nverts, const int* tris, int
       HEAPF32.slice(obst >> 2, (obst >> 2) + nobst * 14),
       {cellSize: cs, cellHeight: ch, agentHeight: height, agentRadius: radius, agentClimb: climb,
        maxSlopeDegrees: slope});
-  return err ? stringToNewUTF8(err) : 0;
+  if (!err) return 0;
+  const n = lengthBytesUTF8(err) + 1, p = _malloc(n);
+  stringToUTF8(err, p, n);
+  return p;
 });
 EM_JS(int, js_nav_crowd, (int cap, float max_radius), {
   return digsiteNav.crowdInit(cap, max_radius) ? 1 : 0;
