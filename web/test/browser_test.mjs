@@ -320,6 +320,30 @@ async function smallPhone(browser, base) {
   await waitScene(page, "Privacy");
   await sleep(300);
   checkLayout("360x640 consent", await ui(page));
+  // PRIVACY POLICY opens its https page in a new tab that cannot reach back (noopener). The
+  // page's window.open is replaced by a recorder: the test sends nothing off this machine.
+  await page.evaluate(() => {
+    window.open = (...args) => { window.digsiteOpened = args; return null; };
+  });
+  check("tap PRIVACY POLICY", await tap(page, { op: "VisitPolicy" }));
+  await sleep(500);
+  const opened = await page.evaluate(() => window.digsiteOpened || null);
+  check("the policy opens in a new tab, https, noopener",
+        opened !== null && /^https:\/\//.test(opened[0]) && opened[1] === "_blank" &&
+        /noopener/.test(opened[2] || ""), JSON.stringify(opened));
+  // A page cannot close itself: QUIT starts the game over from its first scene.
+  const writesBefore = await page.evaluate(() => Module.digsiteStoreWrites || 0);
+  check("tap QUIT", await tap(page, { op: "QuitApp" }));
+  await sleep(1500);
+  const framesAfterQuit = await page.evaluate(() => Module._digsite_frames());
+  await sleep(500);
+  const afterQuit = await ui(page);
+  // The scene change saved the store: the first scene was loaded again.
+  check("QUIT starts over at the consent screen and the game runs on",
+        afterQuit.scene === "Privacy" &&
+        (await page.evaluate(() => Module._digsite_frames())) > framesAfterQuit &&
+        (await page.evaluate(() => Module.digsiteStoreWrites || 0)) > writesBefore,
+        afterQuit.scene);
   await tap(page, { op: "Continue" });
   await waitScene(page, "MainMenu", 30);
   await sleep(800);
