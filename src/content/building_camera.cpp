@@ -47,7 +47,7 @@ BuildingCamera::Aim BuildingCamera::SiteAndBuilding(engine::Vec3 pit, engine::Ve
   const float dx = centre.x - pit.x, dz = centre.z - pit.z;
   const float d = std::max(10.0f, std::sqrt(dx * dx + dz * dz));
   // Turned a little towards the building, mostly along the street.
-  const float yaw = 0.3f * std::atan2(dx, dz);
+  const float yaw = 0.55f * std::atan2(dx, dz);
   const engine::Vec3 ahead{std::sin(yaw), 0, std::cos(yaw)};
   const engine::Vec3 eye =
       pit + ahead * -(17.1f + 0.08f * d) + engine::Vec3{0, 12.75f - 0.06f * d, 0};

@@ -25,8 +25,13 @@ constexpr Color kDim{0, 0, 0, 0.6f};
 // Opaque, so that a closed level's number does not show around its padlock.
 constexpr Color kLockShade{0.16f, 0.18f, 0.24f, 1};
 
-// A background in the game's colours: sky above, a band of grass and one of soil below.
-void Backdrop(engine::Engine& e, engine::Transform* root) {
+// A background in the game's colours: sky above, a band of grass and one of soil below. It
+// fills the whole window, behind the portrait column of the scene's own canvas.
+void Backdrop(engine::Engine& e) {
+  auto& canvas = UiCanvas(e, "Backdrop", -1);
+  canvas.GetComponent<engine::Canvas>()->portraitColumn = false;
+  canvas.GetComponent<engine::Canvas>()->fitSafeArea = false;
+  auto* root = &canvas.transform();
   UiImage(e, "Sky", root, Fill(), {0.53f, 0.78f, 0.96f, 1});
   UiImage(e, "Grass", root, {{0, 0}, {1, 0.34f}, {0, 0}, {0, 0}}, palette::kGrass);
   UiImage(e, "Soil", root, {{0, 0}, {1, 0.2f}, {0, 0}, {0, 0}}, palette::kSoil);
@@ -91,7 +96,7 @@ void BuildPrivacy(engine::Engine& e) {
   Tavlin::BuildMediator(e);
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
-  Backdrop(e, root);
+  Backdrop(e);
   Title(e, root, -420, 150);
   auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
   policy.privacyLink = kPrivacyPolicyUrl;
@@ -142,7 +147,7 @@ void BuildMainMenu(engine::Engine& e) {
   source.volume = 0.7f;
   menu.buttonSound = engine::AudioClip::Make("click", 0.08f);
   auto& reset = canvas.AddComponent<ProgressReset>();
-  Backdrop(e, root);
+  Backdrop(e);
 
   // The main panel.
   auto& main = UiNode(e, "dailMainMenu", root, Fill());
@@ -249,7 +254,7 @@ void BuildMainMenu(engine::Engine& e) {
 void BuildLoading(engine::Engine& e) {
   auto& canvas = UiCanvas(e, "Canvas");
   auto* root = &canvas.transform();
-  Backdrop(e, root);
+  Backdrop(e);
   Title(e, root, -420, 150);
   UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
          palette::kTextDark, TextAlign::kCenter, true);

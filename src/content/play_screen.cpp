@@ -514,6 +514,7 @@ void AddPlayScreen(engine::Engine& e) {
 
   // Below the HUD: the cover the play field fades in from.
   auto& cover_canvas = UiCanvas(e, "WaitCover", -10);
+  cover_canvas.GetComponent<engine::Canvas>()->portraitColumn = false;  // the whole window
   auto& cover = UiImage(e, "pnWait", &cover_canvas.transform(), Fill(), palette::kPanelSolid);
   gm.pnWait = &cover.gameObject();
 

@@ -233,6 +233,19 @@ struct Staged {
   float lamps[kLampsPerInstance];
 };
 
+// Opaque UI in the depth buffer before the world: the world behind a solid panel or button is
+// never seen, so its pixels are turned away before they are shaded.
+const char* const kOccludeVs = R"(
+layout(location = 0) in vec2 aPos;
+uniform vec2 uScreen;
+void main() { gl_Position = vec4(aPos / uScreen * 2.0 - 1.0, -1.0, 1.0); }
+)";
+
+const char* const kOccludeFs = R"(
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(0.0); }
+)";
+
 struct UiVertex {
   float x, y, lx, ly, r, g, b, a, s0, s1, s2, mode;
 };
@@ -326,7 +339,9 @@ engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
 struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
-  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0;
+  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, occlude = 0;
+  GLuint occlude_vao = 0, occlude_vbo = 0;
+  std::vector<float> occluders;  // x, y pairs, two triangles a rectangle, window pixels
   std::array<MeshGpu, kMeshCount> meshes{};
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
@@ -395,7 +410,9 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &m.ui_vao);
   glDeleteBuffers(1, &m.ui_vbo);
   glDeleteTextures(1, &m.atlas_tex);
-  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui}) glDeleteProgram(p);
+  glDeleteVertexArrays(1, &m.occlude_vao);
+  glDeleteBuffers(1, &m.occlude_vbo);
+  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.occlude}) glDeleteProgram(p);
 }
 
 bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::string* error) {
@@ -406,7 +423,15 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
-  if (!m.ui) return false;
+  m.occlude = m.ui ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
+  if (!m.occlude) return false;
+  glGenVertexArrays(1, &m.occlude_vao);
+  glBindVertexArray(m.occlude_vao);
+  glGenBuffers(1, &m.occlude_vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, m.occlude_vbo);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindVertexArray(0);
 
   glGenBuffers(1, &m.instance_vbo);
   for (int k = 0; k < kMeshCount; ++k) {
@@ -856,6 +881,23 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   }
   glViewport(0, 0, m.width, m.height);
 
+  // The opaque UI's depth first, nearer than anything in the world.
+  if (!m.occluders.empty()) {
+    glUseProgram(m.occlude);
+    glUniform2f(m.U(m.occlude, "uScreen"), static_cast<float>(m.width),
+                static_cast<float>(m.height));
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(m.occlude_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, m.occlude_vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.occluders.size() * sizeof(float)),
+                 m.occluders.data(), GL_STREAM_DRAW);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.occluders.size() / 2));
+    ++calls;
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glEnable(GL_CULL_FACE);
+  }
+
   // Main pass.
   const Vec3 to_light = -light_dir;
   const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
@@ -931,6 +973,15 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
   const UiVertex a = v(x0, y0, bottom), b = v(x1, y0, bottom), c = v(x1, y1, top),
                  d = v(x0, y1, top);
   ui_vertices.insert(ui_vertices.end(), {a, b, c, a, c, d});
+  // Fully opaque: what lies inside its rounded corners, a pixel in from every edge, hides the
+  // world completely.
+  if (top.a >= 1 && bottom.a >= 1) {
+    const float ox0 = x0 + radius + 1, ox1 = std::min(x1, r.x + r.width - radius) - 1;
+    const float oy0 = y0 + radius + 1, oy1 = y1 - radius - 1;
+    if (ox0 < ox1 && oy0 < oy1)
+      occluders.insert(occluders.end(),
+                       {ox0, oy0, ox1, oy0, ox1, oy1, ox0, oy0, ox1, oy1, ox0, oy1});
+  }
 }
 
 void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
@@ -963,6 +1014,7 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
 uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
   m.ui_vertices.clear();
+  m.occluders.clear();
   const auto start = std::chrono::steady_clock::now();
   double text_ms = 0;  // building glyph quads, when timing
   for (const UiItem& item : items) {
@@ -1017,6 +1069,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
 
 void Renderer::DrawUi(Fonts& fonts) {
   Impl& m = *impl_;
+  m.occluders.clear();  // used by this frame's world only
   m.times.ui += m.ui_build_ms;
   m.times.text += m.ui_build_text_ms;
   m.ui_build_ms = m.ui_build_text_ms = 0;

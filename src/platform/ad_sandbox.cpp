@@ -573,11 +573,13 @@ AdScreen& AdSandbox::BuildBanner(AdSize size, AdPosition position) {
   Place(banner, AnchorOf(position), {0, 0}, {w, h});
   banner.AddComponent<Image>().color = {0.93f, 0.93f, 0.90f, 1};
   screen.area = RectOf(banner).Resolve({0, 0, canvas.x, canvas.y});
-  const Screen& px = engine_.screen();
-  const float k = px.dpi > 0 ? px.dpi / 160 : 1;
+  // Where the frontend draws it: its canvas laid into the screen as every canvas is.
+  const CanvasFrame frame = FrameCanvas(*root.GetComponent<Canvas>(), engine_.screen());
+  const float k = frame.scale > 0 ? frame.scale : 1;
+  const Rect units = RectOf(banner).Resolve({0, 0, frame.area.width / k, frame.area.height / k});
   screen.banner = true;
-  screen.pixels = {screen.area.x * k, screen.area.y * k, screen.area.width * k,
-                   screen.area.height * k};
+  screen.pixels = {frame.area.x + units.x * k, frame.area.y + units.y * k, units.width * k,
+                   units.height * k};
   engine_.screen().bannerArea = screen.pixels;
 
   GameObject& label = UiNode(engine_, "Label", &banner.transform());

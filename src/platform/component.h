@@ -24,6 +24,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/routine.h"
@@ -57,6 +58,42 @@ constexpr Operation Op(std::string_view name) {
   using C = typename detail::MemberOf<decltype(Fn)>::type;
   return {name, [](Component& c) { (static_cast<C&>(c).*Fn)(); }};
 }
+
+// What a template's tree became in its copy (objects, transforms, components), so that each
+// copied component can point into the copy where the original pointed into the template.
+// References to anything outside the template stay as they are.
+class CopyMap {
+ public:
+  void Add(const GameObject* original, GameObject* copy) { objects_[original] = copy; }
+  void Add(const Transform* original, Transform* copy) { transforms_[original] = copy; }
+  void Add(const Component* original, Component* copy) { components_[original] = copy; }
+
+  void Remap(GameObject*& ref) const { Swap(objects_, ref); }
+  void Remap(Transform*& ref) const { Swap(transforms_, ref); }
+  // Any component class: found by its Component part, so a subclass finds its copy.
+  template <class T>
+  requires std::is_base_of_v<Component, T>
+  void Remap(T*& ref) const {
+    if (!ref) return;
+    const auto it = components_.find(ref);
+    if (it != components_.end()) ref = static_cast<T*>(it->second);
+  }
+  template <class T>
+  void Remap(std::vector<T*>& refs) const {
+    for (T*& r : refs) Remap(r);
+  }
+
+ private:
+  template <class T>
+  static void Swap(const std::unordered_map<const T*, T*>& map, T*& ref) {
+    if (!ref) return;
+    const auto it = map.find(ref);
+    if (it != map.end()) ref = it->second;
+  }
+  std::unordered_map<const GameObject*, GameObject*> objects_;
+  std::unordered_map<const Transform*, Transform*> transforms_;
+  std::unordered_map<const Component*, Component*> components_;
+};
 
 // The platform classes the frontend draws or plays, told apart in one comparison per component
 // instead of a name or a cast; a subclass keeps the kind of the platform class it extends.
@@ -124,6 +161,10 @@ class Component {
 
   // Copy used when a template object is instantiated (ENGINE_COMPONENT provides it).
   virtual std::unique_ptr<Component> Clone() const = 0;
+  // After the whole copy exists: a component that holds references to objects, transforms or
+  // components passes each to `map.Remap`, so that those inside the template point into the
+  // copy.
+  virtual void RemapReferences(const CopyMap& /*map*/) {}
   virtual bool HasUpdate() const = 0;
 
  protected:

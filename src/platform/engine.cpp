@@ -169,8 +169,10 @@ void Engine::OnParentChanged(GameObject& o, bool had_parent) {
   if (it != roots_.rend()) roots_.erase(std::next(it).base());
 }
 
-GameObject& Engine::CloneTree(const GameObject& src, Transform* parent) {
+GameObject& Engine::CloneTree(const GameObject& src, Transform* parent, CopyMap& map) {
   GameObject& o = CreateObject(src.name_, nullptr);
+  map.Add(&src, &o);
+  map.Add(&src.transform_, &o.transform_);
   o.tag_ = src.tag_;
   o.active_self_ = src.active_self_;
   o.transform_.local_position_ = src.transform_.local_position_;
@@ -184,16 +186,21 @@ GameObject& Engine::CloneTree(const GameObject& src, Transform* parent) {
   for (auto& c : src.components_) {
     auto copy = c->Clone();
     copy->object_ = &o;
+    map.Add(c.get(), copy.get());
     o.components_.push_back(std::move(copy));
   }
-  for (Transform* child : src.transform_.children_) CloneTree(child->gameObject(), &o.transform_);
+  for (Transform* child : src.transform_.children_)
+    CloneTree(child->gameObject(), &o.transform_, map);
   return o;
 }
 
 GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
   const bool was_building = building_scene_;
   building_scene_ = true;  // hold creation steps until the whole copy exists
-  GameObject& root = CloneTree(original, nullptr);
+  CopyMap map;
+  GameObject& root = CloneTree(original, nullptr, map);
+  // Now that every copy exists, references into the template are turned to the copy.
+  RemapTree(root, map);
   root.name_ = original.name_ + "(Clone)";
   // The copy stands where the template stands in the world.
   root.transform_.local_position_ = original.transform_.position();
@@ -202,6 +209,11 @@ GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
   building_scene_ = was_building;
   if (!building_scene_) AwakeTree(root);
   return root;
+}
+
+void Engine::RemapTree(GameObject& o, const CopyMap& map) {
+  for (auto& c : o.components_) c->RemapReferences(map);
+  for (Transform* child : o.transform_.children_) RemapTree(child->gameObject(), map);
 }
 
 void Engine::AwakeTree(GameObject& o) {

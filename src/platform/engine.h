@@ -181,7 +181,8 @@ class Engine {
   void RunStarts();
   void RunUpdates();
   void FlushDestroyed();
-  GameObject& CloneTree(const GameObject& src, Transform* parent);
+  GameObject& CloneTree(const GameObject& src, Transform* parent, CopyMap& map);
+  void RemapTree(GameObject& o, const CopyMap& map);
 
   Log log_;
   PrefStore prefs_;

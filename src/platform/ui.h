@@ -105,6 +105,9 @@ class Button : public Component {
   // Returns whether the press was taken.
   bool Press();
   const std::vector<Binding>& bindings() const { return bindings_; }
+  void RemapReferences(const CopyMap& map) override {
+    for (Binding& b : bindings_) map.Remap(b.target);
+  }
   int pressCount() const { return press_count_; }
   double lastPressTime = -1;  // unscaled seconds, for the frontend's press feedback
 

@@ -21,9 +21,16 @@ using nlohmann::ordered_json;
 
 struct Size {
   int w, h;
+  engine::Rect safe{};  // empty: the whole window
 };
-constexpr Size kSizes[] = {{540, 960}, {360, 640}, {1080, 1920},
-                           {960, 540}, {800, 960}, {540, 400}};
+constexpr Size kSizes[] = {{540, 960},
+                           {360, 640},
+                           {1080, 1920},
+                           {960, 540},
+                           {800, 960},
+                           {540, 400},
+                           // A phone with a notch above and a home bar below.
+                           {540, 1170, {0, 34, 540, 1070}}};
 
 struct Box {
   double x, y, w, h;
@@ -218,6 +225,7 @@ TEST_P(LayoutRules, HoldAtEveryWindowSize) {
     content::RegisterScenes(g.e());
     // The size is set before the first scene, as the command line does.
     g.e().screen().SetSize(size.w, size.h);
+    if (size.safe.width > 0) g.e().screen().safeArea = size.safe;
     GetParam().reach(g);
     g.Run(1.0 / 60);  // a frame for pins that follow the screen
     CheckRules(app::UiDump(g.e()));
