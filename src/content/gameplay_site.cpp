@@ -299,16 +299,30 @@ BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
     const bool along_z = d.z != 0;
     const float length = along_z ? d.z : d.x;
     const Vec3 mid = Vec3::Lerp(st.from, st.to, 0.5f);
-    // The truck's way: it keeps to the streets, so it never drives through a building.
     Shape(e, "Street", nullptr, mid + Vec3{0, 0.01f, 0},
-          along_z ? Vec3{6, 1, length} : Vec3{length, 1, 6}, road, engine::Mesh::kPlane)
-        .AddComponent<engine::NavGround>();
+          along_z ? Vec3{6, 1, length} : Vec3{length, 1, 6}, road, engine::Mesh::kPlane);
     const int stripes = static_cast<int>(length / 4.0f);
     for (int k = 0; k < stripes; ++k) {
       const Vec3 at = st.from + d * ((static_cast<float>(k) + 0.5f) / static_cast<float>(stripes));
       Shape(e, "Stripe", nullptr, at + Vec3{0, 0.02f, 0},
             along_z ? Vec3{0.2f, 1, 1.6f} : Vec3{1.6f, 1, 0.2f}, stripe, engine::Mesh::kPlane);
     }
+  }
+
+  // The truck's way: the streets, so that it never drives through a building. Laid edge to edge
+  // on the ground with the dig site's apron (which reaches z = 18), none over another, so that
+  // the walkable surface stays a few large pieces.
+  const float cross_near = kCrossStreetZ - 3, side_start = 12;
+  const struct {
+    Vec3 centre, size;
+  } ways[] = {{{0, 0, (18 + cross_near) / 2}, {6, 1, cross_near - 18}},
+              {{0, 0, kCrossStreetZ}, {2 * (kSideStreetX + 3), 1, 6}},
+              {{-kSideStreetX, 0, (side_start + cross_near) / 2}, {6, 1, cross_near - side_start}},
+              {{kSideStreetX, 0, (side_start + cross_near) / 2}, {6, 1, cross_near - side_start}}};
+  for (const auto& way : ways) {
+    auto& w = Node(e, "StreetWay", nullptr, way.centre);
+    w.transform().set_localScale(way.size);
+    w.AddComponent<engine::NavGround>();
   }
 
   auto& manager = e.CreateObject("BuildSite").AddComponent<BuildManager>();

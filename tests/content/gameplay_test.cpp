@@ -1,6 +1,7 @@
 // Whole-game runs of the real play scene, headless, with a fixed frame step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <random>
 
@@ -127,9 +128,76 @@ TEST_F(GamePlay, FirstBuildingGrowsAndIsShownAgainAfterARestart) {
   ASSERT_NE(bm, nullptr);
   first = bm->building[0]->gameObject().GetComponent<BuildingAI>();
   int visible = 0;
-  for (auto* p : first->partPos) visible += p->gameObject().GetComponent<engine::MeshRenderer>()->enabled();
+  for (auto* p : first->partPos)
+    visible += p->gameObject().GetComponent<engine::MeshRenderer>()->enabled();
   EXPECT_EQ(visible, std::min<int>(built, static_cast<int>(first->partPos.size())));
   EXPECT_FALSE(log_->Contains(engine::LogLevel::kError, ""));
 }
+
+// The window runs whatever step the machine gives it, up to the engine's largest; the rules
+// that must hold at any step, checked at a coarse, a fine and a jittered one.
+struct StepCase {
+  const char* name;
+  double step;  // seconds of each frame; 0: jittered
+};
+
+class FrameSteps : public GamePlay, public ::testing::WithParamInterface<StepCase> {};
+
+TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
+  const double largest = e().time().maximumDeltaTime();
+  std::mt19937 random(7);
+  std::uniform_real_distribution<double> jitter(1.0 / 144, 1.0 / 20);
+  long frame = 0;
+  auto next_step = [&] {
+    ++frame;
+    if (GetParam().step > 0) return GetParam().step;
+    return frame % 97 == 0 ? largest : jitter(random);  // now and then a hitch
+  };
+  DigManager* dm = DigManager::instance.get();
+  Economy* econ = Economy::Instance.get();
+  ASSERT_NE(dm, nullptr);
+  ASSERT_NE(econ, nullptr);
+
+  app::Bot bot(app::BotMode::kGreedy);
+  std::vector<double> strokes;
+  double panel_at = -1;
+  double frame_before_panel = -1;  // game time of the frame before the panel showed
+  double bar_start = -1;           // the bar starts with the scene, in its first frame
+  while (e().time().timeExact() < 120.0) {
+    const double before = e().time().timeExact();
+    e().Step(next_step());
+    if (bar_start < 0) bar_start = e().time().timeExact();
+    const double now = e().time().timeExact();
+    long total = 0;
+    for (auto* m : dm->diggerMan)
+      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
+    while (static_cast<long>(strokes.size()) < total) strokes.push_back(now);
+    // Every stroke is paid once, 0.3 s after it, whatever the frames.
+    long due = 0;
+    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
+    long payments = 0;
+    for (auto* b : dm->diggedBlock)
+      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
+        payments += ps->playCount();
+    ASSERT_EQ(payments, due) << "at " << now;
+    if (panel_at < 0 && econ->pnLevelComplete->activeSelf()) {
+      panel_at = now;
+      frame_before_panel = before;
+    }
+    bot.Tick(e());
+  }
+  EXPECT_GT(strokes.size(), 50u);
+  // The bar is full 55 s after it started: the panel shows in the frame that reaches it.
+  EXPECT_GE(panel_at - bar_start, 55.0 - 1e-6);
+  EXPECT_LT(frame_before_panel - bar_start, 55.0 - 1e-6);
+  EXPECT_GE(log_->Count("Building Complete"), 1);
+  EXPECT_FALSE(log_->Contains(engine::LogLevel::kError, ""));
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FrameSteps,
+                         ::testing::Values(StepCase{"Thirtieth", 1.0 / 30},
+                                           StepCase{"HundredFortyFourth", 1.0 / 144},
+                                           StepCase{"Jittered", 0}),
+                         [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
