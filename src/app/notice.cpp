@@ -1,6 +1,8 @@
 #include "app/notice.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "content/kit.h"
 #include "frontend/frontend.h"
@@ -79,7 +81,9 @@ void SaveNotice::Tick(engine::Engine& engine) {
   }
   if (prefs.saveProblem().empty() || prefs.saveProblemCount() == told_) return;
   told_ = prefs.saveProblemCount();
-  const bool full = prefs.saveProblem().find("full") != std::string::npos;
+  const std::string& why = prefs.saveProblem();
+  const bool full =
+      why.find("full") != std::string::npos || why.find(std::strerror(ENOSPC)) != std::string::npos;
   const std::string text =
       full
           ? "Progress is not being saved: the disk is full.\nFree some space and it is saved again."
@@ -90,7 +94,7 @@ void SaveNotice::Tick(engine::Engine& engine) {
   engine.DontDestroyOnLoad(canvas);
   auto& box = content::UiImage(engine, "Banner", &canvas.transform(),
                                At({0.5f, 1}, {0, -330}, {1000, 230}), palette::kOrange, 30);
-  content::UiText(engine, "Text", &box.transform(), Fill(30, 20, 30, 20), text, 42,
+  content::UiText(engine, "Text", &box.transform(), Fill(30, 20, 30, 20), text, 38,
                   palette::kTextDark, engine::TextAlign::kCenter, true);
   banner_ = &canvas;
   shown_at_ = now;

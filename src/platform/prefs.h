@@ -3,11 +3,15 @@
 // Reads and writes hit an in-memory copy. Dirty keys are written to one SQLite file in a single
 // transaction by Flush(), so every key written between two flushes lands whole or not at all.
 // The app calls Tick() every frame (flushes at most once a second of real time) and Flush() at
-// every scene change, on pause, on quit and on SIGINT/SIGTERM.
+// every scene change, on pause, on quit and on SIGINT/SIGTERM/SIGHUP.
 //
 // File format: table prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN
 // ('int','float')), value NOT NULL); ints as INTEGER, floats as the exact 32-bit value widened
-// to REAL. Other programs may read and seed the file with the sqlite3 tool.
+// to REAL, in WAL journal mode with the log checkpointed every 16 pages and cut back to 32 KB.
+// Other programs may read and seed the file with the sqlite3 tool, also while the game runs.
+//
+// A file is damaged (moved aside) only when SQLite says so; a file that cannot be written is
+// read and played on; a file that cannot be read is left alone (state() says which).
 #pragma once
 
 #include <cstdint>
