@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bot.h"
@@ -263,21 +264,32 @@ void IdleScreen(benchmark::State& state, const char* scene, bool pause) {
         return;
       }
     }
-    constexpr double kSeconds = 10;
-    o.seconds = e.time().unscaledTime() + kSeconds;
+    // Ten seconds of the still screen, timed from a second after the window opened (opening it
+    // and the first frames are start-up, not idling), by a watch on another thread.
+    constexpr double kSettle = 1, kSeconds = 10;
+    o.seconds = e.time().unscaledTime() + kSettle + kSeconds + 0.5;
     app::Bot bot(o.bot);
     const volatile std::sig_atomic_t no_signal = 0;
-    const double cpu_before = ProcessCpuSeconds();
-    const auto t0 = std::chrono::steady_clock::now();
+    const double cpu_start = ProcessCpuSeconds();
+    double cpu = 0, cpu_with_start = 0, wall = 0;
+    std::thread watch([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+      const double cpu_before = ProcessCpuSeconds();
+      const auto t0 = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+      cpu = ProcessCpuSeconds() - cpu_before;
+      wall = Ms(t0) / 1000.0;
+    });
     const int code = app::RunWindowed(e, o, bot, no_signal);
-    const double wall = Ms(t0) / 1000.0;
-    const double cpu = ProcessCpuSeconds() - cpu_before;
+    watch.join();
+    cpu_with_start = ProcessCpuSeconds() - cpu_start;
     if (code != 0) {
       state.SkipWithError("no display (run under xvfb-run)");
       return;
     }
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / std::max(1e-6, wall);
     state.counters["cpu_s"] = cpu;
+    state.counters["cpu_s_with_start"] = cpu_with_start;
     state.counters["wall_s"] = wall;
     state.SetIterationTime(wall);
   }

@@ -30,6 +30,8 @@ struct Frontend::Impl {
   uint64_t shown = 0, shown_ui = 0;
   double shown_at = 0;  // unscaled seconds
   bool shown_valid = false;
+  // Frames in a row in which neither the UI nor a running game changed the picture.
+  int quiet_frames = 0;
   int dw = 0, dh = 0;  // drawable size in pixels
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
@@ -343,13 +345,16 @@ void Frontend::Render(engine::Engine& engine) {
   signature = FoldSignature(signature, &ui_signature, sizeof ui_signature);
   signature = FoldSignature(signature, size, sizeof size);
   // While the game clock stands (paused, a dialog over a stopped game) the world still moves
-  // by the few per-frame steps that ignore it, such as turning wheels; a few frames a second
+  // by the few per-frame steps that ignore it, such as turning wheels; two frames a second
   // show that. The UI, which answers the player, is drawn at once.
-  constexpr double kStoppedClockFrameGap = 0.25;
+  constexpr double kStoppedClockFrameGap = 0.5;
   const double now = engine.time().unscaledTime();
+  const bool clock_stopped_world_only =
+      engine.time().timeScale() == 0 && ui_signature == m.shown_ui;
+  const bool unchanged = m.shown_valid && signature == m.shown;
+  m.quiet_frames = unchanged || clock_stopped_world_only ? m.quiet_frames + 1 : 0;
   if (m.skip_unchanged && m.shown_valid &&
-      (signature == m.shown || (engine.time().timeScale() == 0 && ui_signature == m.shown_ui &&
-                                now - m.shown_at < kStoppedClockFrameGap))) {
+      (unchanged || (clock_stopped_world_only && now - m.shown_at < kStoppedClockFrameGap))) {
     m.stats.draw_calls = 0;
     return;
   }
@@ -388,12 +393,20 @@ void Frontend::Pace(engine::Engine& engine) {
   // second, as many as the engine takes without cutting the gaps.
   const double hidden_step =
       std::clamp(static_cast<double>(engine.time().maximumDeltaTime()), 0.25, 0.5);
-  const double target = m.hidden ? hidden_step : 1.0 / 60.0;
+  // A screen that has been still for half a second: ten frames a second, woken at once by any
+  // input, so that a menu or a paused game costs next to nothing while it waits.
+  constexpr int kQuietFramesBeforeRest = 30;
+  constexpr double kRestingStep = 0.1;
+  const bool resting = m.skip_unchanged && m.quiet_frames >= kQuietFramesBeforeRest;
+  const double target = m.hidden ? hidden_step : (resting ? kRestingStep : 1.0 / 60.0);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
   if (m.vsync || m.hidden) {
     const double wait = target - spent;
-    if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
+    if (resting && !m.hidden && wait > 0.001)
+      SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));  // the event stays queued
+    else if (wait > 0.001)
+      SDL_Delay(static_cast<Uint32>(wait * 1000.0));
   }
   m.frame_start = SDL_GetPerformanceCounter();
 }

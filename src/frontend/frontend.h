@@ -50,7 +50,8 @@ class Frontend {
   void Render(engine::Engine& engine);
   // Shows the frame just drawn; nothing when none was.
   void Present();
-  // Sleeps to the next frame: 60 a second, far fewer while the window is hidden.
+  // Sleeps to the next frame: 60 a second, ten while the screen has been still for a while
+  // (input wakes it at once), far fewer while the window is hidden.
   void Pace(engine::Engine& engine);
 
   // Writes the frame just drawn as a PNG. False when the file cannot be written.

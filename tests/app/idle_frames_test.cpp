@@ -107,10 +107,10 @@ TEST(IdleFrames, PausedGameIsDrawnAFewTimesASecond) {
   ASSERT_TRUE(pause->Press());
   ASSERT_EQ(w.engine.time().timeScale(), 0);
   w.Frames(120);  // the pause dialog comes in
-  // The bulldozers' wheels turn by the frame even now: shown at about four frames a second.
+  // The bulldozers' wheels turn by the frame even now: shown twice a second.
   const int drawn = w.Frames(120);
-  EXPECT_GE(drawn, 4);
-  EXPECT_LE(drawn, 9);
+  EXPECT_GE(drawn, 3);
+  EXPECT_LE(drawn, 5);
   engine::Button* resume = w.Bound("BtnResume");
   ASSERT_NE(resume, nullptr);
   ASSERT_TRUE(resume->Press());
