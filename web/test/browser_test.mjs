@@ -215,6 +215,9 @@ async function playThrough(browser, base) {
   checkLayout("390x844 consent", await ui(page));
 
   check("tap ACCEPT", await tap(page, { op: "Continue" }));
+  await sleep(300);
+  check("the sound output runs after the first touch",
+        (await page.evaluate(() => Module.digsiteAudio && Module.digsiteAudio.state)) === "running");
   await waitScene(page, "MainMenu", 30);
   await sleep(800);
   await picture(page, join(out, "main_menu.png"));
@@ -266,6 +269,25 @@ async function playThrough(browser, base) {
   check("the claim raised the level", level === levelBefore + 1, `${levelBefore} -> ${level}`);
   check("the balance in the store is above 0", coins > 0, `${coins}`);
   check("no console error while playing", errors.length === 0, errors.slice(0, 3).join(" | "));
+
+  // The page goes to the background, as when the phone shows another app: the game stops and
+  // its store is written at once.
+  const hide = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, "hidden", { value: h, configurable: true });
+    Object.defineProperty(document, "visibilityState", { value: h ? "hidden" : "visible", configurable: true });
+    document.dispatchEvent(new Event("visibilitychange"));
+  }, hidden);
+  const writes = () => page.evaluate(() => Module.digsiteStoreWrites || 0);
+  const w0 = await writes();
+  await hide(true);
+  const t0 = (await ui(page)).time;
+  await sleep(2000);
+  const t1 = (await ui(page)).time;
+  check("hidden: the game stands still", t1 - t0 < 0.05, `${(t1 - t0).toFixed(3)} s of play`);
+  check("hidden: the store was written to the browser's storage", (await writes()) > w0);
+  await hide(false);
+  await sleep(1500);
+  check("visible again: the game runs on", (await ui(page)).time > t1 + 0.3);
 
   // A closed tab and a reload keep the progress: give the store its second to reach IndexedDB.
   await sleep(2500);
@@ -320,6 +342,30 @@ async function smallPhone(browser, base) {
   await waitScene(page, "Privacy");
   await sleep(300);
   checkLayout("360x640 consent", await ui(page));
+  // PRIVACY POLICY opens its https page in a new tab that cannot reach back (noopener). The
+  // page's window.open is replaced by a recorder: the test sends nothing off this machine.
+  await page.evaluate(() => {
+    window.open = (...args) => { window.digsiteOpened = args; return null; };
+  });
+  check("tap PRIVACY POLICY", await tap(page, { op: "VisitPolicy" }));
+  await sleep(500);
+  const opened = await page.evaluate(() => window.digsiteOpened || null);
+  check("the policy opens in a new tab, https, noopener",
+        opened !== null && /^https:\/\//.test(opened[0]) && opened[1] === "_blank" &&
+        /noopener/.test(opened[2] || ""), JSON.stringify(opened));
+  // A page cannot close itself: QUIT starts the game over from its first scene.
+  const writesBefore = await page.evaluate(() => Module.digsiteStoreWrites || 0);
+  check("tap QUIT", await tap(page, { op: "QuitApp" }));
+  await sleep(1500);
+  const framesAfterQuit = await page.evaluate(() => Module._digsite_frames());
+  await sleep(500);
+  const afterQuit = await ui(page);
+  // The scene change saved the store: the first scene was loaded again.
+  check("QUIT starts over at the consent screen and the game runs on",
+        afterQuit.scene === "Privacy" &&
+        (await page.evaluate(() => Module._digsite_frames())) > framesAfterQuit &&
+        (await page.evaluate(() => Module.digsiteStoreWrites || 0)) > writesBefore,
+        afterQuit.scene);
   await tap(page, { op: "Continue" });
   await waitScene(page, "MainMenu", 30);
   await sleep(800);
@@ -341,7 +387,7 @@ const browser = await puppeteer.launch({
   headless: true,
   userDataDir: profile,
   args: ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         "--no-sandbox", "--no-first-run", "--autoplay-policy=no-user-gesture-required",
+         "--no-sandbox", "--no-first-run",
          "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
 });
 try {
