@@ -345,9 +345,9 @@ void Frontend::Render(engine::Engine& engine) {
   signature = FoldSignature(signature, &ui_signature, sizeof ui_signature);
   signature = FoldSignature(signature, size, sizeof size);
   // While the game clock stands (paused, a dialog over a stopped game) the world still moves
-  // by the few per-frame steps that ignore it, such as turning wheels; two frames a second
-  // show that. The UI, which answers the player, is drawn at once.
-  constexpr double kStoppedClockFrameGap = 0.5;
+  // by the few per-frame steps that ignore it, such as turning wheels; a frame a second shows
+  // that. The UI, which answers the player, is drawn at once.
+  constexpr double kStoppedClockFrameGap = 1.0;
   const double now = engine.time().unscaledTime();
   const bool clock_stopped_world_only =
       engine.time().timeScale() == 0 && ui_signature == m.shown_ui;

@@ -1,5 +1,5 @@
 // Frames only when needed: a screen where nothing moves is not drawn again, a change is drawn at
-// once, and a paused game shows its few clock-free movements a few times a second. Counts drawn
+// once, and a paused game shows its few clock-free movements once a second. Counts drawn
 // frames under a fixed frame step, so the figures do not depend on the machine. Needs a display:
 // without one the test runs itself again under xvfb-run.
 #include <gtest/gtest.h>
@@ -97,8 +97,8 @@ TEST(IdleFrames, StillMenuIsNotDrawnAgainUntilItChanges) {
   EXPECT_EQ(w.Frames(60), 0);
 }
 
-TEST(IdleFrames, PausedGameIsDrawnAFewTimesASecond) {
-  if (NeedsVirtualDisplay("IdleFrames.PausedGameIsDrawnAFewTimesASecond")) return;
+TEST(IdleFrames, PausedGameIsDrawnOnceASecond) {
+  if (NeedsVirtualDisplay("IdleFrames.PausedGameIsDrawnOnceASecond")) return;
   Window w;
   if (!w.Open("GamePlay")) return;
   EXPECT_EQ(w.Frames(180), 180) << "the running game is drawn every frame";
@@ -107,10 +107,10 @@ TEST(IdleFrames, PausedGameIsDrawnAFewTimesASecond) {
   ASSERT_TRUE(pause->Press());
   ASSERT_EQ(w.engine.time().timeScale(), 0);
   w.Frames(120);  // the pause dialog comes in
-  // The bulldozers' wheels turn by the frame even now: shown twice a second.
-  const int drawn = w.Frames(120);
-  EXPECT_GE(drawn, 3);
-  EXPECT_LE(drawn, 5);
+  // The bulldozers' wheels turn by the frame even now: shown once a second.
+  const int drawn = w.Frames(180);
+  EXPECT_GE(drawn, 2);
+  EXPECT_LE(drawn, 4);
   engine::Button* resume = w.Bound("BtnResume");
   ASSERT_NE(resume, nullptr);
   ASSERT_TRUE(resume->Press());
