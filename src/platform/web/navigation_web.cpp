@@ -558,6 +558,27 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
 
 // ---------------------------------------------------------------------------------------------
 
+void NavGround::OnEnable() {
+  engine().System<NavigationSystem>().AddGround(this);
+}
+void NavGround::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveGround(this);
+}
+
+void NavObstacle::OnEnable() {
+  engine().System<NavigationSystem>().AddObstacle(this);
+}
+void NavObstacle::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveObstacle(this);
+}
+
+void NavMeshAgent::OnEnable() {
+  engine().System<NavigationSystem>().AddAgent(this);
+}
+void NavMeshAgent::OnDisable() {
+  if (auto* s = engine().GetSystem<NavigationSystem>()) s->RemoveAgent(this);
+}
+
 bool NavMeshAgent::SetDestination(const Vec3& target) {
   NavigationSystem& sys = engine().System<NavigationSystem>();
   NavigationSystem::Impl& m = *sys.impl_;
