@@ -25,8 +25,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/nav_geometry.h"
-
 namespace engine {
 
 namespace {
@@ -67,6 +65,38 @@ Vec3 FromF(const float* f) {
   return {f[0], f[1], f[2]};
 }
 
+float Dist(const float* a, const float* b) {
+  return dtVdist(a, b);
+}
+
+// Length of the polyline from `from` through the corners.
+float PolylineLength(const float* from, const float* corners, int n) {
+  float d = 0;
+  const float* prev = from;
+  for (int i = 0; i < n; ++i) {
+    d += Dist(prev, corners + i * 3);
+    prev = corners + i * 3;
+  }
+  return d;
+}
+
+// The point `dist` along the polyline from `from` through the corners (its end when beyond).
+void PointAlong(const float* from, const float* corners, int n, float dist, float* out) {
+  const float* prev = from;
+  dtVcopy(out, from);
+  for (int i = 0; i < n; ++i) {
+    const float* c = corners + i * 3;
+    const float len = Dist(prev, c);
+    if (dist < len) {
+      dtVlerp(out, prev, c, dist / len);
+      return;
+    }
+    dist -= len;
+    prev = c;
+  }
+  if (n > 0) dtVcopy(out, corners + (n - 1) * 3);
+}
+
 // A box footprint in world space: the four corners of its top (ground) or base (obstacle).
 struct Footprint {
   float corners[4 * 3];
@@ -76,10 +106,47 @@ struct Footprint {
 
 Footprint MakeFootprint(const Transform& t, float height, float grow) {
   Footprint f{};
-  FootprintCorners(t, grow, f.corners);
-  f.y = t.position().y;
+  const Vec3 c = t.position();
+  const Vec3 s = t.localScale();
+  const float hx = std::fabs(s.x) * 0.5f + grow;
+  const float hz = std::fabs(s.z) * 0.5f + grow;
+  // Only the turn about the vertical axis counts: the surface stays flat.
+  const Vec3 ax = t.rotation().Rotate({1, 0, 0});
+  float dx = ax.x, dz = ax.z;
+  const float len = std::sqrt(dx * dx + dz * dz);
+  if (len > 1e-6f) {
+    dx /= len;
+    dz /= len;
+  } else {
+    dx = 1;
+    dz = 0;
+  }
+  // Local x axis (dx, dz), local z axis (-dz, dx); corners in counter-clockwise order seen
+  // from above with +y up: (-,-), (-,+), (+,+), (+,-) in (x, z).
+  const float lx[4] = {-hx, -hx, hx, hx};
+  const float lz[4] = {-hz, hz, hz, -hz};
+  for (int i = 0; i < 4; ++i) {
+    f.corners[i * 3 + 0] = c.x + lx[i] * dx - lz[i] * dz;
+    f.corners[i * 3 + 1] = c.y;
+    f.corners[i * 3 + 2] = c.z + lx[i] * dz + lz[i] * dx;
+  }
+  f.y = c.y;
   f.height = height;
   return f;
+}
+
+bool InsideFootprint(const Footprint& f, float x, float z, float margin) {
+  // The corners run (-,-), (-,+), (+,+), (+,-): test against both local axes.
+  const float* a = f.corners;
+  const float* b = f.corners + 3;  // along local z
+  const float* d = f.corners + 9;  // along local x
+  const float ex = d[0] - a[0], ez = d[2] - a[2];
+  const float fx = b[0] - a[0], fz = b[2] - a[2];
+  const float lx = std::sqrt(ex * ex + ez * ez), lz = std::sqrt(fx * fx + fz * fz);
+  const float px = x - a[0], pz = z - a[2];
+  const float u = lx > 0 ? (px * ex + pz * ez) / lx : 0;
+  const float v = lz > 0 ? (px * fx + pz * fz) / lz : 0;
+  return u >= -margin && u <= lx + margin && v >= -margin && v <= lz + margin;
 }
 
 }  // namespace
@@ -290,7 +357,7 @@ bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
       float best = tol;
       float y = v[1];
       for (const Footprint& f : tops) {
-        if (!InsideFootprint(f.corners, v[0], v[2], cfg.cs * 2)) continue;
+        if (!InsideFootprint(f, v[0], v[2], cfg.cs * 2)) continue;
         const float d = std::fabs(f.y - v[1]);
         if (d <= best) {
           best = d;
@@ -546,8 +613,20 @@ float NavigationSystem::Impl::FullRemaining(const NavMeshAgent& a) const {
 }
 
 void NavigationSystem::Impl::WriteTransform(NavMeshAgent& a, float dt) {
-  a.written_ =
-      FollowSurfacePoint(a.transform(), a.position_, a.baseOffset, a.velocity_, a.angularSpeed, dt);
+  Transform& t = a.transform();
+  const Vec3 p = a.position_ + Vec3{0, a.baseOffset, 0};
+  t.set_position(p);
+  a.written_ = t.position();
+  // Turn the yaw towards the motion at angularSpeed degrees per second.
+  const Vec3& v = a.velocity_;
+  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
+  const Vec3 e = t.eulerAngles();
+  const float want = std::atan2(v.x, v.z) / kDegToRad;
+  const float delta = DeltaAngle(e.y, want);
+  if (std::fabs(delta) < 1e-3f) return;
+  const float max_turn = std::max(a.angularSpeed, 0.0f) * dt;
+  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
+  t.set_eulerAngles({e.x, e.y + turn, e.z});
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <string>
 
-#include "platform/nav_geometry.h"
 #include "platform/navigation.h"
 
 namespace engine {
@@ -130,6 +129,62 @@ float Dist(const float* a, const float* b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
+// Length of the polyline from `from` through the corners.
+float PolylineLength(const float* from, const float* corners, int n) {
+  float d = 0;
+  const float* prev = from;
+  for (int i = 0; i < n; ++i) {
+    d += Dist(prev, corners + i * 3);
+    prev = corners + i * 3;
+  }
+  return d;
+}
+
+// The point `dist` along the polyline from `from` through the corners (its end when beyond).
+void PointAlong(const float* from, const float* corners, int n, float dist, float* out) {
+  const float* prev = from;
+  std::copy(from, from + 3, out);
+  for (int i = 0; i < n; ++i) {
+    const float* c = corners + i * 3;
+    const float len = Dist(prev, c);
+    if (dist < len) {
+      const float t = dist / len;
+      for (int k = 0; k < 3; ++k) out[k] = prev[k] + (c[k] - prev[k]) * t;
+      return;
+    }
+    dist -= len;
+    prev = c;
+  }
+  if (n > 0) std::copy(corners + (n - 1) * 3, corners + n * 3, out);
+}
+
+// A box footprint in world space: the four corners of its top (ground) or base (obstacle), in
+// the order (-,-), (-,+), (+,+), (+,-) of the local (x, z) axes.
+void Footprint(const Transform& t, float grow, float* corners) {
+  const Vec3 c = t.position();
+  const Vec3 s = t.localScale();
+  const float hx = std::fabs(s.x) * 0.5f + grow;
+  const float hz = std::fabs(s.z) * 0.5f + grow;
+  // Only the turn about the vertical axis counts: the surface stays flat.
+  const Vec3 ax = t.rotation().Rotate({1, 0, 0});
+  float dx = ax.x, dz = ax.z;
+  const float len = std::sqrt(dx * dx + dz * dz);
+  if (len > 1e-6f) {
+    dx /= len;
+    dz /= len;
+  } else {
+    dx = 1;
+    dz = 0;
+  }
+  const float lx[4] = {-hx, -hx, hx, hx};
+  const float lz[4] = {-hz, hz, hz, -hz};
+  for (int i = 0; i < 4; ++i) {
+    corners[i * 3 + 0] = c.x + lx[i] * dx - lz[i] * dz;
+    corners[i * 3 + 1] = c.y;
+    corners[i * 3 + 2] = c.z + lx[i] * dz + lz[i] * dx;
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -191,7 +246,7 @@ bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
   std::vector<int> tris;
   for (NavGround* g : grounds) {
     float c[12];
-    FootprintCorners(g->transform(), 0, c);
+    Footprint(g->transform(), 0, c);
     const int base = static_cast<int>(verts.size() / 3);
     verts.insert(verts.end(), c, c + 12);
     const int t[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
@@ -203,7 +258,7 @@ bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
   for (NavObstacle* o : obstacles) {
     float c[12];
     // Grown by half a cell, as cells are tested at their centres.
-    FootprintCorners(o->transform(), cs * 0.5f, c);
+    Footprint(o->transform(), cs * 0.5f, c);
     obst.insert(obst.end(), c, c + 12);
     const float y = o->transform().position().y;
     obst.push_back(y - s.agentHeight);
@@ -335,8 +390,20 @@ float NavigationSystem::Impl::FullRemaining(const NavMeshAgent& a) const {
 }
 
 void NavigationSystem::Impl::WriteTransform(NavMeshAgent& a, float dt) {
-  a.written_ =
-      FollowSurfacePoint(a.transform(), a.position_, a.baseOffset, a.velocity_, a.angularSpeed, dt);
+  Transform& t = a.transform();
+  const Vec3 p = a.position_ + Vec3{0, a.baseOffset, 0};
+  t.set_position(p);
+  a.written_ = t.position();
+  // Turn the yaw towards the motion at angularSpeed degrees per second.
+  const Vec3& v = a.velocity_;
+  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
+  const Vec3 e = t.eulerAngles();
+  const float want = std::atan2(v.x, v.z) / kDegToRad;
+  const float delta = DeltaAngle(e.y, want);
+  if (std::fabs(delta) < 1e-3f) return;
+  const float max_turn = std::max(a.angularSpeed, 0.0f) * dt;
+  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
+  t.set_eulerAngles({e.x, e.y + turn, e.z});
 }
 
 // ---------------------------------------------------------------------------------------------
