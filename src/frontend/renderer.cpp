@@ -351,6 +351,8 @@ struct Renderer::Impl {
   Mat4 shadow_view_proj;
   int shadow_age = 0;
   bool shadow_valid = false;
+  uint64_t shadow_signature = 0;  // of the casters and the sun's view the map holds
+  bool shadow_drawn = false;      // whether the map holds anything yet
   std::vector<Staged> staging;
   // This frame's lamps (the nearest to the camera) and where each reaches.
   std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
@@ -866,7 +868,21 @@ void Renderer::DrawWorld(const FrameScene& scene) {
 
   // Shadow pass, every other frame: at 60 frames a second a shadow a frame behind cannot be
   // seen, and the software rasteriser spends about as long on it as on the rest of the world.
+  // Not even that while nothing that casts has moved and the sun's view is the same (a paused
+  // game, a dialog over a still site): the map already holds that picture.
+  bool draw_shadow = refresh_shadow;
   if (refresh_shadow) {
+    uint64_t h = FoldSignature(kSignatureSeed, light_view_proj.m, sizeof light_view_proj.m);
+    for (const auto& r : m.shadow_ranges) {
+      h = FoldSignature(h, &r.bucket, sizeof r.bucket);
+      for (GLsizei i = 0; i < r.count; ++i)
+        h = FoldSignature(h, &m.staging[static_cast<size_t>(r.first + i)].in, sizeof(Instance));
+    }
+    draw_shadow = !(h == m.shadow_signature && m.shadow_drawn);
+    m.shadow_signature = h;
+    m.shadow_drawn = true;
+  }
+  if (draw_shadow) {
     glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
     glViewport(0, 0, kShadowSize, kShadowSize);
     glClear(GL_DEPTH_BUFFER_BIT);
