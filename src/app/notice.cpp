@@ -84,11 +84,11 @@ void SaveNotice::Tick(engine::Engine& engine) {
   const std::string& why = prefs.saveProblem();
   const bool full =
       why.find("full") != std::string::npos || why.find(std::strerror(ENOSPC)) != std::string::npos;
-  const std::string text =
-      full
-          ? "Progress is not being saved: the disk is full.\nFree some space and it is saved again."
-          : "Progress is not being saved: the profile cannot be written.\nIt is saved again as "
-            "soon as it can be.";
+  const std::string text = full
+                               ? "Progress is not being saved:\nthe disk is full. Free some space\n"
+                                 "and it is saved again."
+                               : "Progress is not being saved:\nthe profile cannot be written.\n"
+                                 "It is saved again once it can be.";
   if (banner_) engine.Destroy(*banner_);
   auto& canvas = content::UiCanvas(engine, "SaveNotice", 90);
   engine.DontDestroyOnLoad(canvas);

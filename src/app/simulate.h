@@ -68,7 +68,14 @@ struct BalanceSummary {
 };
 BalanceSummary Summarize(const BalanceRun& run);
 
+// "1:05:09" for game seconds; "-" for what never happened.
+std::string GameClock(double seconds);
+// The line a designer reads first: when each upgrade was first bought, level 10, the first
+// building.
+std::string SummaryLine(const BalanceSummary& s);
+
 void WriteBalanceCsv(const BalanceRun& run, std::ostream& out);
+// The chart (balance_chart.cpp).
 void WriteBalanceSvg(const BalanceRun& run, std::ostream& out);
 
 // The balance run itself; returns the process exit code.

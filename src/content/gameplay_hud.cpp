@@ -129,7 +129,7 @@ Economy& BuildHud(engine::Engine& e) {
   UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "TIME BONUS!", 66, palette::kGold,
          engine::TextAlign::kCenter, true);
   econ.rewardForLevelCompletionTxt =
-      &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 52, palette::kText,
+      &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46, palette::kText,
               engine::TextAlign::kCenter);
   UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
            econ, "ClaimReward", 52);

@@ -68,7 +68,8 @@ bool Button::Press() {
   // A press between frames may come before the scene's first frame: it meets the started scene.
   engine().StartLoadedScene();
   if (!interactable || !isActiveAndEnabled()) return false;
-  if (const Dialog* d = gameObject().GetComponentInParent<Dialog>(); d && !d->shown()) return false;
+  if (const Dialog* d = gameObject().GetComponentInParent<Dialog>(); d && d->enabled() && !d->shown())
+    return false;
   ++press_count_;
   lastPressTime = engine().time().unscaledTime();
   for (auto& fn : listeners_) engine().Guarded(this, "listener", fn);

@@ -47,18 +47,12 @@ void UpgradeCard::Update() {
   const double now = engine().time().unscaledTime();
   const bool yes = Affordable();
   if (face) {
-    if (yes) {
-      // A gentle glow, once every 1.2 s.
-      const float glow = 0.5f + 0.5f * std::sin(static_cast<float>(now) * 5.236f);
-      const float k = 1.0f + 0.12f * glow;
-      face->color = {std::min(1.0f, colour_.r * k), std::min(1.0f, colour_.g * k),
-                     std::min(1.0f, colour_.b * k), colour_.a};
-    } else {
-      // Dimmed towards grey.
-      const float grey = 0.35f;
-      face->color = {colour_.r * 0.45f + grey * 0.25f, colour_.g * 0.45f + grey * 0.25f,
-                     colour_.b * 0.45f + grey * 0.25f, colour_.a};
-    }
+    // Affordable: the card's own colour breathing gently (a little darker, never lighter, so
+    // that its light texts keep their contrast). Too dear: dimmed well down, which keeps the
+    // red price and the white texts readable on it.
+    const float glow = 0.5f + 0.5f * std::sin(static_cast<float>(now) * 5.236f);  // 1.2 s
+    const float k = yes ? 1.0f - 0.1f * glow : 0.32f;
+    face->color = {colour_.r * k, colour_.g * k, colour_.b * k, colour_.a};
   }
   if (price) price->color = yes ? kPriceAffordable : kPriceTooDear;
   if (rect_ && shakeStarted_ >= 0) {

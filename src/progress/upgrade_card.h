@@ -1,5 +1,6 @@
 // An upgrade button that shows at a glance whether the player can afford it: full colour with a
-// gentle pulse when yes, dimmed with its price in red when no. A tap it cannot pay for shakes
+// gentle pulse when yes, dimmed with its price in red when no (both keep its texts at a contrast
+// of 4.5:1 or better). A tap it cannot pay for shakes
 // it and plays a short "no"; one it can pay for plays the purchase sound. The button's first
 // binding is this card's Tap, then the economy's purchase.
 #pragma once

@@ -132,6 +132,15 @@ TEST(Dialogs, TheNextInLineStartsItsGuardWhenItComesOnScreen) {
   EXPECT_EQ(d.counter->b, 1);
 }
 
+TEST(Dialogs, ADisabledDialogComponentMakesAPlainPanel) {
+  TwoDialogs d;
+  d.first->SetActive(true);
+  d.DialogOf(*d.second).set_enabled(false);
+  d.second->SetActive(true);
+  EXPECT_TRUE(d.LaidOut(*d.second));
+  EXPECT_TRUE(d.ButtonOf(*d.second).Press());
+}
+
 TEST(Dialogs, ALoadedSceneStartsWithNoDialogOpen) {
   TwoDialogs d;
   d.e.RegisterScene("Next", [](engine::Engine&) {});

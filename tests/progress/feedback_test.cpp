@@ -230,11 +230,11 @@ TEST(UpgradeCard, ShowsAtAGlanceWhetherTheBalanceCoversIt) {
     const bool yes = coins >= 2.0f;
     EXPECT_EQ(s.card->Affordable(), yes);
     if (yes) {
-      EXPECT_GE(s.face->color.b, 0.9f) << "full colour";
+      EXPECT_GE(s.face->color.b, 0.8f) << "full colour";
       EXPECT_EQ(s.price->color.r, UpgradeCard::kPriceAffordable.r);
       EXPECT_EQ(s.price->color.g, UpgradeCard::kPriceAffordable.g);
     } else {
-      EXPECT_LT(s.face->color.b, 0.6f) << "dimmed";
+      EXPECT_LT(s.face->color.b, 0.4f) << "dimmed";
       EXPECT_EQ(s.price->color.g, UpgradeCard::kPriceTooDear.g);
     }
   }
