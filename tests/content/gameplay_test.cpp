@@ -201,3 +201,45 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameSteps,
                          [](const auto& c) { return std::string(c.param.name); });
 
 }  // namespace
+
+namespace {
+
+// Whether `point` lies within `degrees` of the rig's line of sight.
+bool InSight(const engine::Transform& rig, engine::Vec3 point, float degrees) {
+  const engine::Vec3 forward = rig.rotation().Rotate({0, 0, 1});
+  const engine::Vec3 to = point - rig.position();
+  const float cos = forward.Dot(to) / (forward.Length() * to.Length());
+  return cos >= std::cos(degrees * 3.14159265f / 180);
+}
+
+// The overview keeps the dig site and the building under construction in sight, and so does
+// the building view its building, also after construction has moved on.
+TEST_F(GamePlay, CameraRigsFollowTheBuildingUnderConstruction) {
+  BuildManager* site = BuildManager::instance.get();
+  ASSERT_NE(site, nullptr);
+  engine::GameObject* overview = e().Find("Main Camera");
+  engine::Transform* rigs = e().Find("CameraRigs") ? &e().Find("CameraRigs")->transform() : nullptr;
+  ASSERT_NE(overview, nullptr);
+  ASSERT_NE(rigs, nullptr);
+  engine::Transform* building_view = rigs->Find("BuildSiteCamera");
+  ASSERT_NE(building_view, nullptr);
+  const engine::Vec3 pit{0, 0, 6};
+  for (int next : {0, 3, 7}) {
+    SCOPED_TRACE("building " + std::to_string(next));
+    site->currentBuilding = next;
+    e().RunFor(2.5);  // the rigs glide over 2 s
+    const engine::Vec3 b = site->building[static_cast<size_t>(next)]->position();
+    // Portrait view: the vertical half-angle is 27.5 degrees, the horizontal one about 16.
+    EXPECT_TRUE(InSight(overview->transform(), pit, 24));
+    EXPECT_TRUE(InSight(overview->transform(), b, 24));
+    // CAM twice: the building view, placed on the building of now.
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());
+    e().Step();
+    ASSERT_TRUE(building_view->gameObject().activeSelf());
+    EXPECT_TRUE(InSight(*building_view, b, 12));
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());  // back to the overview
+  }
+}
+
+}  // namespace
