@@ -17,6 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Dig strokes so far: each puffs the striking man's dust once.
+long StrokesSoFar(const DigManager& dm) {
+  long n = 0;
+  for (auto* m : dm.diggerMan)
+    if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) n += ps->playCount();
+  return n;
+}
+// Payments so far: each puffs the current block's dust once.
+long PaymentsSoFar(const DigManager& dm) {
+  long n = 0;
+  for (auto* b : dm.diggedBlock)
+    if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
+      n += ps->playCount();
+  return n;
+}
+// Payments due at `now` for strokes at the given times: one each, 0.3 s after it.
+long PaymentsDue(const std::vector<double>& strokes, double now) {
+  long due = 0;
+  for (double t : strokes) due += t + 0.3 <= now + 1e-6;
+  return due;
+}
+
 class GamePlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,18 +96,11 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
     if (now > 5.02) {
       EXPECT_TRUE(man0->activeSelf()) << now;
     }
-    long total = 0;
-    for (auto* m : dm->diggerMan)
-      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
+    const long total = StrokesSoFar(*dm);
     for (; seen_strokes < total; ++seen_strokes) strokes.push_back(now);
     // One payment per stroke, 0.3 s after it; the balance is their exact float sum.
-    long due = 0;
-    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
-    long payments = 0;
-    for (auto* b : dm->diggedBlock)
-      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
-        payments += ps->playCount();
-    ASSERT_EQ(payments, due) << "at " << now;
+    const long payments = PaymentsSoFar(*dm);
+    ASSERT_EQ(payments, PaymentsDue(strokes, now)) << "at " << now;
     for (; paid < payments; ++paid) expected_coins += 0.1f;
     if (!econ->pnLevelComplete->activeSelf()) {
       EXPECT_EQ(econ->coinsTotal, expected_coins);
@@ -168,18 +183,9 @@ TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
     e().Step(next_step());
     if (bar_start < 0) bar_start = e().time().timeExact();
     const double now = e().time().timeExact();
-    long total = 0;
-    for (auto* m : dm->diggerMan)
-      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
-    while (static_cast<long>(strokes.size()) < total) strokes.push_back(now);
+    while (static_cast<long>(strokes.size()) < StrokesSoFar(*dm)) strokes.push_back(now);
     // Every stroke is paid once, 0.3 s after it, whatever the frames.
-    long due = 0;
-    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
-    long payments = 0;
-    for (auto* b : dm->diggedBlock)
-      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
-        payments += ps->playCount();
-    ASSERT_EQ(payments, due) << "at " << now;
+    ASSERT_EQ(PaymentsSoFar(*dm), PaymentsDue(strokes, now)) << "at " << now;
     if (panel_at < 0 && econ->pnLevelComplete->activeSelf()) {
       panel_at = now;
       frame_before_panel = before;
