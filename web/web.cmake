@@ -61,7 +61,7 @@ function(web_sources out dir)
 endfunction()
 
 # The platform with the browser's navigation and browser launch in place of the desktop's.
-web_sources(platform_srcs platform navigation.cpp browser_launch.cpp)
+web_sources(platform_srcs platform navigation.cpp navigation_build.cpp browser_launch.cpp)
 add_library(platform STATIC ${platform_srcs})
 target_include_directories(platform PUBLIC ${SRC})
 target_link_libraries(platform PUBLIC sqlite3)

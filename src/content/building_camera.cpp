@@ -76,6 +76,11 @@ void BuildingCamera::Update() {
   if (site->currentBuilding != aimed_) AimAt(site->currentBuilding, aimed_ != kNotAimed);
 }
 
+void BuildingCamera::OnEnable() {
+  if (const BuildManager* site = BuildManager::instance.get(); site && aimed_ != kNotAimed)
+    AimAt(site->currentBuilding, false);
+}
+
 void BuildingCamera::AimAt(int index, bool glide) {
   const BuildManager* site = BuildManager::instance.get();
   if (!site || site->building.empty()) return;

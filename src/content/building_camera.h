@@ -17,6 +17,8 @@ class BuildingCamera : public engine::Component {
   float glideSeconds = 2.0f;
 
   void Update() override;
+  // A rig switched to while construction moved on is placed at once, not glided.
+  void OnEnable() override;
 
   // Where the rig stands and what it looks at, for a building whose parts span `lo` to `hi`.
   struct Aim {

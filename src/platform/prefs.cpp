@@ -6,7 +6,7 @@
 // shape) is moved aside (never deleted) and the game carries on with a fresh file. One that is
 // only out of reach for writing (read-only, a full disk, no permission, an I/O error) is read
 // as it is and written once it can be; one that cannot even be read is left alone and Open()
-// says so. The write-ahead log is checkpointed every few saves, so it stays a few pages long.
+// says so. The write-ahead log is checkpointed every 64 pages, so it stays a quarter megabyte.
 #include "platform/prefs.h"
 
 #include <fcntl.h>
@@ -46,10 +46,11 @@ constexpr const char* kJournalMode = "delete";
 constexpr const char* kJournalMode = "wal";
 #endif
 
-// The write-ahead log: moved into the file whenever it holds more than a few saves' pages, and cut
-// back to this size when it has grown past it, so that a nearly full disk is not filled by it.
+// The write-ahead log: moved into the file once it holds 64 pages (a quarter megabyte, some
+// twenty saves, so the checkpoint's disk sync is not paid at every save), and cut back to 32 KB
+// after that, so that a nearly full disk is not filled by it.
 constexpr const char* kWalSettings =
-    "PRAGMA journal_size_limit=32768; PRAGMA wal_autocheckpoint=16";
+    "PRAGMA journal_size_limit=32768; PRAGMA wal_autocheckpoint=64";
 
 struct KeyHash {
   using is_transparent = void;

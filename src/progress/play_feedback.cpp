@@ -10,12 +10,16 @@ namespace {
 
 constexpr float kCoinSoundGap = 0.15f;  // seconds; closer payments share one sound
 
+// The pin of a number's backing, which is its parent when it has one.
+engine::WorldAnchor* BackingPin(engine::Text* t) {
+  engine::Transform* up = t->transform().parent();
+  return up ? up->gameObject().GetComponent<engine::WorldAnchor>() : nullptr;
+}
+
 // Pins a number, and the backing it stands on, over a point of the world.
-void PinOver(engine::Text* t, engine::Vec3 point) {
-  if (!t) return;
-  if (auto* a = t->gameObject().GetComponent<engine::WorldAnchor>()) a->point = point;
-  if (engine::Transform* up = t->transform().parent())
-    if (auto* a = up->gameObject().GetComponent<engine::WorldAnchor>()) a->point = point;
+void PinOver(engine::WorldAnchor* pin, engine::WorldAnchor* backing, engine::Vec3 point) {
+  if (pin) pin->point = point;
+  if (backing) backing->point = point;
 }
 
 // A number shows with its backing, which is its parent when it has one.
@@ -62,10 +66,11 @@ void PlayFeedback::Payment(float amount, engine::Vec3 where) {
     // The oldest number gives up its text when every one is in use.
     std::erase_if(rising_, [t](const Rising& r) { return r.text == t; });
     if (t) {
-      rising_.push_back({t, where, amount, now});
+      rising_.push_back({t, where, amount, now, t->gameObject().GetComponent<engine::WorldAnchor>(),
+                         BackingPin(t)});
       Show(rising_.back());
       Shown(t).SetActive(true);
-      PinOver(t, where);
+      PinOver(rising_.back().pin, rising_.back().backingPin, where);
     }
   }
   if (audioSource && coinSound && (lastCoinSound_ < 0 || now - lastCoinSound_ >= kCoinSoundGap)) {
@@ -100,7 +105,7 @@ void PlayFeedback::Update() {
       return true;
     }
     const float k = age / kRiseSeconds;
-    PinOver(r.text, r.from + engine::Vec3{0, kRiseMetres * k, 0});
+    PinOver(r.pin, r.backingPin, r.from + engine::Vec3{0, kRiseMetres * k, 0});
     r.text->color.a = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
     return false;
   });

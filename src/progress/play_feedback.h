@@ -51,6 +51,9 @@ class PlayFeedback : public engine::Component {
     engine::Vec3 from;
     float amount;
     double started;  // unscaled seconds
+    // The pins of the number and of its backing, found once when it starts to rise.
+    engine::WorldAnchor* pin = nullptr;
+    engine::WorldAnchor* backingPin = nullptr;
   };
   double Now() const;
   bool DialogShowing();

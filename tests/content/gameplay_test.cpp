@@ -17,6 +17,28 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Dig strokes so far: each puffs the striking man's dust once.
+long StrokesSoFar(const DigManager& dm) {
+  long n = 0;
+  for (auto* m : dm.diggerMan)
+    if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) n += ps->playCount();
+  return n;
+}
+// Payments so far: each puffs the current block's dust once.
+long PaymentsSoFar(const DigManager& dm) {
+  long n = 0;
+  for (auto* b : dm.diggedBlock)
+    if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
+      n += ps->playCount();
+  return n;
+}
+// Payments due at `now` for strokes at the given times: one each, 0.3 s after it.
+long PaymentsDue(const std::vector<double>& strokes, double now) {
+  long due = 0;
+  for (double t : strokes) due += t + 0.3 <= now + 1e-6;
+  return due;
+}
+
 class GamePlay : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -74,18 +96,11 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
     if (now > 5.02) {
       EXPECT_TRUE(man0->activeSelf()) << now;
     }
-    long total = 0;
-    for (auto* m : dm->diggerMan)
-      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
+    const long total = StrokesSoFar(*dm);
     for (; seen_strokes < total; ++seen_strokes) strokes.push_back(now);
     // One payment per stroke, 0.3 s after it; the balance is their exact float sum.
-    long due = 0;
-    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
-    long payments = 0;
-    for (auto* b : dm->diggedBlock)
-      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
-        payments += ps->playCount();
-    ASSERT_EQ(payments, due) << "at " << now;
+    const long payments = PaymentsSoFar(*dm);
+    ASSERT_EQ(payments, PaymentsDue(strokes, now)) << "at " << now;
     for (; paid < payments; ++paid) expected_coins += 0.1f;
     if (!econ->pnLevelComplete->activeSelf()) {
       EXPECT_EQ(econ->coinsTotal, expected_coins);
@@ -168,18 +183,9 @@ TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
     e().Step(next_step());
     if (bar_start < 0) bar_start = e().time().timeExact();
     const double now = e().time().timeExact();
-    long total = 0;
-    for (auto* m : dm->diggerMan)
-      if (auto* ps = m->GetComponentInChildren<engine::ParticleSystem>()) total += ps->playCount();
-    while (static_cast<long>(strokes.size()) < total) strokes.push_back(now);
+    while (static_cast<long>(strokes.size()) < StrokesSoFar(*dm)) strokes.push_back(now);
     // Every stroke is paid once, 0.3 s after it, whatever the frames.
-    long due = 0;
-    for (double t : strokes) due += t + 0.3 <= now + 1e-6;
-    long payments = 0;
-    for (auto* b : dm->diggedBlock)
-      if (auto* ps = b->gameObject().GetComponentInChildren<engine::ParticleSystem>())
-        payments += ps->playCount();
-    ASSERT_EQ(payments, due) << "at " << now;
+    ASSERT_EQ(PaymentsSoFar(*dm), PaymentsDue(strokes, now)) << "at " << now;
     if (panel_at < 0 && econ->pnLevelComplete->activeSelf()) {
       panel_at = now;
       frame_before_panel = before;
@@ -199,5 +205,47 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameSteps,
                                            StepCase{"HundredFortyFourth", 1.0 / 144},
                                            StepCase{"Jittered", 0}),
                          [](const auto& c) { return std::string(c.param.name); });
+
+}  // namespace
+
+namespace {
+
+// Whether `point` lies within `degrees` of the rig's line of sight.
+bool InSight(const engine::Transform& rig, engine::Vec3 point, float degrees) {
+  const engine::Vec3 forward = rig.rotation().Rotate({0, 0, 1});
+  const engine::Vec3 to = point - rig.position();
+  const float cos = forward.Dot(to) / (forward.Length() * to.Length());
+  return cos >= std::cos(degrees * 3.14159265f / 180);
+}
+
+// The overview keeps the dig site and the building under construction in sight, and so does
+// the building view its building, also after construction has moved on.
+TEST_F(GamePlay, CameraRigsFollowTheBuildingUnderConstruction) {
+  BuildManager* site = BuildManager::instance.get();
+  ASSERT_NE(site, nullptr);
+  engine::GameObject* overview = e().Find("Main Camera");
+  engine::Transform* rigs = e().Find("CameraRigs") ? &e().Find("CameraRigs")->transform() : nullptr;
+  ASSERT_NE(overview, nullptr);
+  ASSERT_NE(rigs, nullptr);
+  engine::Transform* building_view = rigs->Find("BuildSiteCamera");
+  ASSERT_NE(building_view, nullptr);
+  const engine::Vec3 pit{0, 0, 6};
+  for (int next : {0, 3, 7}) {
+    SCOPED_TRACE("building " + std::to_string(next));
+    site->currentBuilding = next;
+    e().RunFor(2.5);  // the rigs glide over 2 s
+    const engine::Vec3 b = site->building[static_cast<size_t>(next)]->position();
+    // Portrait view: the vertical half-angle is 27.5 degrees, the horizontal one about 16.
+    EXPECT_TRUE(InSight(overview->transform(), pit, 24));
+    EXPECT_TRUE(InSight(overview->transform(), b, 24));
+    // CAM twice: the building view, placed on the building of now.
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());
+    e().Step();
+    ASSERT_TRUE(building_view->gameObject().activeSelf());
+    EXPECT_TRUE(InSight(*building_view, b, 12));
+    ASSERT_TRUE(ButtonFor("ChangeCamera")->Press());  // back to the overview
+  }
+}
 
 }  // namespace

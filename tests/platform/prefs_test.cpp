@@ -826,8 +826,8 @@ TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
   }
 }
 
-// A save every second for an hour of play leaves a write-ahead log of a few pages, not one that
-// grows to megabytes beside a save of a few kilobytes.
+// A save every second for an hour of play leaves a write-ahead log of some dozens of pages, not
+// one that grows to megabytes beside a save of a few kilobytes.
 TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
   PrefStore store(log_);
   ASSERT_TRUE(store.Open(file_));
@@ -841,7 +841,7 @@ TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
     std::error_code ec;
     largest = std::max(largest, fs::file_size(wal, ec));
   }
-  EXPECT_LE(largest, 128u * 1024) << "the log grew to " << largest << " bytes";
+  EXPECT_LE(largest, 512u * 1024) << "the log grew to " << largest << " bytes";
 }
 
 // A full disk: the save fails, says so once however often it is tried, keeps every value, and

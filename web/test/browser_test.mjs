@@ -210,7 +210,7 @@ async function playThrough(browser, base) {
   await page.goto(base, { waitUntil: "load" });
   figures.first_frame_ms = Math.round(await waitFirstFrame(page));
   await waitScene(page, "Privacy");
-  await sleep(500);
+  await sleep(1500);  // the panel has faded in
   await picture(page, join(out, "consent.png"));
   checkLayout("390x844 consent", await ui(page));
 
