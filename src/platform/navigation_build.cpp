@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/navigation_footprint.h"
 #include "platform/navigation_impl.h"
 
 namespace engine {
@@ -42,31 +43,8 @@ struct Footprint {
 
 Footprint MakeFootprint(const Transform& t, float height, float grow) {
   Footprint f{};
-  const Vec3 c = t.position();
-  const Vec3 s = t.localScale();
-  const float hx = std::fabs(s.x) * 0.5f + grow;
-  const float hz = std::fabs(s.z) * 0.5f + grow;
-  // Only the turn about the vertical axis counts: the surface stays flat.
-  const Vec3 ax = t.rotation().Rotate({1, 0, 0});
-  float dx = ax.x, dz = ax.z;
-  const float len = std::sqrt(dx * dx + dz * dz);
-  if (len > 1e-6f) {
-    dx /= len;
-    dz /= len;
-  } else {
-    dx = 1;
-    dz = 0;
-  }
-  // Local x axis (dx, dz), local z axis (-dz, dx); corners in counter-clockwise order seen
-  // from above with +y up: (-,-), (-,+), (+,+), (+,-) in (x, z).
-  const float lx[4] = {-hx, -hx, hx, hx};
-  const float lz[4] = {-hz, hz, hz, -hz};
-  for (int i = 0; i < 4; ++i) {
-    f.corners[i * 3 + 0] = c.x + lx[i] * dx - lz[i] * dz;
-    f.corners[i * 3 + 1] = c.y;
-    f.corners[i * 3 + 2] = c.z + lx[i] * dz + lz[i] * dx;
-  }
-  f.y = c.y;
+  FootprintCorners(t, grow, f.corners);
+  f.y = t.position().y;
   f.height = height;
   return f;
 }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/navigation.h"
+#include "platform/navigation_footprint.h"
 
 namespace engine {
 
@@ -158,33 +159,6 @@ void PointAlong(const float* from, const float* corners, int n, float dist, floa
   if (n > 0) std::copy(corners + (n - 1) * 3, corners + n * 3, out);
 }
 
-// A box footprint in world space: the four corners of its top (ground) or base (obstacle), in
-// the order (-,-), (-,+), (+,+), (+,-) of the local (x, z) axes.
-void Footprint(const Transform& t, float grow, float* corners) {
-  const Vec3 c = t.position();
-  const Vec3 s = t.localScale();
-  const float hx = std::fabs(s.x) * 0.5f + grow;
-  const float hz = std::fabs(s.z) * 0.5f + grow;
-  // Only the turn about the vertical axis counts: the surface stays flat.
-  const Vec3 ax = t.rotation().Rotate({1, 0, 0});
-  float dx = ax.x, dz = ax.z;
-  const float len = std::sqrt(dx * dx + dz * dz);
-  if (len > 1e-6f) {
-    dx /= len;
-    dz /= len;
-  } else {
-    dx = 1;
-    dz = 0;
-  }
-  const float lx[4] = {-hx, -hx, hx, hx};
-  const float lz[4] = {-hz, hz, hz, -hz};
-  for (int i = 0; i < 4; ++i) {
-    corners[i * 3 + 0] = c.x + lx[i] * dx - lz[i] * dz;
-    corners[i * 3 + 1] = c.y;
-    corners[i * 3 + 2] = c.z + lx[i] * dz + lz[i] * dx;
-  }
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -246,7 +220,7 @@ bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
   std::vector<int> tris;
   for (NavGround* g : grounds) {
     float c[12];
-    Footprint(g->transform(), 0, c);
+    FootprintCorners(g->transform(), 0, c);
     const int base = static_cast<int>(verts.size() / 3);
     verts.insert(verts.end(), c, c + 12);
     const int t[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
@@ -258,7 +232,7 @@ bool NavigationSystem::Impl::BuildMesh(const Settings& s, std::string* error) {
   for (NavObstacle* o : obstacles) {
     float c[12];
     // Grown by half a cell, as cells are tested at their centres.
-    Footprint(o->transform(), cs * 0.5f, c);
+    FootprintCorners(o->transform(), cs * 0.5f, c);
     obst.insert(obst.end(), c, c + 12);
     const float y = o->transform().position().y;
     obst.push_back(y - s.agentHeight);
