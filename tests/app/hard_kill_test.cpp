@@ -899,8 +899,9 @@ TEST_F(Profile, KilledAroundTheSceneChangeNeverGoesBackwards) {
   Store before = ReadStore(store_);
   const long long seeded_purchases = ProgressOf(before).purchases;
   // The loading scene hands over after 15 s of game time; the kills spread over start-up and
-  // the first 20 s of game time.
-  const double window = 20 * std::max(pace.per_game_second, 1e-5);
+  // the first 30 s of game time, so that on a slow or loaded machine enough of them still land
+  // after play began.
+  const double window = 30 * std::max(pace.per_game_second, 1e-5);
   std::mt19937 rng(20241224);
   std::uniform_real_distribution<double> when(pace.startup * 0.5, pace.startup + window);
   int in_play = 0;
