@@ -85,7 +85,7 @@ engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
 struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
-  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, occlude = 0;
+  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, ui_text = 0, occlude = 0;
   GLuint occlude_vao = 0, occlude_vbo = 0;
   std::vector<float> occluders;  // x, y pairs, two triangles a rectangle, window pixels
   std::array<MeshGpu, kMeshCount> meshes{};
@@ -103,7 +103,18 @@ struct Renderer::Impl {
   // This frame's lamps (the nearest to the camera) and where each reaches.
   std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
   int lamp_count = 0;
+  // The UI in draw order as runs of shapes and runs of glyphs, each run one draw. Glyphs wait
+  // for the end of a run, so that many texts share a draw, until a shape would cover one.
+  struct UiRun {
+    GLint first;
+    GLsizei count;
+    bool glyphs;
+  };
   std::vector<UiVertex> ui_vertices;
+  std::vector<UiRun> ui_runs;
+  GLint ui_shapes_from = 0;               // where the open run of shapes starts
+  std::vector<UiVertex> pending_glyphs;   // waiting to follow that run
+  std::vector<engine::Rect> pending_text;  // where they lie, window pixels
   std::vector<GlyphQuad> glyphs;
   struct Range {
     int bucket;
@@ -138,6 +149,7 @@ struct Renderer::Impl {
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
+  void CloseUiRuns();
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -160,7 +172,8 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &m.atlas_tex);
   glDeleteVertexArrays(1, &m.occlude_vao);
   glDeleteBuffers(1, &m.occlude_vbo);
-  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.occlude}) glDeleteProgram(p);
+  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.ui_text, m.occlude})
+    glDeleteProgram(p);
 }
 
 bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::string* error) {
@@ -171,7 +184,8 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
-  m.occlude = m.ui ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
+  m.ui_text = m.ui ? Program(kUiVs, kUiFs, gles, error, "#define GLYPHS\n") : 0;
+  m.occlude = m.ui_text ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
   if (!m.occlude) return false;
   glGenVertexArrays(1, &m.occlude_vao);
   glBindVertexArray(m.occlude_vao);
@@ -287,8 +301,8 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
     glUniform1i(m.U(p, "uTex"), 0);
     glUniform1i(m.U(p, "uShadow"), 1);
   }
-  glUseProgram(m.ui);
-  glUniform1i(m.U(m.ui, "uAtlas"), 0);
+  glUseProgram(m.ui_text);
+  glUniform1i(m.U(m.ui_text, "uAtlas"), 0);
   glUseProgram(0);
   return true;
 }
@@ -734,6 +748,12 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
   };
   const UiVertex a = v(x0, y0, bottom), b = v(x1, y0, bottom), c = v(x1, y1, top),
                  d = v(x0, y1, top);
+  // A shape over a waiting text: the text goes first.
+  for (const engine::Rect& t : pending_text)
+    if (t.x < x1 && x0 < t.x + t.width && t.y < y1 && y0 < t.y + t.height) {
+      CloseUiRuns();
+      break;
+    }
   ui_vertices.insert(ui_vertices.end(), {a, b, c, a, c, d});
   // Fully opaque: what lies inside its rounded corners, a pixel in from every edge, hides the
   // world completely.
@@ -759,6 +779,7 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   const float halo = std::min(0.22f, std::max(1.2f, em * 0.06f) / px_per_unit);
   const float drop = std::max(1.0f, em * 0.045f);
   const float shadow_a = 0.55f * c.a;
+  float lo_x = 1e9f, lo_y = 1e9f, hi_x = -1e9f, hi_y = -1e9f;
   auto quad = [&](const GlyphQuad& g, float dx, float dy, const engine::Color& col, float edge,
                   float soft) {
     auto v = [&](float x, float y, float u, float w) {
@@ -766,16 +787,36 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
     };
     const UiVertex a = v(g.x0, g.y0, g.u0, g.v0), b = v(g.x1, g.y0, g.u1, g.v0),
                    cc = v(g.x1, g.y1, g.u1, g.v1), d = v(g.x0, g.y1, g.u0, g.v1);
-    ui_vertices.insert(ui_vertices.end(), {a, b, cc, a, cc, d});
+    pending_glyphs.insert(pending_glyphs.end(), {a, b, cc, a, cc, d});
+    lo_x = std::min({lo_x, a.x, cc.x}), hi_x = std::max({hi_x, a.x, cc.x});
+    lo_y = std::min({lo_y, a.y, cc.y}), hi_y = std::max({hi_y, a.y, cc.y});
   };
   for (const GlyphQuad& g : glyphs)
     quad(g, drop * 0.4f, -drop, {0.05f, 0.06f, 0.1f, shadow_a}, 0.5f - halo, halo * 0.5f);
   for (const GlyphQuad& g : glyphs) quad(g, 0, 0, c, 0.5f, 0);
+  if (lo_x < hi_x) pending_text.push_back({lo_x, lo_y, hi_x - lo_x, hi_y - lo_y});
+}
+
+// Ends the open run of shapes and lets the waiting glyphs follow it.
+void Renderer::Impl::CloseUiRuns() {
+  const auto end = static_cast<GLint>(ui_vertices.size());
+  if (end > ui_shapes_from) ui_runs.push_back({ui_shapes_from, end - ui_shapes_from, false});
+  if (!pending_glyphs.empty()) {
+    ui_runs.push_back({end, static_cast<GLsizei>(pending_glyphs.size()), true});
+    ui_vertices.insert(ui_vertices.end(), pending_glyphs.begin(), pending_glyphs.end());
+  }
+  pending_glyphs.clear();
+  pending_text.clear();
+  ui_shapes_from = static_cast<GLint>(ui_vertices.size());
 }
 
 uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
   m.ui_vertices.clear();
+  m.ui_runs.clear();
+  m.ui_shapes_from = 0;
+  m.pending_glyphs.clear();
+  m.pending_text.clear();
   m.occluders.clear();
   const auto start = std::chrono::steady_clock::now();
   double text_ms = 0;  // building glyph quads, when timing
@@ -818,6 +859,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
       }
     }
   }
+  m.CloseUiRuns();
   if (m.timing) {
     m.ui_build_text_ms = text_ms;
     m.ui_build_ms =
@@ -851,27 +893,21 @@ void Renderer::DrawUi(Fonts& fonts) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.ui);
-  glUniform2f(m.U(m.ui, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+  for (const GLuint p : {m.ui, m.ui_text}) {
+    glUseProgram(p);
+    glUniform2f(m.U(p, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+  }
   glBindVertexArray(m.ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
-  if (m.timing) {
-    // Shapes first, then glyphs: the same fragments in two draws that can be timed apart.
-    const auto glyphs_at = std::stable_partition(m.ui_vertices.begin(), m.ui_vertices.end(),
-                                                 [](const UiVertex& v) { return v.mode < 0.5f; });
-    const auto shapes = static_cast<GLsizei>(glyphs_at - m.ui_vertices.begin());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-                 m.ui_vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, shapes);
-    m.Mark(m.times.ui);
-    glDrawArrays(GL_TRIANGLES, shapes, static_cast<GLsizei>(m.ui_vertices.size()) - shapes);
-    m.Mark(m.times.text);
-    draw_calls_ += 2;
-  } else {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-                 m.ui_vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.ui_vertices.size()));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
+               m.ui_vertices.data(), GL_STREAM_DRAW);
+  GLuint in_use = m.ui_text;
+  for (const Impl::UiRun& r : m.ui_runs) {
+    const GLuint p = r.glyphs ? m.ui_text : m.ui;
+    if (p != in_use) glUseProgram(in_use = p);
+    glDrawArrays(GL_TRIANGLES, r.first, r.count);
     ++draw_calls_;
+    m.Mark(r.glyphs ? m.times.text : m.times.ui);
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);
