@@ -14,6 +14,7 @@
 #include "frontend/meshes.h"
 #include "frontend/renderer_shaders.h"
 #include "frontend/textures.h"
+#include "frontend/ui_runs.h"
 
 namespace frontend {
 
@@ -35,10 +36,6 @@ constexpr float kTileOverlap = 1e-3f;
 struct Staged {
   Instance in;
   float lamps[kLampsPerInstance];
-};
-
-struct UiVertex {
-  float x, y, lx, ly, r, g, b, a, s0, s1, s2, mode;
 };
 
 struct MeshGpu {
@@ -103,18 +100,8 @@ struct Renderer::Impl {
   // This frame's lamps (the nearest to the camera) and where each reaches.
   std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
   int lamp_count = 0;
-  // The UI in draw order as runs of shapes and runs of glyphs, each run one draw. Glyphs wait
-  // for the end of a run, so that many texts share a draw, until a shape would cover one.
-  struct UiRun {
-    GLint first;
-    GLsizei count;
-    bool glyphs;
-  };
-  std::vector<UiVertex> ui_vertices;
-  std::vector<UiRun> ui_runs;
-  GLint ui_shapes_from = 0;               // where the open run of shapes starts
-  std::vector<UiVertex> pending_glyphs;   // waiting to follow that run
-  std::vector<engine::Rect> pending_text;  // where they lie, window pixels
+  UiRuns ui_runs;
+  std::vector<UiVertex> text_vertices;  // one text's, on their way to the runs
   std::vector<GlyphQuad> glyphs;
   struct Range {
     int bucket;
@@ -145,11 +132,10 @@ struct Renderer::Impl {
   void BindInstances(GLint first);
   void DrawRange(const Range& r, int& calls);
   void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
-  void PushRanges(int bucket, GLint first, std::vector<Range>& ranges);
+  void PushRanges(int bucket, GLint first, const Vec3& eye, std::vector<Range>& ranges);
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
-  void CloseUiRuns();
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -374,11 +360,22 @@ void Renderer::Impl::ChooseLamps(const FrameScene& scene) {
 }
 
 // Ranges for what was staged from `first` on: instances no lamp reaches first, then the rest,
-// so each part is drawn by its own shader variant.
-void Renderer::Impl::PushRanges(int bucket, GLint first, std::vector<Range>& ranges) {
+// so each part is drawn by its own shader variant. Each part runs near to far from `eye`: what
+// is hidden behind a nearer thing then fails the depth test before it is shaded.
+void Renderer::Impl::PushRanges(int bucket, GLint first, const Vec3& eye,
+                                std::vector<Range>& ranges) {
   const auto begin = staging.begin() + first;
   const auto lit =
       std::stable_partition(begin, staging.end(), [](const Staged& s) { return s.lamps[0] < 0; });
+  const auto nearer = [&eye](const Staged& a, const Staged& b) {
+    const auto d2 = [&eye](const Staged& s) {
+      const float dx = s.in.pos[0] - eye.x, dy = s.in.pos[1] - eye.y, dz = s.in.pos[2] - eye.z;
+      return dx * dx + dy * dy + dz * dz;
+    };
+    return d2(a) < d2(b);
+  };
+  std::stable_sort(begin, lit, nearer);
+  std::stable_sort(lit, staging.end(), nearer);
   if (lit != begin) ranges.push_back({bucket, first, static_cast<GLsizei>(lit - begin), false});
   if (lit != staging.end())
     ranges.push_back({bucket, static_cast<GLint>(lit - staging.begin()),
@@ -582,7 +579,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
         m.Stage(in, lit);
     }
     if (lit)
-      m.PushRanges(bucket, first, ranges);
+      m.PushRanges(bucket, first, scene.camera_pos, ranges);
     else if (const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first)))
       ranges.push_back({bucket, first, count});
   };
@@ -748,13 +745,8 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
   };
   const UiVertex a = v(x0, y0, bottom), b = v(x1, y0, bottom), c = v(x1, y1, top),
                  d = v(x0, y1, top);
-  // A shape over a waiting text: the text goes first.
-  for (const engine::Rect& t : pending_text)
-    if (t.x < x1 && x0 < t.x + t.width && t.y < y1 && y0 < t.y + t.height) {
-      CloseUiRuns();
-      break;
-    }
-  ui_vertices.insert(ui_vertices.end(), {a, b, c, a, c, d});
+  const UiVertex tris[] = {a, b, c, a, c, d};
+  ui_runs.AddShape(tris, 6);
   // Fully opaque: what lies inside its rounded corners, a pixel in from every edge, hides the
   // world completely.
   if (top.a >= 1 && bottom.a >= 1) {
@@ -779,7 +771,7 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   const float halo = std::min(0.22f, std::max(1.2f, em * 0.06f) / px_per_unit);
   const float drop = std::max(1.0f, em * 0.045f);
   const float shadow_a = 0.55f * c.a;
-  float lo_x = 1e9f, lo_y = 1e9f, hi_x = -1e9f, hi_y = -1e9f;
+  text_vertices.clear();
   auto quad = [&](const GlyphQuad& g, float dx, float dy, const engine::Color& col, float edge,
                   float soft) {
     auto v = [&](float x, float y, float u, float w) {
@@ -787,36 +779,17 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
     };
     const UiVertex a = v(g.x0, g.y0, g.u0, g.v0), b = v(g.x1, g.y0, g.u1, g.v0),
                    cc = v(g.x1, g.y1, g.u1, g.v1), d = v(g.x0, g.y1, g.u0, g.v1);
-    pending_glyphs.insert(pending_glyphs.end(), {a, b, cc, a, cc, d});
-    lo_x = std::min({lo_x, a.x, cc.x}), hi_x = std::max({hi_x, a.x, cc.x});
-    lo_y = std::min({lo_y, a.y, cc.y}), hi_y = std::max({hi_y, a.y, cc.y});
+    text_vertices.insert(text_vertices.end(), {a, b, cc, a, cc, d});
   };
   for (const GlyphQuad& g : glyphs)
     quad(g, drop * 0.4f, -drop, {0.05f, 0.06f, 0.1f, shadow_a}, 0.5f - halo, halo * 0.5f);
   for (const GlyphQuad& g : glyphs) quad(g, 0, 0, c, 0.5f, 0);
-  if (lo_x < hi_x) pending_text.push_back({lo_x, lo_y, hi_x - lo_x, hi_y - lo_y});
-}
-
-// Ends the open run of shapes and lets the waiting glyphs follow it.
-void Renderer::Impl::CloseUiRuns() {
-  const auto end = static_cast<GLint>(ui_vertices.size());
-  if (end > ui_shapes_from) ui_runs.push_back({ui_shapes_from, end - ui_shapes_from, false});
-  if (!pending_glyphs.empty()) {
-    ui_runs.push_back({end, static_cast<GLsizei>(pending_glyphs.size()), true});
-    ui_vertices.insert(ui_vertices.end(), pending_glyphs.begin(), pending_glyphs.end());
-  }
-  pending_glyphs.clear();
-  pending_text.clear();
-  ui_shapes_from = static_cast<GLint>(ui_vertices.size());
+  ui_runs.AddText(text_vertices.data(), static_cast<int>(text_vertices.size()));
 }
 
 uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
-  m.ui_vertices.clear();
-  m.ui_runs.clear();
-  m.ui_shapes_from = 0;
-  m.pending_glyphs.clear();
-  m.pending_text.clear();
+  m.ui_runs.Clear();
   m.occluders.clear();
   const auto start = std::chrono::steady_clock::now();
   double text_ms = 0;  // building glyph quads, when timing
@@ -859,7 +832,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
       }
     }
   }
-  m.CloseUiRuns();
+  m.ui_runs.Finish();
   if (m.timing) {
     m.ui_build_text_ms = text_ms;
     m.ui_build_ms =
@@ -867,8 +840,8 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
             .count() -
         text_ms;
   }
-  return FoldSignature(kSignatureSeed, m.ui_vertices.data(),
-                       m.ui_vertices.size() * sizeof(UiVertex));
+  const std::vector<UiVertex>& verts = m.ui_runs.vertices();
+  return FoldSignature(kSignatureSeed, verts.data(), verts.size() * sizeof(UiVertex));
 }
 
 void Renderer::DrawUi(Fonts& fonts) {
@@ -877,7 +850,8 @@ void Renderer::DrawUi(Fonts& fonts) {
   m.times.ui += m.ui_build_ms;
   m.times.text += m.ui_build_text_ms;
   m.ui_build_ms = m.ui_build_text_ms = 0;
-  if (m.ui_vertices.empty()) return;
+  const std::vector<UiVertex>& verts = m.ui_runs.vertices();
+  if (verts.empty()) return;
 
   glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
   GlyphAtlas& atlas = fonts.atlas;
@@ -899,10 +873,10 @@ void Renderer::DrawUi(Fonts& fonts) {
   }
   glBindVertexArray(m.ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-               m.ui_vertices.data(), GL_STREAM_DRAW);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)),
+               verts.data(), GL_STREAM_DRAW);
   GLuint in_use = m.ui_text;
-  for (const Impl::UiRun& r : m.ui_runs) {
+  for (const UiRun& r : m.ui_runs.runs()) {
     const GLuint p = r.glyphs ? m.ui_text : m.ui;
     if (p != in_use) glUseProgram(in_use = p);
     glDrawArrays(GL_TRIANGLES, r.first, r.count);

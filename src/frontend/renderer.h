@@ -1,7 +1,7 @@
 // The GL renderer: the world from the active camera (instanced unit meshes, procedural
 // textures, sun with a shadow map, soft sky and haze) and the UI on top (rounded panels and
-// distance-field text, in as few draws as their overlaps allow). Needs a current OpenGL 3.3 core or GLES 3.0
-// context; every shader source builds as both.
+// distance-field text, in as few draws as their overlaps allow). Needs a current OpenGL 3.3 core or
+// GLES 3.0 context; every shader source builds as both.
 #pragma once
 
 #include <memory>
