@@ -118,7 +118,7 @@ class Progress {
   const char* of_;
   bool tty_;
   bool drawn_ = false;
-  int last_tenth_ = 0;
+  int last_tenth_ = -1;  // plain lines start with 0%: the run is under way
   std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point last_draw_{};
 };
@@ -378,8 +378,12 @@ int Simulate(const SimulateOptions& so) {
     engine.LoadScene(options.start_scene);
 
     g_simulate_stop = 0;
+    // A stop asked for (Ctrl-C, kill, a closed terminal) ends the run and writes what there is;
+    // a closed pipe on stderr does not end it at all.
     auto old_int = std::signal(SIGINT, OnSimulateStop);
     auto old_term = std::signal(SIGTERM, OnSimulateStop);
+    auto old_hup = std::signal(SIGHUP, OnSimulateStop);
+    auto old_pipe = std::signal(SIGPIPE, SIG_IGN);
     Bot bot(so.bot);
     Recorder recorder(run);
     Progress progress(so.hours, so.session_play_seconds > 0 ? "the day" : "game time");
@@ -433,6 +437,8 @@ int Simulate(const SimulateOptions& so) {
     progress.Finish();
     std::signal(SIGINT, old_int);
     std::signal(SIGTERM, old_term);
+    std::signal(SIGHUP, old_hup);
+    std::signal(SIGPIPE, old_pipe);
     engine.prefs().Flush();
     if (g_simulate_stop)
       std::fprintf(stderr, "digsite simulate: stopped at %s of game time; writing what there is\n",

@@ -43,13 +43,13 @@ void Title(engine::Engine& e, engine::Transform* root, float y, float size) {
          palette::kTextDark, TextAlign::kCenter, true);
 }
 
-// A rounded window centred on a dimmed screen; returns the window.
+// A rounded window on a dimmed screen, `offset` from its centre; returns the window.
 engine::Transform* Dialog(engine::Engine& e, const std::string& name, engine::Transform* parent,
-                          Vec2 size, engine::GameObject*& panel) {
+                          Vec2 size, engine::GameObject*& panel, Vec2 offset = {0, 0}) {
   auto& dim = UiImage(e, name, parent, Fill(), kDim);
   panel = &dim.gameObject();
   panel->AddComponent<engine::Dialog>();
-  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
+  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, offset, size),
                       palette::kPanelSolid, 40);
   return &box.transform();
 }
@@ -103,7 +103,8 @@ void BuildPrivacy(engine::Engine& e) {
   policy.gameObject().AddComponent<SoundSetting>();
 
   engine::GameObject* panel = nullptr;
-  auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel);
+  // Below the title, so that the game's name reads in full above the question.
+  auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel, {0, -180});
   UiText(e, "Heading", box, At({0.5f, 1}, {0, -110}, {820, 100}), "Your privacy", 72,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Body", box, At({0.5f, 1}, {0, -380}, {820, 380}),

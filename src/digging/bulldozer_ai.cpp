@@ -82,9 +82,11 @@ void BulldozerAI::MoveOffSet() {
 }
 
 void BulldozerAI::RotateTyres() {
+  // One degree a frame about the axle, the same turn for every tyre.
+  static const engine::Quat kTurn = engine::Quat::FromEuler({1, 0, 0});
   const size_t n = std::min<size_t>(tyre.size(), kTyres);
   for (size_t i = 0; i < n; ++i)
-    if (tyre[i]) tyre[i]->Rotate({1, 0, 0});
+    if (tyre[i]) tyre[i]->RotateBy(kTurn);
 }
 
 void BulldozerAI::OnTriggerEnter(engine::Collider& other) {

@@ -1,6 +1,8 @@
 // SDL audio output.
 #include "frontend/audio_out.h"
 
+#include "frontend/sound_drain.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
@@ -66,17 +68,7 @@ void AudioOut::Open(engine::Log& log) {
 }
 
 void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
-  for (engine::AudioSource* s : sources) {
-    auto& plays = s->newPlays();
-    if (plays.empty()) continue;
-    if (device_ && !s->mute && volume > 0)
-      for (const auto& p : plays) {
-        // A play queued long ago (while its object was hidden) is stale by now.
-        if (!p.clip || now - p.time > 0.25) continue;
-        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume * volume);
-      }
-    plays.clear();
-  }
+  DrainPlays(sources, now, volume, device_ != 0, bank_, mixer_);
 }
 
 }  // namespace frontend

@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "frontend/audio_out.h"
+#include "frontend/held_keys.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_walk.h"
@@ -46,11 +48,9 @@ struct Frontend::Impl {
   std::vector<UiItem> ui;
   FrameStats stats;
   Uint64 frame_start = 0;
-  // Keys held, for the engine's input.
-  bool space = false, w = false, s = false, up = false, down = false, escape = false;
+  HeldKeys keys;
 
   void SyncSize(engine::Engine& engine);
-  void ApplyKeys(engine::Engine& engine);
   void PressAtWindow(float x, float y, engine::Engine& engine);
 };
 
@@ -181,18 +181,6 @@ void Frontend::Impl::SyncSize(engine::Engine& engine) {
     engine.screen().dpi = ddpi;
 }
 
-void Frontend::Impl::ApplyKeys(engine::Engine& engine) {
-  engine::Input& in = engine.input();
-  in.SetKey(engine::Key::kSpace, space);
-  in.SetKey(engine::Key::kW, w);
-  in.SetKey(engine::Key::kS, s);
-  in.SetKey(engine::Key::kUp, up);
-  in.SetKey(engine::Key::kDown, down);
-  in.SetKey(engine::Key::kEscape, escape);
-  const bool fwd = w || up, back = s || down;
-  in.SetAxis("Vertical", fwd == back ? 0.0f : (fwd ? 1.0f : -1.0f));
-}
-
 void Frontend::Impl::PressAtWindow(float x, float y, engine::Engine& engine) {
   // Window points to drawable pixels, y up as the UI lays out.
   int ww = 0, wh = 0;
@@ -254,31 +242,30 @@ bool Frontend::PollEvents(engine::Engine& engine) {
       }
       case SDL_KEYDOWN:
       case SDL_KEYUP: {
-        const bool held = e.type == SDL_KEYDOWN;
+        std::optional<engine::Key> key;
         switch (e.key.keysym.sym) {
           case SDLK_SPACE:
-            m.space = held;
+            key = engine::Key::kSpace;
             break;
           case SDLK_w:
-            m.w = held;
+            key = engine::Key::kW;
             break;
           case SDLK_s:
-            m.s = held;
+            key = engine::Key::kS;
             break;
           case SDLK_UP:
-            m.up = held;
+            key = engine::Key::kUp;
             break;
           case SDLK_DOWN:
-            m.down = held;
+            key = engine::Key::kDown;
             break;
           case SDLK_ESCAPE:
-            m.escape = held;
-            // The phone's back button: the scene's back handler decides what it closes.
-            if (held && !e.key.repeat) engine.input().Tap(engine::Key::kEscape);
+            key = engine::Key::kEscape;
             break;
           default:
             break;
         }
+        if (key) m.keys.Set(*key, e.type == SDL_KEYDOWN, e.key.repeat != 0, engine.input());
         break;
       }
       default:
@@ -291,7 +278,7 @@ bool Frontend::PollEvents(engine::Engine& engine) {
   const bool hidden = m.background || (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) != 0;
   if (hidden && !m.hidden) engine.prefs().Flush();
   m.hidden = hidden;
-  m.ApplyKeys(engine);
+  m.keys.Apply(engine.input());
   return open;
 }
 

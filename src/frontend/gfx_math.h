@@ -69,4 +69,27 @@ inline Mat4 Ortho(float l, float r, float b, float t, float n, float f) {
   return o;
 }
 
+// The sky's gradient starts a little below the horizon; under that it is the clear colour, so
+// only the rows above need the sky drawn. Given the camera's axes and half-view tangents,
+// returns the lowest NDC y (-1 to 1) at which a ray at or above `elevation` (the sine of its
+// angle over the horizon) can meet the screen, a row early to be safe; 1 when none can.
+inline float SkyBottomNdc(const engine::Vec3& fwd, const engine::Vec3& right,
+                          const engine::Vec3& up, float tan_x, float tan_y, float elevation) {
+  constexpr int kRows = 64, kColumns = 8;
+  auto reaches = [&](float y) {
+    for (int c = 0; c <= kColumns; ++c) {
+      const float x = -1.0f + 2.0f * static_cast<float>(c) / kColumns;
+      const engine::Vec3 d = fwd + right * (x * tan_x) + up * (y * tan_y);
+      const float len = d.Length();
+      if (len > 0 && d.y >= elevation * len) return true;
+    }
+    return false;
+  };
+  for (int r = 0; r <= kRows; ++r) {
+    const float y = -1.0f + 2.0f * static_cast<float>(r) / kRows;
+    if (reaches(y)) return r == 0 ? -1.0f : y - 2.0f * 2.0f / kRows;
+  }
+  return 1.0f;
+}
+
 }  // namespace frontend

@@ -115,10 +115,19 @@ struct Renderer::Impl {
   double ui_build_ms = 0, ui_build_text_ms = 0;  // CPU side of the UI, built ahead of the frame
   std::chrono::steady_clock::time_point mark;
 
+  // Waits until the GL has drawn everything asked so far. A browser's glFinish returns before
+  // its GPU process has drawn; reading a pixel back waits for it.
+  void WaitForGl() {
+    glFinish();
+    if (gles) {
+      unsigned char px[4];
+      glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    }
+  }
   // Pass timing: waits for the GL, then books the time since the last mark to `slot`.
   void Mark(double& slot) {
     if (!timing) return;
-    glFinish();
+    WaitForGl();
     const auto now = std::chrono::steady_clock::now();
     slot += std::chrono::duration<double, std::milli>(now - mark).count();
     mark = now;
@@ -300,7 +309,7 @@ void Renderer::BeginFrame(int width, int height) {
   draw_calls_ = 0;
   m.times = {};
   if (m.timing) {
-    glFinish();
+    m.WaitForGl();
     m.mark = std::chrono::steady_clock::now();
   }
 }
@@ -712,9 +721,15 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glUniform3f(m.U(m.sky, "uHorizon"), horizon.r, horizon.g, horizon.b);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
-  glBindVertexArray(m.sky_vao);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
-  ++calls;
+  // Only the rows where the gradient can show: a software rasteriser pays for every pixel of
+  // the strip, even those the depth test turns away.
+  const float sky_bottom = SkyBottomNdc(fwd, right, up, tan_x, tan_y, kSkyFrom);
+  if (sky_bottom < 1.0f) {
+    glUniform1f(m.U(m.sky, "uBottom"), sky_bottom);
+    glBindVertexArray(m.sky_vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    ++calls;
+  }
 
   if (!m.blended_ranges.empty()) {
     glEnable(GL_CULL_FACE);

@@ -137,10 +137,13 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(1.0); }
 )";
 
+// A strip across the screen from uBottom (NDC y) to the top: below it the sky is the clear
+// colour already.
 const char* const kSkyVs = R"(
+uniform float uBottom;
 out vec2 vNdc;
 void main() {
-  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vec2 p = vec2((gl_VertexID & 1) == 1 ? 1.0 : -1.0, (gl_VertexID & 2) == 2 ? 1.0 : uBottom);
   vNdc = p;
   gl_Position = vec4(p, 1.0, 1.0);
 }
@@ -157,7 +160,7 @@ uniform vec3 uHorizon;
 layout(location = 0) out vec4 fragColor;
 void main() {
   vec3 ray = normalize(uForward + vNdc.x * uTan.x * uRight + vNdc.y * uTan.y * uUp);
-  vec3 c = mix(uHorizon, uZenith, smoothstep(-0.05, 0.55, ray.y));
+  vec3 c = mix(uHorizon, uZenith, smoothstep(SKY_FROM, 0.55, ray.y));
   fragColor = vec4(c, 1.0);
 }
 )";
@@ -222,7 +225,8 @@ GLuint Compile(GLenum type, const char* src, bool gles, const char* defines, std
   const char* header = gles ? "#version 300 es\nprecision highp float;\nprecision highp int;\n"
                               "precision highp sampler2DShadow;\n"
                             : "#version 330 core\n";
-  const std::string limits = "#define MAX_POINT_LIGHTS " + std::to_string(kMaxPointLights) + "\n";
+  const std::string limits = "#define MAX_POINT_LIGHTS " + std::to_string(kMaxPointLights) +
+                             "\n#define SKY_FROM " + std::to_string(kSkyFrom) + "\n";
   const char* parts[] = {header, limits.c_str(), defines, src};
   GLuint s = glCreateShader(type);
   glShaderSource(s, 4, parts, nullptr);

@@ -11,6 +11,8 @@ namespace frontend {
 // The lamps lighting the world in one frame: the nearest to the camera (the shaders' lamp
 // arrays are this long).
 inline constexpr int kMaxPointLights = 12;
+// The sine of the elevation under which a sky ray has the horizon's colour (the clear colour).
+inline constexpr float kSkyFrom = -0.05f;
 
 extern const char* const kWorldVs;
 extern const char* const kWorldFs;

@@ -20,6 +20,12 @@ struct Squeeze {
   }
 };
 
+bool SameRect(const engine::Rect& a, const engine::Rect& b) {
+  constexpr float kEps = 0.5f;  // pixels
+  return std::fabs(a.x - b.x) < kEps && std::fabs(a.y - b.y) < kEps &&
+         std::fabs(a.width - b.width) < kEps && std::fabs(a.height - b.height) < kEps;
+}
+
 struct Ctx {
   const engine::Screen* screen;
   double now;
@@ -62,6 +68,11 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     UiItem item;
     item.object = &o;
     item.rect = shown;
+    // A dialog's own backdrop dims the whole window, not only a portrait column or the safe
+    // area it is laid in, and so keeps taps beside the column from reaching the game below.
+    if (p.dialog && p.dialog->enabled() && image_drawn && SameRect(rect, parent_px))
+      item.rect = {0, 0, static_cast<float>(ctx.screen->width),
+                   static_cast<float>(ctx.screen->height)};
     item.image = image_drawn ? p.image : nullptr;
     item.button = owner;
     item.dialog = dialog;

@@ -38,7 +38,9 @@ constexpr float kReplanAhead = 3.0f;     // a path cut short is planned on this 
 constexpr float kArriveEpsilon = 0.01f;  // closer than this to the stopping point counts as there
 constexpr float kCrowdRadius = 0.005f;   // agents do not collide; keeps the crowd's slow-down tiny
 constexpr float kCrowdMaxRadius = 1.0f;  // sets the proximity grid cell (3 m) in dtCrowd::init
-constexpr float kCollisionRange = 2.0f;  // the crowd refreshes its wall list every range/4 metres
+// The crowd's wall list and neighbour search: neither steers (no avoidance, no separation),
+// so a small range only saves work.
+constexpr float kCollisionRange = 0.25f;
 
 void ToF(const Vec3& v, float* out) {
   out[0] = v.x;

@@ -80,7 +80,11 @@ Vec3 Transform::lossyScale() const {
 }
 
 void Transform::Rotate(const Vec3& euler_degrees) {
-  local_rotation_ = (local_rotation_ * Quat::FromEuler(euler_degrees)).Normalized();
+  RotateBy(Quat::FromEuler(euler_degrees));
+}
+
+void Transform::RotateBy(const Quat& turn) {
+  local_rotation_ = (local_rotation_ * turn).Normalized();
 }
 
 // --- GameObject ---

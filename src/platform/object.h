@@ -54,6 +54,8 @@ class Transform {
 
   // Turns by Euler angles about the object's own axes.
   void Rotate(const Vec3& euler_degrees);
+  // The same turn given as a rotation, for callers that turn by one fixed amount every frame.
+  void RotateBy(const Quat& turn);
   Vec3 TransformPoint(const Vec3& local) const;
 
  private:

@@ -117,8 +117,10 @@ void AwayEarnings::Update() {
     if (Economy* econ = Economy::Instance.get())
       PayAbsence(now - last_seen_, econ->CurrentWorkPace());
   }
+  // The clock counts whole seconds: its keys (and the pace beside it) change once a second.
+  const bool ticked = now != last_seen_;
   last_seen_ = now;
-  SaveClock(now);
+  if (ticked) SaveClock(now);
 }
 
 void AwayEarnings::PayAbsence(int64_t seconds, float pace) {

@@ -7,12 +7,17 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "app/ui_dump.h"
 #include "content/scenes.h"
 #include "frontend/frame_stats.h"
+#include "frontend/held_keys.h"
+#include "frontend/page_geometry.h"
 #include "frontend/particles.h"
 #include "frontend/renderer.h"
 #include "frontend/scene_walk.h"
@@ -53,13 +58,17 @@ struct Game {
   uint64_t shown = 0, shown_ui = 0;  // signatures of the frame on screen
   double shown_at = 0;
   long frames_drawn = 0;
+  // Where drawn frames' time went, summed while a measurement asks for it (digsite_profile).
+  bool profiling = false;
+  frontend::PassTimes pass_sum;
+  double step_ms = 0, walk_ms = 0, submit_ms = 0;
+  long profiled = 0;
   bool wake_wanted = false;
-  bool space = false, w = false, s = false, up = false, down = false, escape = false;
+  frontend::HeldKeys keys;
 
   void SyncSize();
   void SaveStore();
   void Press(double css_x, double css_y);
-  void ApplyKeys();
   void Frame();
 };
 
@@ -68,24 +77,17 @@ Game* g_game = nullptr;
 void Game::SyncSize() {
   double css_w = 0, css_h = 0;
   emscripten_get_element_css_size("#canvas", &css_w, &css_h);
-  dpr = emscripten_get_device_pixel_ratio();
-  if (dpr <= 0) dpr = 1;
-  const int w_px = static_cast<int>(std::lround(css_w * dpr));
-  const int h_px = static_cast<int>(std::lround(css_h * dpr));
-  if (w_px <= 0 || h_px <= 0) return;
-  const web::Insets in = web::SafeAreaInsets();
-  if (w_px != dw || h_px != dh) {
-    dw = w_px;
-    dh = h_px;
+  dpr = frontend::UsablePixelRatio(emscripten_get_device_pixel_ratio());
+  const frontend::CanvasSize size = frontend::CanvasPixels(css_w, css_h, dpr);
+  if (size.width <= 0 || size.height <= 0) return;
+  if (size.width != dw || size.height != dh) {
+    dw = size.width;
+    dh = size.height;
     emscripten_set_canvas_element_size("#canvas", dw, dh);
   }
   engine::Screen& screen = engine.screen();
   screen.SetSize(dw, dh);
-  // The UI's rectangles start at the lower-left corner.
-  const float left = static_cast<float>(in.left * dpr), right = static_cast<float>(in.right * dpr);
-  const float top = static_cast<float>(in.top * dpr), bottom = static_cast<float>(in.bottom * dpr);
-  screen.safeArea = {left, bottom, static_cast<float>(dw) - left - right,
-                     static_cast<float>(dh) - top - bottom};
+  screen.safeArea = frontend::SafeArea(web::SafeAreaInsets(), dpr, size);
   // A CSS pixel is about 1/160 inch on a phone.
   screen.dpi = static_cast<float>(160.0 * dpr);
 }
@@ -96,23 +98,10 @@ void Game::SaveStore() {
 }
 
 void Game::Press(double css_x, double css_y) {
-  const float px = static_cast<float>(css_x * dpr);
-  const float py = static_cast<float>(dh) - static_cast<float>(css_y * dpr);
+  const engine::Vec2 p = frontend::WindowPoint(css_x, css_y, dpr, {dw, dh});
   // Lay out again so the press meets the UI as it stands now, not as last drawn.
   frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
-  frontend::PressAt(ui, px, py);
-}
-
-void Game::ApplyKeys() {
-  engine::Input& in = engine.input();
-  in.SetKey(engine::Key::kSpace, space);
-  in.SetKey(engine::Key::kW, w);
-  in.SetKey(engine::Key::kS, s);
-  in.SetKey(engine::Key::kUp, up);
-  in.SetKey(engine::Key::kDown, down);
-  in.SetKey(engine::Key::kEscape, escape);
-  const bool fwd = w || up, back = s || down;
-  in.SetAxis("Vertical", fwd == back ? 0.0f : (fwd ? 1.0f : -1.0f));
+  frontend::PressAt(ui, p.x, p.y);
 }
 
 void Game::Frame() {
@@ -126,9 +115,11 @@ void Game::Frame() {
   if (first_frame || dt <= 0) dt = 1.0 / 60.0;
   if (hidden) return;
   SyncSize();
-  ApplyKeys();
+  keys.Apply(engine.input());
   // The engine cuts a long gap (a hitch, a tab in the background) to its largest step.
+  const double t_step = emscripten_get_now();
   engine.Step(dt);
+  const double t_walk = emscripten_get_now();
   const bool was_dirty = engine.prefs().dirty();
   engine.prefs().Tick(engine.time().unscaledTime());
   if (was_dirty && !engine.prefs().dirty()) web::PersistStore();
@@ -161,9 +152,22 @@ void Game::Frame() {
       (signature == shown || (engine.time().timeScale() == 0 && ui_signature == shown_ui &&
                               t - shown_at < kStoppedClockFrameGap)))
     return;
+  const double t_submit = emscripten_get_now();
   renderer->BeginFrame(dw, dh);
   renderer->DrawWorld(scene);
   renderer->DrawUi(fonts);
+  if (profiling) {
+    const frontend::PassTimes& p = renderer->passTimes();
+    pass_sum.shadow += p.shadow;
+    pass_sum.world += p.world;
+    pass_sum.particles += p.particles;
+    pass_sum.ui += p.ui;
+    pass_sum.text += p.text;
+    step_ms += t_walk - t_step;
+    walk_ms += t_submit - t_walk;
+    submit_ms += emscripten_get_now() - t_submit;
+    ++profiled;
+  }
   shown = signature;
   shown_ui = ui_signature;
   shown_at = t;
@@ -196,29 +200,11 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
-  Game& g = *g_game;
   const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
   if (held) web::UnlockAudio();
-  const std::string code = e->code;
-  if (code == "Space")
-    g.space = held;
-  else if (code == "KeyW")
-    g.w = held;
-  else if (code == "KeyS")
-    g.s = held;
-  else if (code == "ArrowUp")
-    g.up = held;
-  else if (code == "ArrowDown")
-    g.down = held;
-  else if (code == "Escape") {
-    g.escape = held;
-    if (held && !e->repeat) {
-      frontend::LayoutUi(g.engine, g.engine.screen(), g.engine.time().unscaledTime(), g.ui);
-      if (engine::Button* b = frontend::FindBoundButton(g.ui, "BtnPause")) b->Press();
-    }
-  } else {
-    return EM_FALSE;
-  }
+  const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
+  if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
+  g_game->keys.Set(*key, held, e->repeat != 0, g_game->engine.input());
   return EM_TRUE;
 }
 
@@ -263,6 +249,43 @@ EMSCRIPTEN_KEEPALIVE double digsite_frames() {
 }
 EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
   return g_game ? static_cast<double>(g_game->frames_drawn) : 0;
+}
+
+// Measurement: on, sums where each drawn frame's time goes (each GL pass waited for, see
+// PassTimes); off, stops. The report gives per-frame means in milliseconds as JSON.
+EMSCRIPTEN_KEEPALIVE void digsite_profile(int on) {
+  if (!g_game) return;
+  Game& g = *g_game;
+  g.profiling = on != 0;
+  g.renderer->set_pass_timing(g.profiling);
+  if (g.profiling) {
+    g.pass_sum = {};
+    g.step_ms = g.walk_ms = g.submit_ms = 0;
+    g.profiled = 0;
+  }
+}
+EMSCRIPTEN_KEEPALIVE const char* digsite_profile_report() {
+  static std::string out;
+  if (!g_game) return "{}";
+  const Game& g = *g_game;
+  const double n = g.profiled > 0 ? static_cast<double>(g.profiled) : 1.0;
+  const frontend::PassTimes& p = g.pass_sum;
+  out = nlohmann::json{{"frames", g.profiled},
+                       {"step", g.step_ms / n},
+                       {"walk_and_layout", g.walk_ms / n},
+                       {"submit", g.submit_ms / n},
+                       {"shadow", p.shadow / n},
+                       {"world", p.world / n},
+                       {"particles", p.particles / n},
+                       {"ui", p.ui / n},
+                       {"text", p.text / n}}
+            .dump();
+  return out.c_str();
+}
+
+// Sets a stored whole number, as a test's fixture does before it starts a scene.
+EMSCRIPTEN_KEEPALIVE void digsite_set_pref_int(const char* key, int value) {
+  if (g_game) g_game->engine.prefs().SetInt(key, value);
 }
 
 // A stored value as the game reads it ("int" or "float" type), or NaN when absent.

@@ -84,7 +84,7 @@ void ConsoleLine(int level, const std::string& line) {
   js_console_line(level, line.c_str());
 }
 
-Insets SafeAreaInsets() {
+frontend::CssInsets SafeAreaInsets() {
   double v[4] = {0, 0, 0, 0};
   js_safe_insets(v);
   return {v[0], v[1], v[2], v[3]};

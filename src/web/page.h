@@ -4,16 +4,15 @@
 
 #include <string>
 
+#include "frontend/page_geometry.h"
+
 namespace web {
 
 // One log line to the console: console.log, console.warn or console.error by level.
 void ConsoleLine(int level, const std::string& line);
 
 // The page's env(safe-area-inset-*) in CSS pixels.
-struct Insets {
-  double top = 0, right = 0, bottom = 0, left = 0;
-};
-Insets SafeAreaInsets();
+frontend::CssInsets SafeAreaInsets();
 
 // Writes the store's folder to IndexedDB (in the background; writes asked for meanwhile follow).
 void PersistStore();

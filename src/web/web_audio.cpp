@@ -3,6 +3,8 @@
 
 #include <emscripten.h>
 
+#include "frontend/sound_drain.h"
+
 namespace {
 
 frontend::Mixer* g_mixer = nullptr;
@@ -44,17 +46,7 @@ WebAudio::WebAudio() {
 }
 
 void WebAudio::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
-  for (engine::AudioSource* s : sources) {
-    auto& plays = s->newPlays();
-    if (plays.empty()) continue;
-    if (have_output_ && !s->mute && volume > 0)
-      for (const auto& p : plays) {
-        // A play queued long ago (while its object was hidden) is stale by now.
-        if (!p.clip || now - p.time > 0.25) continue;
-        mixer_.Play(bank_.Get(p.clip->name), p.volume * s->volume * volume);
-      }
-    plays.clear();
-  }
+  frontend::DrainPlays(sources, now, volume, have_output_, bank_, mixer_);
 }
 
 }  // namespace web

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <algorithm>
 #include <cstdlib>
@@ -409,6 +410,47 @@ TEST(SimulateCommand, DigsiteHandsTheSubcommandItsArguments) {
   EXPECT_EQ(run({"simulate", "--help"}), 0);
   EXPECT_NE(ReadAll(out).find("usage: digsite simulate"), std::string::npos);
   fs::remove(out);
+}
+
+// A long run stopped by any of the usual stop signals still writes its table and chart.
+TEST(SimulateCommand, AStopSignalEndsTheRunAndWritesWhatThereIs) {
+  const char* bin = std::getenv("DIGSITE_BIN");
+  if (!bin || !*bin) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    const fs::path dir =
+        fs::temp_directory_path() /
+        ("digsite-simulate-stop-" + std::to_string(::getpid()) + "-" + std::to_string(sig));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string csv = (dir / "run.csv").string(), svg = (dir / "run.svg").string(),
+                      err = (dir / "stderr.txt").string();
+    std::vector<std::string> args = {bin,     "simulate", "--hours", "1000",
+                                     "--csv", csv,        "--plot",  svg};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      FILE* f = std::fopen(err.c_str(), "w");
+      if (f) ::dup2(fileno(f), STDERR_FILENO);
+      ::execv(argv[0], argv.data());
+      ::_exit(127);
+    }
+    // Stop it once it plays (its first progress line says so).
+    for (int i = 0; i < 1500 && ReadAll(err).find("game time") == std::string::npos; ++i)
+      ::usleep(20000);
+    ::usleep(200000);
+    ::kill(pid, sig);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(ReadAll(err).find("stopped at"), std::string::npos) << ReadAll(err);
+    EXPECT_NE(ReadAll(csv).find('\n'), std::string::npos);
+    EXPECT_TRUE(fs::exists(svg));
+    fs::remove_all(dir);
+  }
 }
 
 }  // namespace

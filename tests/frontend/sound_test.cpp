@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "frontend/sound_drain.h"
 #include "frontend/synth.h"
 
 namespace {
@@ -73,6 +74,37 @@ TEST(Mixer, SilentOrEmptyPlaysAreIgnored) {
   m.Play(Constant(0.5f, 0), 1);
   m.Play(Constant(0.5f, 10), 0);
   EXPECT_EQ(m.activeVoices(), 0);
+}
+
+// What reaches the mixer of a frame's new plays, for the window and the page alike; every case
+// leaves the source's queue empty.
+TEST(DrainPlays, OnlyRecentAudiblePlaysSound) {
+  struct Case {
+    const char* name;
+    double queued_at;  // the play's time; the frame is at 10 s
+    bool mute, output;
+    float listener;
+    int voices;
+  } cases[] = {
+      {"a fresh play", 10.0, false, true, 1, 1},
+      {"a quarter second old", 10.0 - frontend::kStalePlaySeconds, false, true, 1, 1},
+      {"stale: queued while hidden", 9.5, false, true, 1, 0},
+      {"a muted source", 10.0, true, true, 1, 0},
+      {"the listener at 0", 10.0, false, true, 0, 0},
+      {"no sound output", 10.0, false, false, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::AudioSource src;
+    src.mute = c.mute;
+    src.newPlays().push_back({engine::AudioClip::Make("click"), 1.0f, c.queued_at});
+    src.newPlays().push_back({nullptr, 1.0f, 10.0});  // a play without a clip is skipped
+    frontend::ClipBank bank;
+    frontend::Mixer mixer;
+    frontend::DrainPlays({&src}, 10.0, c.listener, c.output, bank, mixer);
+    EXPECT_EQ(mixer.activeVoices(), c.voices);
+    EXPECT_TRUE(src.newPlays().empty());
+  }
 }
 
 }  // namespace

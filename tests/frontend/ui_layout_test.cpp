@@ -176,6 +176,37 @@ TEST(UiLayout, ABlockedPanelCanHoldItsOwnButtons) {
   EXPECT_EQ(frontend::HitTest(hud.Layout(), r.x + r.width / 2, r.y + r.height / 2), &other);
 }
 
+// In a landscape window the UI keeps to a portrait column, but a dialog's backdrop dims the
+// whole window; a plain filled panel and the dialog's own window stay in the column.
+TEST(UiLayout, ADialogDimsTheWholeWindowBesideThePortraitColumn) {
+  Hud hud;
+  hud.e.screen().SetSize(960, 540);
+  auto& plain =
+      content::UiImage(hud.e, "Plain", &hud.canvas->transform(), content::Fill(), {0, 0, 0, 0.2f});
+  auto& dim =
+      content::UiImage(hud.e, "Dim", &hud.canvas->transform(), content::Fill(), {0, 0, 0, 0.5f});
+  dim.gameObject().AddComponent<engine::Dialog>();
+  auto& box = content::UiImage(hud.e, "Window", &dim.transform(),
+                               content::At({0.5f, 0.5f}, {0, 0}, {600, 400}), {1, 1, 1, 1});
+  hud.e.Step();
+  Rect plain_rect, dim_rect, box_rect;
+  for (const auto& item : hud.Layout()) {
+    if (!item.image) continue;
+    if (item.object == &plain.gameObject()) plain_rect = item.rect;
+    if (item.object == &dim.gameObject()) dim_rect = item.rect;
+    if (item.object == &box.gameObject()) box_rect = item.rect;
+  }
+  EXPECT_LT(plain_rect.width, 960 * 0.5f) << "the column is narrower than the window";
+  ExpectRect(dim_rect, {0, 0, 960, 540});
+  EXPECT_GE(box_rect.x, plain_rect.x);
+  EXPECT_LE(box_rect.x + box_rect.width, plain_rect.x + plain_rect.width + 0.01f);
+  // A tap beside the column lands on the dim, not on the game behind it.
+  const std::vector<frontend::UiItem> items = hud.Layout();
+  const frontend::UiItem* top = frontend::TopItemAt(items, 20, 270);
+  ASSERT_NE(top, nullptr);
+  EXPECT_EQ(top->object, &dim.gameObject());
+}
+
 TEST(UiLayout, PressFeedbackShrinksAndDarkensBriefly) {
   Hud hud;
   hud.e.screen().SetSize(540, 960);

@@ -8,21 +8,17 @@
 // service worker. Checks the UI layout (no overlapping buttons, all inside the safe area) at
 // two phone sizes. Screenshots and figures (download size, first frame, frame rate) go to
 // OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { createServer } from "node:http";
 import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { dirname, extname, join, resolve } from "node:path";
-import { fileURLToPath } from "node:url";
+import { join, resolve } from "node:path";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 
-const here = dirname(fileURLToPath(import.meta.url));
-const puppeteer = (await import(join(here, "..", "node_modules", "puppeteer-core", "lib", "esm",
-                                     "puppeteer", "puppeteer-core.js"))).default;
+import { launchChromium, measureFrameRate, openFullLoadPlay, openPhone as openPhoneIn, serve,
+         sleep, waitFirstFrame, waitScene } from "./harness.mjs";
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
-const chromium = process.env.CHROMIUM || "/usr/bin/chromium";
 // Game seconds of play in the level; the level bar runs 55 s, so its reward comes within them.
 const PLAY_SECONDS = Number(process.env.WEB_PLAY_SECONDS || 60);
 
@@ -35,51 +31,8 @@ function check(name, ok, detail = "") {
   return ok;
 }
 const consoleLines = [];
-const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const openPhone = (browser, width, height, dpr) => openPhoneIn(browser, width, height, dpr, consoleLines);
 
-// --- a small static server that can be switched off ----------------------------------------
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
-                ".wasm": "application/wasm", ".data": "application/octet-stream",
-                ".png": "image/png", ".webmanifest": "application/manifest+json" };
-function serve(dir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = join(dir, path.endsWith("/") ? path + "index.html" : path);
-    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { "Content-Type": TYPES[extname(file)] || "application/octet-stream",
-                           "Cache-Control": "no-cache" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((r) => server.listen(0, "127.0.0.1", () => r(server)));
-}
-
-// --- the page ---------------------------------------------------------------------------------
-async function openPhone(browser, width, height, dpr) {
-  const context = await browser.createBrowserContext();
-  const page = await context.newPage();
-  await page.emulate({
-    viewport: { width, height, deviceScaleFactor: dpr, isMobile: true, hasTouch: true },
-    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
-               "Chrome/120.0 Mobile Safari/537.36",
-  });
-  const errors = [];
-  page.on("console", (m) => {
-    consoleLines.push(`${width}x${height} ${m.type()}: ${m.text()}`);
-    if (m.type() === "error") errors.push(m.text());
-  });
-  page.on("pageerror", (e) => errors.push("page error: " + e.message));
-  return { context, page, errors };
-}
-
-async function waitFirstFrame(page) {
-  await page.waitForFunction(() => window.digsiteFirstFrameMs > 0, { timeout: 60000 });
-  return page.evaluate(() => window.digsiteFirstFrameMs);
-}
 // The game's UI dump (the desktop's --ui-dump format, device pixels) with its buttons in CSS
 // pixels, where taps land.
 const ui = (page) => page.evaluate(() => {
@@ -98,12 +51,6 @@ const pref = (page, key, isFloat) =>
     const v = Module.ccall("digsite_pref", "number", ["string", "number"], [k, f]);
     return Number.isNaN(v) ? null : v;
   }, key, isFloat ? 1 : 0);
-
-async function waitScene(page, name, seconds = 30) {
-  await page.waitForFunction(
-    (n) => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())).scene === n,
-    { timeout: seconds * 1000, polling: 100 }, name);
-}
 
 // Taps the middle of the active, interactable button bound to `op` (or named `name`), once it
 // has been there for half a second, as a player reads before tapping (a freshly shown dialog
@@ -320,17 +267,12 @@ async function offlineReload(page, server, errors) {
 }
 
 async function frameRate(browser, base) {
-  // 390 x 844 CSS pixels at 2 device pixels each, the play scene, the game's own frame counter.
+  // 390 x 844 CSS pixels at 2 device pixels each, the play scene at full load, the game's own
+  // frame counter (web/test/frame_rate.mjs measures the same on its own, at any size).
   const { page, context } = await openPhone(browser, 390, 844, 2);
-  await page.goto(base + "?start=GamePlay", { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, "GamePlay", 60);
-  await sleep(8000);
-  const f0 = await page.evaluate(() => Module._digsite_frames());
-  const t0 = Date.now();
-  await sleep(5000);
-  const f1 = await page.evaluate(() => Module._digsite_frames());
-  figures.play_fps_390x844x2 = Number(((f1 - f0) / ((Date.now() - t0) / 1000)).toFixed(1));
+  await openFullLoadPlay(page, base, 8000);
+  const r = await measureFrameRate(page, 10000);
+  figures.play_fps_390x844x2 = Number(r.fps.toFixed(1));
   console.log(`figure: play scene ${figures.play_fps_390x844x2} fps at 390x844 CSS px x 2`);
   await context.close();
 }
@@ -382,14 +324,7 @@ async function smallPhone(browser, base) {
 }
 
 const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await puppeteer.launch({
-  executablePath: chromium,
-  headless: true,
-  userDataDir: profile,
-  args: ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
-         "--no-sandbox", "--no-first-run",
-         "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
-});
+const browser = await launchChromium(profile);
 try {
   downloadSize();
   const server = await serve(site);

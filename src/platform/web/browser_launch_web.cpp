@@ -20,7 +20,7 @@ EM_JS(int, js_open_tab, (const char* url), {
 
 bool LaunchBrowser(const std::string& url, Log& log) {
   // A plain http address would hand the player to anyone on the way; only https leaves.
-  if (url.size() < 8 || url.compare(0, 8, "https://") != 0) {
+  if (!AppServices::IsOpenableUrl(url)) {
     log.Warning("Refused to open '" + url + "': only https addresses are opened here");
     return false;
   }

@@ -24,7 +24,9 @@ constexpr int kCapacity = 256;  // agents in the crowd at once
 constexpr float kArriveEpsilon = 0.01f;
 constexpr float kCrowdRadius = 0.005f;
 constexpr float kCrowdMaxRadius = 1.0f;
-constexpr float kCollisionRange = 2.0f;
+// The crowd's wall list and neighbour search: neither steers (no avoidance, no separation),
+// so a small range only saves work.
+constexpr float kCollisionRange = 0.25f;
 constexpr int kStraightEnd = 2;  // DT_STRAIGHTPATH_END
 // Target states of a crowd agent (DT_CROWDAGENT_TARGET_*).
 constexpr int kTargetNone = 0;

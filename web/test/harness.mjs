@@ -1,0 +1,106 @@
+// What the browser test and the frame-rate measurement share: Debian's headless Chromium driven
+// by puppeteer-core, a small static server on 127.0.0.1, and a page with a phone's screen and
+// touch.
+import { createServer } from "node:http";
+import { readFileSync } from "node:fs";
+import { dirname, extname, join } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const here = dirname(fileURLToPath(import.meta.url));
+const puppeteer = (await import(join(here, "..", "node_modules", "puppeteer-core", "lib", "esm",
+                                     "puppeteer", "puppeteer-core.js"))).default;
+
+export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Software WebGL 2, as on a machine without a GPU; timers and frames keep running in a page
+// that a headless browser never shows.
+export function launchChromium(userDataDir) {
+  return puppeteer.launch({
+    executablePath: process.env.CHROMIUM || "/usr/bin/chromium",
+    headless: true,
+    userDataDir,
+    args: ["--headless=new", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+           "--no-sandbox", "--no-first-run",
+           "--disable-background-timer-throttling", "--disable-renderer-backgrounding"],
+  });
+}
+
+// --- a small static server that can be switched off ----------------------------------------
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
+                ".wasm": "application/wasm", ".data": "application/octet-stream",
+                ".png": "image/png", ".webmanifest": "application/manifest+json" };
+export function serve(dir) {
+  const server = createServer((req, res) => {
+    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
+    const file = join(dir, path.endsWith("/") ? path + "index.html" : path);
+    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
+    try {
+      const body = readFileSync(file);
+      res.writeHead(200, { "Content-Type": TYPES[extname(file)] || "application/octet-stream",
+                           "Cache-Control": "no-cache" });
+      res.end(body);
+    } catch {
+      res.writeHead(404).end();
+    }
+  });
+  return new Promise((r) => server.listen(0, "127.0.0.1", () => r(server)));
+}
+
+// --- the page ---------------------------------------------------------------------------------
+// A fresh browser context (its own storage) with one page the size of a phone; console lines
+// go to `lines`, errors to the returned `errors`.
+export async function openPhone(browser, width, height, dpr, lines = []) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.emulate({
+    viewport: { width, height, deviceScaleFactor: dpr, isMobile: true, hasTouch: true },
+    userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
+               "Chrome/120.0 Mobile Safari/537.36",
+  });
+  const errors = [];
+  page.on("console", (m) => {
+    lines.push(`${width}x${height} ${m.type()}: ${m.text()}`);
+    if (m.type() === "error") errors.push(m.text());
+  });
+  page.on("pageerror", (e) => errors.push("page error: " + e.message));
+  return { context, page, errors };
+}
+
+export async function waitFirstFrame(page) {
+  await page.waitForFunction(() => window.digsiteFirstFrameMs > 0, { timeout: 60000 });
+  return page.evaluate(() => window.digsiteFirstFrameMs);
+}
+
+export async function waitScene(page, name, seconds = 30) {
+  await page.waitForFunction(
+    (n) => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())).scene === n,
+    { timeout: seconds * 1000, polling: 100 }, name);
+}
+
+// The play scene at full load, as the benchmarks have it: all ten digger men from the start
+// (nine digger upgrades bought), then `warmup` seconds for the site to get going.
+export async function openFullLoadPlay(page, base, warmupMs) {
+  await page.goto(base, { waitUntil: "load" });
+  await waitFirstFrame(page);
+  await page.evaluate(async () => {
+    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["diggerManCount", 9]);
+    const before = Module.digsiteStoreWrites || 0;
+    Module._digsite_save();
+    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
+  });
+  await page.goto(base + "?start=GamePlay", { waitUntil: "load" });
+  await waitFirstFrame(page);
+  await waitScene(page, "GamePlay", 60);
+  await sleep(warmupMs);
+}
+
+// The game's own frame counter over `ms` of wall time: frames a second, and of them drawn.
+export async function measureFrameRate(page, ms) {
+  const count = () => page.evaluate(() => [Module._digsite_frames(), Module._digsite_frames_drawn(),
+                                           performance.now()]);
+  const [f0, d0, t0] = await count();
+  await sleep(ms);
+  const [f1, d1, t1] = await count();
+  const s = (t1 - t0) / 1000;
+  return { fps: (f1 - f0) / s, drawn_fps: (d1 - d0) / s };
+}
