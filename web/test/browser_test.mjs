@@ -165,6 +165,16 @@ async function playThrough(browser, base) {
   await sleep(300);
   check("the sound output runs after the first touch",
         (await page.evaluate(() => Module.digsiteAudio && Module.digsiteAudio.state)) === "running");
+  // The game's mixed samples reach the audio worklet, frame after frame.
+  const fed = () => page.evaluate(() => {
+    const s = Module.digsiteSound;
+    return s && s.node instanceof AudioWorkletNode ? s.written : -1;
+  });
+  const fed0 = await fed();
+  await sleep(500);
+  const fed1 = await fed();
+  check("the sound plays through the audio worklet, fed as the game runs", fed0 >= 0 && fed1 > fed0,
+        `${fed0} -> ${fed1} samples`);
   await waitScene(page, "MainMenu", 30);
   await sleep(800);
   await picture(page, join(out, "main_menu.png"));
@@ -216,6 +226,8 @@ async function playThrough(browser, base) {
   check("the claim raised the level", level === levelBefore + 1, `${levelBefore} -> ${level}`);
   check("the balance in the store is above 0", coins > 0, `${coins}`);
   check("no console error while playing", errors.length === 0, errors.slice(0, 3).join(" | "));
+  const deprecated = consoleLines.filter((l) => /deprecat/i.test(l));
+  check("no deprecation warning", deprecated.length === 0, deprecated.slice(0, 2).join(" | "));
 
   // The page goes to the background, as when the phone shows another app: the game stops and
   // its store is written at once.
