@@ -280,13 +280,23 @@ async function offlineReload(page, server, errors) {
 
 async function frameRate(browser, base) {
   // 390 x 844 CSS pixels at 2 device pixels each, the play scene at full load, the game's own
-  // frame counter (web/test/frame_rate.mjs measures the same on its own, at any size).
-  const { page, context } = await openPhone(browser, 390, 844, 2);
-  await openFullLoadPlay(page, base, 8000);
-  const r = await measureFrameRate(page, 10000);
-  figures.play_fps_390x844x2 = Number(r.fps.toFixed(1));
-  console.log(`figure: play scene ${figures.play_fps_390x844x2} fps at 390x844 CSS px x 2`);
-  await context.close();
+  // frame counter (web/test/frame_rate.mjs measures the same on its own, at any size): as the
+  // page plays, its world's resolution following the pace, and with the world at every pixel.
+  for (const [label, query] of [["", ""], ["_full_world", "&world-scale=1"]]) {
+    const { page, context, errors } = await openPhone(browser, 390, 844, 2);
+    await openFullLoadPlay(page, base, 8000, query);
+    const r = await measureFrameRate(page, 10000);
+    figures[`play_fps_390x844x2${label}`] = Number(r.fps.toFixed(1));
+    figures[`play_world_scale${label}`] = Number(r.world_scale.toFixed(2));
+    console.log(`figure: play scene ${r.fps.toFixed(1)} fps at 390x844 CSS px x 2, the world at ` +
+                `${r.world_scale.toFixed(2)} of the device pixels each way`);
+    const shot = await picture(page, join(out, `play_full_load${label}.png`));
+    check(`full load${label ? ", world at every pixel" : ""}: the scene shows many colours`,
+          shot.colours >= 40, `${shot.colours} colours`);
+    check(`full load${label ? ", world at every pixel" : ""}: no console error`, errors.length === 0,
+          errors.slice(0, 3).join(" | "));
+    await context.close();
+  }
 }
 
 async function smallPhone(browser, base) {
