@@ -151,10 +151,13 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
     return;
   }
   PlayHeadless(e, bot, warmup_seconds);
-  auto frame = [&] {
+  auto step = [&] {
     window.PollEvents(e);
     e.Step(1.0 / 60.0);
     bot.Tick(e);
+  };
+  auto frame = [&] {
+    step();
     window.Render(e);
     window.Present();
   };
@@ -183,20 +186,25 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 
-  // The floor, in turn with full frames.
+  // The floor, in turn with full frames. Both include the game's own step (step_ms), which no
+  // drawing can make cheaper.
   constexpr int kSamples = 60;
-  std::vector<double> full_ms, floor_ms;
+  std::vector<double> full_ms, floor_ms, step_ms;
   for (int i = 0; i < kSamples; ++i) {
     for (bool world : {true, false}) {
       window.set_draw_world(world);
       const auto t0 = std::chrono::steady_clock::now();
-      frame();
+      step();
+      step_ms.push_back(Ms(t0));
+      window.Render(e);
+      window.Present();
       (world ? full_ms : floor_ms).push_back(Ms(t0));
     }
   }
   window.set_draw_world(true);
   state.counters["frame_ms"] = Median(full_ms);
   state.counters["floor_ms"] = Median(floor_ms);
+  state.counters["step_ms"] = Median(step_ms);
   state.counters["full_per_floor"] = Median(full_ms) / std::max(1e-6, Median(floor_ms));
 
   // Pass by pass.

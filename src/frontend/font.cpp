@@ -1,10 +1,12 @@
 // Font loading, glyph distance fields and text layout.
 #include "frontend/font.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
@@ -114,24 +116,33 @@ std::unique_ptr<Font> Font::Load(const std::string& path, GlyphAtlas& atlas) {
   return f;
 }
 
-const Glyph& Font::Get(uint32_t cp) {
-  if (generation_ != atlas_->generation) {
-    glyphs_.clear();
-    generation_ = atlas_->generation;
-  }
-  if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+// A glyph's distance field as stb_truetype bakes it; the slow part of a new glyph, and one that
+// reads the font only, so several can be baked at once.
+struct Font::Baked {
+  uint32_t cp = 0;
+  int advance = 0, w = 0, h = 0, xoff = 0, yoff = 0;
+  unsigned char* sdf = nullptr;  // stb's, freed by Place
+};
+
+Font::Baked Font::Bake(uint32_t cp) const {
   const stbtt_fontinfo* info = &impl_->info;
   int gi = stbtt_FindGlyphIndex(info, static_cast<int>(cp));
   if (gi == 0 && cp != '?') gi = stbtt_FindGlyphIndex(info, '?');
-  int adv = 0, lsb = 0;
-  stbtt_GetGlyphHMetrics(info, gi, &adv, &lsb);
+  Baked b;
+  b.cp = cp;
+  int lsb = 0;
+  stbtt_GetGlyphHMetrics(info, gi, &b.advance, &lsb);
+  b.sdf = stbtt_GetGlyphSDF(info, scale_, gi, kSdfPadding, 128, 128.0f / kSdfPadding, &b.w, &b.h,
+                            &b.xoff, &b.yoff);
+  return b;
+}
+
+const Glyph& Font::Place(Baked& b) {
   Glyph g{};
-  g.advance = static_cast<float>(adv) * scale_;
+  g.advance = static_cast<float>(b.advance) * scale_;
   g.empty = true;
-  int w = 0, h = 0, xoff = 0, yoff = 0;
-  unsigned char* sdf = stbtt_GetGlyphSDF(info, scale_, gi, kSdfPadding, 128, 128.0f / kSdfPadding,
-                                         &w, &h, &xoff, &yoff);
-  if (sdf && w > 0 && h > 0) {
+  if (b.sdf && b.w > 0 && b.h > 0) {
+    const int w = b.w, h = b.h;
     int x = 0, y = 0;
     if (!atlas_->Place(w, h, x, y)) {
       // Full: start over; glyphs already handed out this frame are redrawn next frame.
@@ -140,21 +151,54 @@ const Glyph& Font::Get(uint32_t cp) {
       generation_ = atlas_->generation;
       atlas_->Place(w, h, x, y);
     }
-    atlas_->Blit(x, y, w, h, sdf);
+    atlas_->Blit(x, y, w, h, b.sdf);
     const float inv = 1.0f / GlyphAtlas::kSize;
     g.u0 = static_cast<float>(x) * inv;
     g.v0 = static_cast<float>(y) * inv;
     g.u1 = static_cast<float>(x + w) * inv;
     g.v1 = static_cast<float>(y + h) * inv;
     // stb's offsets are y down from the baseline; ours go up.
-    g.x0 = static_cast<float>(xoff);
-    g.x1 = static_cast<float>(xoff + w);
-    g.y1 = static_cast<float>(-yoff);
-    g.y0 = static_cast<float>(-yoff - h);
+    g.x0 = static_cast<float>(b.xoff);
+    g.x1 = static_cast<float>(b.xoff + w);
+    g.y1 = static_cast<float>(-b.yoff);
+    g.y0 = static_cast<float>(-b.yoff - h);
     g.empty = false;
   }
-  if (sdf) stbtt_FreeSDF(sdf, nullptr);
-  return glyphs_.emplace(cp, g).first->second;
+  if (b.sdf) stbtt_FreeSDF(b.sdf, nullptr);
+  b.sdf = nullptr;
+  return glyphs_.insert_or_assign(b.cp, g).first->second;
+}
+
+const Glyph& Font::Get(uint32_t cp) {
+  if (generation_ != atlas_->generation) {
+    glyphs_.clear();
+    generation_ = atlas_->generation;
+  }
+  if (auto it = glyphs_.find(cp); it != glyphs_.end()) return it->second;
+  Baked b = Bake(cp);
+  return Place(b);
+}
+
+void Font::BakeAhead(uint32_t first, uint32_t last, int threads) {
+  if (generation_ != atlas_->generation) {
+    glyphs_.clear();
+    generation_ = atlas_->generation;
+  }
+  std::vector<Baked> baked;
+  for (uint32_t cp = first; cp <= last; ++cp)
+    if (!glyphs_.count(cp)) baked.push_back({cp});
+  const size_t n = baked.size();
+  const auto workers = static_cast<size_t>(std::clamp(threads, 1, 16));
+  {
+    std::vector<std::jthread> pool;
+    for (size_t t = 1; t < workers; ++t)
+      pool.emplace_back([&, t] {
+        for (size_t i = t; i < n; i += workers) baked[i] = Bake(baked[i].cp);
+      });
+    for (size_t i = 0; i < n; i += workers) baked[i] = Bake(baked[i].cp);
+  }
+  // In code order, so the atlas comes out as if each had been asked for in turn.
+  for (Baked& b : baked) Place(b);
 }
 
 float Font::Kern(uint32_t a, uint32_t b) const {

@@ -61,6 +61,9 @@ class Font {
   ~Font();
 
   const Glyph& Get(uint32_t codepoint);
+  // Has the glyphs of codepoints first to last ready, their distance fields worked out on
+  // `threads` threads at once; the atlas holds them just as if each had been asked for in turn.
+  void BakeAhead(uint32_t first, uint32_t last, int threads);
   float Kern(uint32_t a, uint32_t b) const;  // at the bake size
   float ascent() const { return ascent_; }   // at the bake size
   float descent() const { return descent_; }
@@ -68,6 +71,9 @@ class Font {
 
  private:
   Font() = default;
+  struct Baked;
+  Baked Bake(uint32_t codepoint) const;
+  const Glyph& Place(Baked& baked);
   struct Impl;
   std::unique_ptr<Impl> impl_;
   GlyphAtlas* atlas_ = nullptr;

@@ -88,9 +88,10 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   std::thread prepare([&] {
     m.fonts.regular = Font::Load(*regular, m.fonts.atlas);
     if (bold) m.fonts.bold = Font::Load(*bold, m.fonts.atlas);
+    // The printable ASCII of both faces, a few glyphs a thread.
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
     for (Font* f : {m.fonts.regular.get(), m.fonts.bold.get()})
-      if (f)
-        for (uint32_t c = 32; c < 127; ++c) f->Get(c);
+      if (f) f->BakeAhead(32, 126, threads);
     for (int t = 0; t < kTextureCount; ++t) textures.push_back(PaintMips(t));
   });
   struct Joiner {

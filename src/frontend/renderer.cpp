@@ -14,6 +14,7 @@
 #include "frontend/meshes.h"
 #include "frontend/renderer_shaders.h"
 #include "frontend/textures.h"
+#include "frontend/ui_runs.h"
 
 namespace frontend {
 
@@ -35,10 +36,6 @@ constexpr float kTileOverlap = 1e-3f;
 struct Staged {
   Instance in;
   float lamps[kLampsPerInstance];
-};
-
-struct UiVertex {
-  float x, y, lx, ly, r, g, b, a, s0, s1, s2, mode;
 };
 
 struct MeshGpu {
@@ -85,7 +82,7 @@ engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
 struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
-  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, occlude = 0;
+  GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, ui_text = 0, occlude = 0;
   GLuint occlude_vao = 0, occlude_vbo = 0;
   std::vector<float> occluders;  // x, y pairs, two triangles a rectangle, window pixels
   std::array<MeshGpu, kMeshCount> meshes{};
@@ -110,7 +107,8 @@ struct Renderer::Impl {
   // This frame's lamps (the nearest to the camera) and where each reaches.
   std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
   int lamp_count = 0;
-  std::vector<UiVertex> ui_vertices;
+  UiRuns ui_runs;
+  std::vector<UiVertex> text_vertices;  // one text's, on their way to the runs
   std::vector<GlyphQuad> glyphs;
   struct Range {
     int bucket;
@@ -152,7 +150,7 @@ struct Renderer::Impl {
   void BindInstances(GLint first);
   void DrawRange(const Range& r, int& calls);
   void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
-  void PushRanges(int bucket, GLint first, std::vector<Range>& ranges);
+  void PushRanges(int bucket, GLint first, const Vec3& eye, std::vector<Range>& ranges);
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
@@ -184,7 +182,8 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(1, &m.scaled_depth);
     glDeleteProgram(m.present);
   }
-  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.occlude}) glDeleteProgram(p);
+  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.ui_text, m.occlude})
+    glDeleteProgram(p);
 }
 
 bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::string* error) {
@@ -195,7 +194,8 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
-  m.occlude = m.ui ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
+  m.ui_text = m.ui ? Program(kUiVs, kUiFs, gles, error, "#define GLYPHS\n") : 0;
+  m.occlude = m.ui_text ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
   if (!m.occlude) return false;
   glGenVertexArrays(1, &m.occlude_vao);
   glBindVertexArray(m.occlude_vao);
@@ -311,8 +311,8 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
     glUniform1i(m.U(p, "uTex"), 0);
     glUniform1i(m.U(p, "uShadow"), 1);
   }
-  glUseProgram(m.ui);
-  glUniform1i(m.U(m.ui, "uAtlas"), 0);
+  glUseProgram(m.ui_text);
+  glUniform1i(m.U(m.ui_text, "uAtlas"), 0);
   glUseProgram(0);
   return true;
 }
@@ -459,11 +459,22 @@ void Renderer::Impl::ChooseLamps(const FrameScene& scene) {
 }
 
 // Ranges for what was staged from `first` on: instances no lamp reaches first, then the rest,
-// so each part is drawn by its own shader variant.
-void Renderer::Impl::PushRanges(int bucket, GLint first, std::vector<Range>& ranges) {
+// so each part is drawn by its own shader variant. Each part runs near to far from `eye`: what
+// is hidden behind a nearer thing then fails the depth test before it is shaded.
+void Renderer::Impl::PushRanges(int bucket, GLint first, const Vec3& eye,
+                                std::vector<Range>& ranges) {
   const auto begin = staging.begin() + first;
   const auto lit =
       std::stable_partition(begin, staging.end(), [](const Staged& s) { return s.lamps[0] < 0; });
+  const auto nearer = [&eye](const Staged& a, const Staged& b) {
+    const auto d2 = [&eye](const Staged& s) {
+      const float dx = s.in.pos[0] - eye.x, dy = s.in.pos[1] - eye.y, dz = s.in.pos[2] - eye.z;
+      return dx * dx + dy * dy + dz * dz;
+    };
+    return d2(a) < d2(b);
+  };
+  std::stable_sort(begin, lit, nearer);
+  std::stable_sort(lit, staging.end(), nearer);
   if (lit != begin) ranges.push_back({bucket, first, static_cast<GLsizei>(lit - begin), false});
   if (lit != staging.end())
     ranges.push_back({bucket, static_cast<GLint>(lit - staging.begin()),
@@ -669,7 +680,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
         m.Stage(in, lit);
     }
     if (lit)
-      m.PushRanges(bucket, first, ranges);
+      m.PushRanges(bucket, first, scene.camera_pos, ranges);
     else if (const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first)))
       ranges.push_back({bucket, first, count});
   };
@@ -842,7 +853,8 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
   };
   const UiVertex a = v(x0, y0, bottom), b = v(x1, y0, bottom), c = v(x1, y1, top),
                  d = v(x0, y1, top);
-  ui_vertices.insert(ui_vertices.end(), {a, b, c, a, c, d});
+  const UiVertex tris[] = {a, b, c, a, c, d};
+  ui_runs.AddShape(tris, 6);
   // Fully opaque: what lies inside its rounded corners, a pixel in from every edge, hides the
   // world completely.
   if (top.a >= 1 && bottom.a >= 1) {
@@ -867,6 +879,7 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   const float halo = std::min(0.22f, std::max(1.2f, em * 0.06f) / px_per_unit);
   const float drop = std::max(1.0f, em * 0.045f);
   const float shadow_a = 0.55f * c.a;
+  text_vertices.clear();
   auto quad = [&](const GlyphQuad& g, float dx, float dy, const engine::Color& col, float edge,
                   float soft) {
     auto v = [&](float x, float y, float u, float w) {
@@ -874,16 +887,17 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
     };
     const UiVertex a = v(g.x0, g.y0, g.u0, g.v0), b = v(g.x1, g.y0, g.u1, g.v0),
                    cc = v(g.x1, g.y1, g.u1, g.v1), d = v(g.x0, g.y1, g.u0, g.v1);
-    ui_vertices.insert(ui_vertices.end(), {a, b, cc, a, cc, d});
+    text_vertices.insert(text_vertices.end(), {a, b, cc, a, cc, d});
   };
   for (const GlyphQuad& g : glyphs)
     quad(g, drop * 0.4f, -drop, {0.05f, 0.06f, 0.1f, shadow_a}, 0.5f - halo, halo * 0.5f);
   for (const GlyphQuad& g : glyphs) quad(g, 0, 0, c, 0.5f, 0);
+  ui_runs.AddText(text_vertices.data(), static_cast<int>(text_vertices.size()));
 }
 
 uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
-  m.ui_vertices.clear();
+  m.ui_runs.Clear();
   m.occluders.clear();
   const auto start = std::chrono::steady_clock::now();
   double text_ms = 0;  // building glyph quads, when timing
@@ -926,6 +940,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
       }
     }
   }
+  m.ui_runs.Finish();
   if (m.timing) {
     m.ui_build_text_ms = text_ms;
     m.ui_build_ms =
@@ -933,8 +948,8 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
             .count() -
         text_ms;
   }
-  return FoldSignature(kSignatureSeed, m.ui_vertices.data(),
-                       m.ui_vertices.size() * sizeof(UiVertex));
+  const std::vector<UiVertex>& verts = m.ui_runs.vertices();
+  return FoldSignature(kSignatureSeed, verts.data(), verts.size() * sizeof(UiVertex));
 }
 
 void Renderer::DrawUi(Fonts& fonts) {
@@ -943,7 +958,8 @@ void Renderer::DrawUi(Fonts& fonts) {
   m.times.ui += m.ui_build_ms;
   m.times.text += m.ui_build_text_ms;
   m.ui_build_ms = m.ui_build_text_ms = 0;
-  if (m.ui_vertices.empty()) return;
+  const std::vector<UiVertex>& verts = m.ui_runs.vertices();
+  if (verts.empty()) return;
 
   glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
   GlyphAtlas& atlas = fonts.atlas;
@@ -959,27 +975,21 @@ void Renderer::DrawUi(Fonts& fonts) {
   glDisable(GL_CULL_FACE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(m.ui);
-  glUniform2f(m.U(m.ui, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+  for (const GLuint p : {m.ui, m.ui_text}) {
+    glUseProgram(p);
+    glUniform2f(m.U(p, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+  }
   glBindVertexArray(m.ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
-  if (m.timing) {
-    // Shapes first, then glyphs: the same fragments in two draws that can be timed apart.
-    const auto glyphs_at = std::stable_partition(m.ui_vertices.begin(), m.ui_vertices.end(),
-                                                 [](const UiVertex& v) { return v.mode < 0.5f; });
-    const auto shapes = static_cast<GLsizei>(glyphs_at - m.ui_vertices.begin());
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-                 m.ui_vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, shapes);
-    m.Mark(m.times.ui);
-    glDrawArrays(GL_TRIANGLES, shapes, static_cast<GLsizei>(m.ui_vertices.size()) - shapes);
-    m.Mark(m.times.text);
-    draw_calls_ += 2;
-  } else {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.ui_vertices.size() * sizeof(UiVertex)),
-                 m.ui_vertices.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.ui_vertices.size()));
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(UiVertex)),
+               verts.data(), GL_STREAM_DRAW);
+  GLuint in_use = m.ui_text;
+  for (const UiRun& r : m.ui_runs.runs()) {
+    const GLuint p = r.glyphs ? m.ui_text : m.ui;
+    if (p != in_use) glUseProgram(in_use = p);
+    glDrawArrays(GL_TRIANGLES, r.first, r.count);
     ++draw_calls_;
+    m.Mark(r.glyphs ? m.times.text : m.times.ui);
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

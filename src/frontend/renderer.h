@@ -1,7 +1,7 @@
 // The GL renderer: the world from the active camera (instanced unit meshes, procedural
 // textures, sun with a shadow map, soft sky and haze) and the UI on top (rounded panels and
-// distance-field text, one draw for all of it). Needs a current OpenGL 3.3 core or GLES 3.0
-// context; every shader source builds as both.
+// distance-field text, in as few draws as their overlaps allow). Needs a current OpenGL 3.3 core or
+// GLES 3.0 context; every shader source builds as both.
 #pragma once
 
 #include <memory>
@@ -51,8 +51,8 @@ class Renderer {
   float worldScale() const;
 
   int drawCalls() const { return draw_calls_; }
-  // Benchmarks only: times each pass (waiting for the GL after each) and draws text after the
-  // other UI pieces, so text and the rest can be told apart.
+  // Benchmarks only: times each pass (waiting for the GL after each); the UI's runs of text
+  // count as text, the rest as UI.
   void set_pass_timing(bool on);
   const PassTimes& passTimes() const;
 

@@ -182,6 +182,8 @@ void main() {
 }
 )";
 
+// Shapes and glyphs are separate programs: the software rasteriser runs both sides of a
+// branch, so one shader for both would pay for a texture fetch on every panel pixel.
 const char* const kUiFs = R"(
 in vec2 vLocal;
 in vec4 vColor;
@@ -189,18 +191,17 @@ in vec4 vShape;
 uniform sampler2D uAtlas;
 layout(location = 0) out vec4 fragColor;
 void main() {
-  float a;
-  if (vShape.w < 0.5) {
-    // Rounded rectangle: half size in xy, corner radius in z; local is pixels from the centre.
-    vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
-    a = clamp(0.5 - d, 0.0, 1.0);
-  } else {
-    // Distance-field glyph: edge at x, extra softness in y.
-    float d = texture(uAtlas, vLocal).r;
-    float w = max(fwidth(d), 1e-4) * 0.7 + vShape.y;
-    a = smoothstep(vShape.x - w, vShape.x + w, d);
-  }
+#ifdef GLYPHS
+  // Distance-field glyph: edge at x, extra softness in y.
+  float d = texture(uAtlas, vLocal).r;
+  float w = max(fwidth(d), 1e-4) * 0.7 + vShape.y;
+  float a = smoothstep(vShape.x - w, vShape.x + w, d);
+#else
+  // Rounded rectangle: half size in xy, corner radius in z; local is pixels from the centre.
+  vec2 q = abs(vLocal) - vShape.xy + vec2(vShape.z);
+  float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vShape.z;
+  float a = clamp(0.5 - d, 0.0, 1.0);
+#endif
   fragColor = vec4(vColor.rgb, vColor.a * a);
 }
 )";

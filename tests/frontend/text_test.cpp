@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "frontend/font.h"
@@ -123,6 +124,35 @@ TEST_F(TextLayout, MalformedUtf8DrawsAReplacementNotACrash) {
   EXPECT_GE(q.size(), 2u);
   const auto accented = Lay("Caf\xc3\xa9", engine::TextAlign::kLeft);
   EXPECT_EQ(accented.size(), 4u);
+}
+
+// Glyphs baked ahead on several threads land in the atlas exactly as when asked for one by one,
+// and a glyph already there is left where it is.
+TEST_F(TextLayout, GlyphsBakedAheadMatchThoseBakedInTurn) {
+  const auto path = frontend::FindFontFile(false, frontend::DefaultFontDirs());
+  ASSERT_TRUE(path);
+  for (int threads : {1, 3, 8}) {
+    SCOPED_TRACE(std::to_string(threads) + " threads");
+    frontend::GlyphAtlas ahead_atlas, turn_atlas;
+    auto ahead = frontend::Font::Load(*path, ahead_atlas);
+    auto turn = frontend::Font::Load(*path, turn_atlas);
+    ASSERT_TRUE(ahead && turn);
+    ahead->Get('W');
+    turn->Get('W');
+    ahead->BakeAhead(32, 126, threads);
+    for (uint32_t c = 32; c <= 126; ++c) turn->Get(c);
+    for (uint32_t c = 32; c <= 126; ++c) {
+      const frontend::Glyph a = ahead->Get(c), t = turn->Get(c);
+      const float af[] = {a.u0, a.v0, a.u1, a.v1, a.x0, a.y0, a.x1, a.y1, a.advance};
+      const float tf[] = {t.u0, t.v0, t.u1, t.v1, t.x0, t.y0, t.x1, t.y1, t.advance};
+      EXPECT_EQ(std::memcmp(af, tf, sizeof af), 0) << "glyph " << c;
+      EXPECT_EQ(a.empty, t.empty) << "glyph " << c;
+    }
+    EXPECT_EQ(std::memcmp(ahead_atlas.pixels(), turn_atlas.pixels(),
+                          frontend::GlyphAtlas::kSize * frontend::GlyphAtlas::kSize),
+              0);
+    EXPECT_EQ(ahead_atlas.dirty_max, turn_atlas.dirty_max);
+  }
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ TEST(UiLayout, ADialogDimsTheWholeWindowBesideThePortraitColumn) {
   EXPECT_GE(box_rect.x, plain_rect.x);
   EXPECT_LE(box_rect.x + box_rect.width, plain_rect.x + plain_rect.width + 0.01f);
   // A tap beside the column lands on the dim, not on the game behind it.
-  const frontend::UiItem* top = frontend::TopItemAt(hud.Layout(), 20, 270);
+  const std::vector<frontend::UiItem> items = hud.Layout();
+  const frontend::UiItem* top = frontend::TopItemAt(items, 20, 270);
   ASSERT_NE(top, nullptr);
   EXPECT_EQ(top->object, &dim.gameObject());
 }
