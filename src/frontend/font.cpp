@@ -189,14 +189,15 @@ void Font::BakeAhead(uint32_t first, uint32_t last, int threads) {
     if (!glyphs_.count(cp)) baked.push_back({cp});
   const size_t n = baked.size();
   const auto workers = static_cast<size_t>(std::clamp(threads, 1, 16));
-  {
-    std::vector<std::jthread> pool;
-    for (size_t t = 1; t < workers; ++t)
-      pool.emplace_back([&, t] {
-        for (size_t i = t; i < n; i += workers) baked[i] = Bake(baked[i].cp);
-      });
-    for (size_t i = 0; i < n; i += workers) baked[i] = Bake(baked[i].cp);
-  }
+  // Plain threads joined here: the browser build's library has no std::jthread (and a page
+  // without threads asks for one worker, so none is started there).
+  std::vector<std::thread> pool;
+  for (size_t t = 1; t < workers; ++t)
+    pool.emplace_back([&, t] {
+      for (size_t i = t; i < n; i += workers) baked[i] = Bake(baked[i].cp);
+    });
+  for (size_t i = 0; i < n; i += workers) baked[i] = Bake(baked[i].cp);
+  for (std::thread& t : pool) t.join();
   // In code order, so the atlas comes out as if each had been asked for in turn.
   for (Baked& b : baked) Place(b);
 }

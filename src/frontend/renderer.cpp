@@ -91,6 +91,13 @@ struct Renderer::Impl {
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
+  // The world at a share of the frame's pixels (world_scale below 1): drawn into scaled_fbo,
+  // then stretched over the frame before the UI. world_fbo is where the world goes this frame.
+  float world_scale = 1;
+  GLuint scaled_fbo = 0, scaled_color = 0, scaled_depth = 0, present = 0;
+  int scaled_w = 0, scaled_h = 0;
+  GLuint world_fbo = 0;
+  int world_w = 1, world_h = 1;
   GLuint sky_vao = 0;
   GLuint ui_vao = 0, ui_vbo = 0, atlas_tex = 0;
   Mat4 shadow_view_proj;
@@ -136,6 +143,8 @@ struct Renderer::Impl {
   }
 
   GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
+  void ChooseWorldTarget();
+  void ShowWorld();
   void ChooseLamps(const FrameScene& scene);
   void SetPointLights();
   void Stage(const Instance& in, bool lit);
@@ -170,6 +179,12 @@ Renderer::~Renderer() {
   glDeleteTextures(1, &m.atlas_tex);
   glDeleteVertexArrays(1, &m.occlude_vao);
   glDeleteBuffers(1, &m.occlude_vbo);
+  if (m.scaled_fbo) {
+    glDeleteFramebuffers(1, &m.scaled_fbo);
+    glDeleteTextures(1, &m.scaled_color);
+    glDeleteRenderbuffers(1, &m.scaled_depth);
+    glDeleteProgram(m.present);
+  }
   for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.ui_text, m.occlude})
     glDeleteProgram(p);
 }
@@ -309,12 +324,87 @@ void Renderer::BeginFrame(int width, int height) {
   Impl& m = *impl_;
   m.width = std::max(1, width);
   m.height = std::max(1, height);
+  m.ChooseWorldTarget();
   draw_calls_ = 0;
   m.times = {};
   if (m.timing) {
     m.WaitForGl();
     m.mark = std::chrono::steady_clock::now();
   }
+}
+
+void Renderer::set_world_scale(float scale) {
+  impl_->world_scale = std::isfinite(scale) ? std::clamp(scale, kMinWorldScale, 1.0f) : 1.0f;
+}
+
+float Renderer::worldScale() const {
+  return impl_->world_scale;
+}
+
+// The frame itself, or the scaled target (made or resized as the frame's size asks).
+void Renderer::Impl::ChooseWorldTarget() {
+  world_w = width;
+  world_h = height;
+  world_fbo = 0;
+  if (world_scale >= 1) return;
+  const int w = std::max(1, static_cast<int>(std::lround(static_cast<float>(width) * world_scale)));
+  const int h =
+      std::max(1, static_cast<int>(std::lround(static_cast<float>(height) * world_scale)));
+  if (!scaled_fbo) {
+    std::string error;
+    present = Program(kPresentVs, kPresentFs, gles, &error);
+    if (!present) {
+      world_scale = 1;  // this GL cannot: the world at full size, as without scaling
+      return;
+    }
+    glUseProgram(present);
+    glUniform1i(U(present, "uWorld"), 0);
+    glUseProgram(0);
+    glGenFramebuffers(1, &scaled_fbo);
+    glGenTextures(1, &scaled_color);
+    glGenRenderbuffers(1, &scaled_depth);
+  }
+  if (w != scaled_w || h != scaled_h) {
+    glBindTexture(GL_TEXTURE_2D, scaled_color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindRenderbuffer(GL_RENDERBUFFER, scaled_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, w, h);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, scaled_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, scaled_color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, scaled_depth);
+    const bool ok = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (!ok) {
+      world_scale = 1;  // this GL cannot: the world at full size, as without scaling
+      return;
+    }
+    scaled_w = w;
+    scaled_h = h;
+  }
+  world_fbo = scaled_fbo;
+  world_w = w;
+  world_h = h;
+}
+
+// A scaled world stretched over the whole frame, smoothly; the UI then draws on top.
+void Renderer::Impl::ShowWorld() {
+  if (!world_fbo) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, width, height);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glUseProgram(present);
+  glActiveTexture(GL_TEXTURE0);
+  glBindTexture(GL_TEXTURE_2D, scaled_color);
+  glBindVertexArray(sky_vao);  // no attributes: the corners come from the vertex id
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
 }
 
 void Renderer::set_pass_timing(bool on) {
@@ -505,11 +595,13 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   const engine::Color sky = scene.sky;
   const engine::Color horizon = Mix(sky, {1, 1, 1, 1}, 0.45f);
   const engine::Color zenith = {sky.r * 0.82f, sky.g * 0.88f, sky.b * 0.98f, 1};
-  glViewport(0, 0, m.width, m.height);
+  glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
+  glViewport(0, 0, m.world_w, m.world_h);
   glClearColor(horizon.r, horizon.g, horizon.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!scene.has_camera) {
+    m.ShowWorld();
     m.Mark(m.times.world);
     return;
   }
@@ -677,10 +769,10 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     glPolygonOffset(1.5f, 3.0f);
     for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls);
     glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
     m.Mark(m.times.shadow);
   }
-  glViewport(0, 0, m.width, m.height);
+  glViewport(0, 0, m.world_w, m.world_h);
 
   // The opaque UI's depth first, nearer than anything in the world.
   if (!m.occluders.empty()) {
@@ -759,6 +851,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   }
   glDepthMask(GL_TRUE);
   glBindVertexArray(0);
+  m.ShowWorld();
   draw_calls_ += calls;
   m.Mark(m.times.world);
 }

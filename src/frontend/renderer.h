@@ -23,6 +23,8 @@ struct Fonts {
   Font& For(bool b) { return b && bold ? *bold : *regular; }
 };
 
+inline constexpr float kMinWorldScale = 0.5f;
+
 class Renderer {
  public:
   Renderer();
@@ -41,6 +43,12 @@ class Renderer {
   void DrawUi(Fonts& fonts);
   // The frame as shown, top row first, RGBA.
   std::vector<unsigned char> ReadPixels(int width, int height);
+
+  // The world drawn at this share of the frame's pixels each way (kMinWorldScale to 1), then
+  // stretched over the frame; the UI stays at full resolution. For a page whose GPU cannot
+  // shade every device pixel in time; the window keeps 1.
+  void set_world_scale(float scale);
+  float worldScale() const;
 
   int drawCalls() const { return draw_calls_; }
   // Benchmarks only: times each pass (waiting for the GL after each); the UI's runs of text

@@ -219,6 +219,25 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = vec4(0.0); }
 )";
 
+// A world drawn at fewer pixels, stretched over the frame: one triangle past the screen's
+// corners, sampling smoothly (a shader pass is spread over the rasteriser's threads, where a
+// scaled framebuffer blit is not).
+const char* const kPresentVs = R"(
+out vec2 vUv;
+void main() {
+  vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+  vUv = p * 0.5 + 0.5;
+  gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+const char* const kPresentFs = R"(
+in vec2 vUv;
+uniform sampler2D uWorld;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = vec4(texture(uWorld, vUv).rgb, 1.0); }
+)";
+
 namespace {
 
 GLuint Compile(GLenum type, const char* src, bool gles, const char* defines, std::string* error) {

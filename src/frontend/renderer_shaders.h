@@ -24,6 +24,8 @@ extern const char* const kUiVs;
 extern const char* const kUiFs;
 extern const char* const kOccludeVs;
 extern const char* const kOccludeFs;
+extern const char* const kPresentVs;
+extern const char* const kPresentFs;
 
 // Compiles and links a program for desktop GL or GLES; `defines` goes before the source (a
 // variant's #define lines). 0 and the reason in `error` when the driver refuses it.

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/navigation_agent.h"
 #include "platform/navigation_impl.h"
 
 namespace engine {
@@ -35,7 +36,6 @@ constexpr int kMaxPath = 255;
 constexpr int kQueryNodes = 4096;        // A* node pool of the planning query
 constexpr int kStepCorners = 4;          // corners looked at per agent and step
 constexpr float kReplanAhead = 3.0f;     // a path cut short is planned on this far from its end
-constexpr float kArriveEpsilon = 0.01f;  // closer than this to the stopping point counts as there
 constexpr float kCrowdRadius = 0.005f;   // agents do not collide; keeps the crowd's slow-down tiny
 constexpr float kCrowdMaxRadius = 1.0f;  // sets the proximity grid cell (3 m) in dtCrowd::init
 // The crowd's wall list and neighbour search: neither steers (no avoidance, no separation),
@@ -51,37 +51,9 @@ Vec3 FromF(const float* f) {
   return {f[0], f[1], f[2]};
 }
 
-float Dist(const float* a, const float* b) {
-  return dtVdist(a, b);
-}
-
-// Length of the polyline from `from` through the corners.
-float PolylineLength(const float* from, const float* corners, int n) {
-  float d = 0;
-  const float* prev = from;
-  for (int i = 0; i < n; ++i) {
-    d += Dist(prev, corners + i * 3);
-    prev = corners + i * 3;
-  }
-  return d;
-}
-
-// The point `dist` along the polyline from `from` through the corners (its end when beyond).
-void PointAlong(const float* from, const float* corners, int n, float dist, float* out) {
-  const float* prev = from;
-  dtVcopy(out, from);
-  for (int i = 0; i < n; ++i) {
-    const float* c = corners + i * 3;
-    const float len = Dist(prev, c);
-    if (dist < len) {
-      dtVlerp(out, prev, c, dist / len);
-      return;
-    }
-    dist -= len;
-    prev = c;
-  }
-  if (n > 0) dtVcopy(out, corners + (n - 1) * 3);
-}
+using nav::kArriveEpsilon;
+using nav::PointAlong;
+using nav::PolylineLength;
 
 }  // namespace
 
@@ -326,20 +298,7 @@ float NavigationSystem::Impl::FullRemaining(const NavMeshAgent& a) const {
 }
 
 void NavigationSystem::Impl::WriteTransform(NavMeshAgent& a, float dt) {
-  Transform& t = a.transform();
-  const Vec3 p = a.position_ + Vec3{0, a.baseOffset, 0};
-  t.set_position(p);
-  a.written_ = t.position();
-  // Turn the yaw towards the motion at angularSpeed degrees per second.
-  const Vec3& v = a.velocity_;
-  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
-  const Vec3 e = t.eulerAngles();
-  const float want = std::atan2(v.x, v.z) / kDegToRad;
-  const float delta = DeltaAngle(e.y, want);
-  if (std::fabs(delta) < 1e-3f) return;
-  const float max_turn = std::max(a.angularSpeed, 0.0f) * dt;
-  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
-  t.set_eulerAngles({e.x, e.y + turn, e.z});
+  WriteAgentTransform(a, dt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -504,13 +463,11 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
     const float stop = std::max(a->stoppingDistance, 0.0f);
     float cap = speed;
     if (accel > 0) {
-      if (!a->remaining_complete_ &&
-          a->remaining_ - stop < speed * speed / (2 * accel) + speed * dt) {
+      if (!a->remaining_complete_ && nav::NearStop(a->remaining_, stop, speed, accel, dt)) {
         a->remaining_ = m.FullRemaining(*a);
         a->remaining_complete_ = true;
       }
-      if (a->remaining_complete_)
-        cap = std::min(speed, std::sqrt(2 * accel * std::max(a->remaining_ - stop, 0.0f)));
+      if (a->remaining_complete_) cap = nav::BrakingCap(speed, accel, a->remaining_, stop);
     }
     ag->params.maxSpeed = cap;
   }
@@ -535,7 +492,7 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
         if (n > 0 && (ag->cornerFlags[n - 1] & DT_STRAIGHTPATH_END) && !a->path_cut_) {
           const float before = PolylineLength(old, ag->cornerVerts, n);
           const float moved = dtVdist(old, ag->npos);
-          if (before > stop && moved >= before - stop - kArriveEpsilon) {
+          if (nav::ReachesStop(before, moved, stop)) {
             // Reached or passed the stopping point this step: stop exactly on it.
             float p[3];
             PointAlong(old, ag->cornerVerts, n, before - stop, p);

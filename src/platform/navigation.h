@@ -114,6 +114,8 @@ class NavigationSystem : public FrameSystem {
 
  private:
   friend class NavMeshAgent;
+  // Puts the object where the agent stands and turns it towards its motion (both builds).
+  static void WriteAgentTransform(NavMeshAgent& a, float dt);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

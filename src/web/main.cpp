@@ -6,6 +6,7 @@
 #include <emscripten/html5.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,7 +23,9 @@
 #include "frontend/renderer.h"
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
+#include "frontend/world_scale.h"
 #include "platform/engine.h"
+#include "platform/number_format.h"
 #include "web/page.h"
 #include "web/web_audio.h"
 
@@ -58,11 +61,15 @@ struct Game {
   uint64_t shown = 0, shown_ui = 0;  // signatures of the frame on screen
   double shown_at = 0;
   long frames_drawn = 0;
+  // The world's resolution follows the pace of drawn frames (the UI stays sharp).
+  frontend::WorldScaleGovernor world_scale;
+  bool drew_last_frame = false;
+  double last_drawn_ms = 0;
   // Where drawn frames' time went, summed while a measurement asks for it (digsite_profile).
   bool profiling = false;
   frontend::PassTimes pass_sum;
   double step_ms = 0, walk_ms = 0, submit_ms = 0;
-  long profiled = 0;
+  long profiled = 0, draw_calls = 0, instances = 0;
   bool wake_wanted = false;
   frontend::HeldKeys keys;
 
@@ -150,9 +157,14 @@ void Game::Frame() {
   const double t = engine.time().unscaledTime();
   if (!first_frame &&
       (signature == shown || (engine.time().timeScale() == 0 && ui_signature == shown_ui &&
-                              t - shown_at < kStoppedClockFrameGap)))
+                              t - shown_at < kStoppedClockFrameGap))) {
+    drew_last_frame = false;
     return;
+  }
   const double t_submit = emscripten_get_now();
+  if (drew_last_frame) renderer->set_world_scale(world_scale.Frame(now - last_drawn_ms));
+  drew_last_frame = true;
+  last_drawn_ms = now;
   renderer->BeginFrame(dw, dh);
   renderer->DrawWorld(scene);
   renderer->DrawUi(fonts);
@@ -166,6 +178,8 @@ void Game::Frame() {
     step_ms += t_walk - t_step;
     walk_ms += t_submit - t_walk;
     submit_ms += emscripten_get_now() - t_submit;
+    draw_calls += renderer->drawCalls();
+    instances += static_cast<long>(scene.instanceCount());
     ++profiled;
   }
   shown = signature;
@@ -250,6 +264,10 @@ EMSCRIPTEN_KEEPALIVE double digsite_frames() {
 EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
   return g_game ? static_cast<double>(g_game->frames_drawn) : 0;
 }
+// The share of device pixels each way the world is drawn at now (1: all of them).
+EMSCRIPTEN_KEEPALIVE double digsite_world_scale() {
+  return g_game ? static_cast<double>(g_game->renderer->worldScale()) : 1;
+}
 
 // Measurement: on, sums where each drawn frame's time goes (each GL pass waited for, see
 // PassTimes); off, stops. The report gives per-frame means in milliseconds as JSON.
@@ -261,7 +279,7 @@ EMSCRIPTEN_KEEPALIVE void digsite_profile(int on) {
   if (g.profiling) {
     g.pass_sum = {};
     g.step_ms = g.walk_ms = g.submit_ms = 0;
-    g.profiled = 0;
+    g.profiled = g.draw_calls = g.instances = 0;
   }
 }
 EMSCRIPTEN_KEEPALIVE const char* digsite_profile_report() {
@@ -278,7 +296,9 @@ EMSCRIPTEN_KEEPALIVE const char* digsite_profile_report() {
                        {"world", p.world / n},
                        {"particles", p.particles / n},
                        {"ui", p.ui / n},
-                       {"text", p.text / n}}
+                       {"text", p.text / n},
+                       {"draw_calls", static_cast<double>(g.draw_calls) / n},
+                       {"instances", static_cast<double>(g.instances) / n}}
             .dump();
   return out.c_str();
 }
@@ -350,6 +370,18 @@ int main() {
     return 1;
   }
   g.SyncSize();
+  if (const std::string pin = web::WorldScaleParameter(); !pin.empty()) {
+    char* end = nullptr;
+    const float v = std::strtof(pin.c_str(), &end);
+    if (end == pin.c_str() || *end != '\0' || !(v >= frontend::kMinWorldScale && v <= 1)) {
+      e.log().Warning("world-scale '" + pin + "' in the page address is not a number from " +
+                      engine::FormatGeneral(frontend::kMinWorldScale) +
+                      " to 1; the world's resolution follows the frame rate");
+    } else {
+      g.world_scale.Pin(v);
+      g.renderer->set_world_scale(v);
+    }
+  }
 
   emscripten_set_touchstart_callback("#canvas", nullptr, EM_FALSE, OnTouchStart);
   emscripten_set_touchmove_callback("#canvas", nullptr, EM_FALSE, OnSwallowTouch);

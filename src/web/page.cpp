@@ -52,8 +52,8 @@ EM_JS(void, js_unlock_audio, (), {
     Module.digsiteAudio.resume().catch(() => {});
 });
 
-EM_JS(char*, js_start_scene, (), {
-  const name = new URLSearchParams(location.search).get("start");
+EM_JS(char*, js_page_parameter, (const char* key), {
+  const name = new URLSearchParams(location.search).get(UTF8ToString(key));
   if (!name) return 0;
   const n = lengthBytesUTF8(name) + 1, p = _malloc(n);
   stringToUTF8(name, p, n);
@@ -102,12 +102,24 @@ void UnlockAudio() {
   js_unlock_audio();
 }
 
-std::string StartScene() {
-  char* name = js_start_scene();
-  if (!name) return {};
-  std::string out(name);
-  std::free(name);
+namespace {
+
+std::string PageParameter(const char* key) {
+  char* value = js_page_parameter(key);
+  if (!value) return {};
+  std::string out(value);
+  std::free(value);
   return out;
+}
+
+}  // namespace
+
+std::string StartScene() {
+  return PageParameter("start");
+}
+
+std::string WorldScaleParameter() {
+  return PageParameter("world-scale");
 }
 
 void FirstFrameShown() {

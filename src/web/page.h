@@ -27,6 +27,10 @@ void UnlockAudio();
 // empty when there is none.
 std::string StartScene();
 
+// The page address's "world-scale" parameter (?world-scale=1 keeps the world at full
+// resolution, as a measurement may want), as written; empty when there is none.
+std::string WorldScaleParameter();
+
 void FirstFrameShown();
 void ShowFailure(const std::string& text);
 

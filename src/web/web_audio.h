@@ -13,7 +13,7 @@ class WebAudio {
  public:
   WebAudio();
   // Takes the sources' new plays: mixes the recent, audible ones at the listener's volume,
-  // drops the rest.
+  // drops the rest; then hands the output what it plays next. Called every frame.
   void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume);
   frontend::Mixer& mixer() { return mixer_; }
 

@@ -165,6 +165,16 @@ async function playThrough(browser, base) {
   await sleep(300);
   check("the sound output runs after the first touch",
         (await page.evaluate(() => Module.digsiteAudio && Module.digsiteAudio.state)) === "running");
+  // The game's mixed samples reach the audio worklet, frame after frame.
+  const fed = () => page.evaluate(() => {
+    const s = Module.digsiteSound;
+    return s && s.node instanceof AudioWorkletNode ? s.written : -1;
+  });
+  const fed0 = await fed();
+  await sleep(500);
+  const fed1 = await fed();
+  check("the sound plays through the audio worklet, fed as the game runs", fed0 >= 0 && fed1 > fed0,
+        `${fed0} -> ${fed1} samples`);
   await waitScene(page, "MainMenu", 30);
   await sleep(800);
   await picture(page, join(out, "main_menu.png"));
@@ -216,6 +226,8 @@ async function playThrough(browser, base) {
   check("the claim raised the level", level === levelBefore + 1, `${levelBefore} -> ${level}`);
   check("the balance in the store is above 0", coins > 0, `${coins}`);
   check("no console error while playing", errors.length === 0, errors.slice(0, 3).join(" | "));
+  const deprecated = consoleLines.filter((l) => /deprecat/i.test(l));
+  check("no deprecation warning", deprecated.length === 0, deprecated.slice(0, 2).join(" | "));
 
   // The page goes to the background, as when the phone shows another app: the game stops and
   // its store is written at once.
@@ -268,13 +280,23 @@ async function offlineReload(page, server, errors) {
 
 async function frameRate(browser, base) {
   // 390 x 844 CSS pixels at 2 device pixels each, the play scene at full load, the game's own
-  // frame counter (web/test/frame_rate.mjs measures the same on its own, at any size).
-  const { page, context } = await openPhone(browser, 390, 844, 2);
-  await openFullLoadPlay(page, base, 8000);
-  const r = await measureFrameRate(page, 10000);
-  figures.play_fps_390x844x2 = Number(r.fps.toFixed(1));
-  console.log(`figure: play scene ${figures.play_fps_390x844x2} fps at 390x844 CSS px x 2`);
-  await context.close();
+  // frame counter (web/test/frame_rate.mjs measures the same on its own, at any size): as the
+  // page plays, its world's resolution following the pace, and with the world at every pixel.
+  for (const [label, query] of [["", ""], ["_full_world", "&world-scale=1"]]) {
+    const { page, context, errors } = await openPhone(browser, 390, 844, 2);
+    await openFullLoadPlay(page, base, 8000, query);
+    const r = await measureFrameRate(page, 10000);
+    figures[`play_fps_390x844x2${label}`] = Number(r.fps.toFixed(1));
+    figures[`play_world_scale${label}`] = Number(r.world_scale.toFixed(2));
+    console.log(`figure: play scene ${r.fps.toFixed(1)} fps at 390x844 CSS px x 2, the world at ` +
+                `${r.world_scale.toFixed(2)} of the device pixels each way`);
+    const shot = await picture(page, join(out, `play_full_load${label}.png`));
+    check(`full load${label ? ", world at every pixel" : ""}: the scene shows many colours`,
+          shot.colours >= 40, `${shot.colours} colours`);
+    check(`full load${label ? ", world at every pixel" : ""}: no console error`, errors.length === 0,
+          errors.slice(0, 3).join(" | "));
+    await context.close();
+  }
 }
 
 async function smallPhone(browser, base) {

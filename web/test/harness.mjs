@@ -78,8 +78,9 @@ export async function waitScene(page, name, seconds = 30) {
 }
 
 // The play scene at full load, as the benchmarks have it: all ten digger men from the start
-// (nine digger upgrades bought), then `warmup` seconds for the site to get going.
-export async function openFullLoadPlay(page, base, warmupMs) {
+// (nine digger upgrades bought), then `warmup` seconds for the site to get going. `query` adds
+// to the page address (for example "&world-scale=1").
+export async function openFullLoadPlay(page, base, warmupMs, query = "") {
   await page.goto(base, { waitUntil: "load" });
   await waitFirstFrame(page);
   await page.evaluate(async () => {
@@ -88,7 +89,7 @@ export async function openFullLoadPlay(page, base, warmupMs) {
     Module._digsite_save();
     while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
   });
-  await page.goto(base + "?start=GamePlay", { waitUntil: "load" });
+  await page.goto(base + "?start=GamePlay" + query, { waitUntil: "load" });
   await waitFirstFrame(page);
   await waitScene(page, "GamePlay", 60);
   await sleep(warmupMs);
@@ -102,5 +103,6 @@ export async function measureFrameRate(page, ms) {
   await sleep(ms);
   const [f1, d1, t1] = await count();
   const s = (t1 - t0) / 1000;
-  return { fps: (f1 - f0) / s, drawn_fps: (d1 - d0) / s };
+  const scale = await page.evaluate(() => Module._digsite_world_scale());
+  return { fps: (f1 - f0) / s, drawn_fps: (d1 - d0) / s, world_scale: scale };
 }

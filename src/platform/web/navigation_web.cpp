@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/navigation.h"
+#include "platform/navigation_agent.h"
 #include "platform/navigation_footprint.h"
 
 namespace engine {
@@ -21,7 +22,6 @@ namespace engine {
 namespace {
 
 constexpr int kCapacity = 256;  // agents in the crowd at once
-constexpr float kArriveEpsilon = 0.01f;
 constexpr float kCrowdRadius = 0.005f;
 constexpr float kCrowdMaxRadius = 1.0f;
 // The crowd's wall list and neighbour search: neither steers (no avoidance, no separation),
@@ -127,39 +127,10 @@ Vec3 FromF(const float* f) {
   return {f[0], f[1], f[2]};
 }
 
-float Dist(const float* a, const float* b) {
-  const float dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-// Length of the polyline from `from` through the corners.
-float PolylineLength(const float* from, const float* corners, int n) {
-  float d = 0;
-  const float* prev = from;
-  for (int i = 0; i < n; ++i) {
-    d += Dist(prev, corners + i * 3);
-    prev = corners + i * 3;
-  }
-  return d;
-}
-
-// The point `dist` along the polyline from `from` through the corners (its end when beyond).
-void PointAlong(const float* from, const float* corners, int n, float dist, float* out) {
-  const float* prev = from;
-  std::copy(from, from + 3, out);
-  for (int i = 0; i < n; ++i) {
-    const float* c = corners + i * 3;
-    const float len = Dist(prev, c);
-    if (dist < len) {
-      const float t = dist / len;
-      for (int k = 0; k < 3; ++k) out[k] = prev[k] + (c[k] - prev[k]) * t;
-      return;
-    }
-    dist -= len;
-    prev = c;
-  }
-  if (n > 0) std::copy(corners + (n - 1) * 3, corners + n * 3, out);
-}
+using nav::Dist;
+using nav::kArriveEpsilon;
+using nav::PointAlong;
+using nav::PolylineLength;
 
 }  // namespace
 
@@ -366,20 +337,7 @@ float NavigationSystem::Impl::FullRemaining(const NavMeshAgent& a) const {
 }
 
 void NavigationSystem::Impl::WriteTransform(NavMeshAgent& a, float dt) {
-  Transform& t = a.transform();
-  const Vec3 p = a.position_ + Vec3{0, a.baseOffset, 0};
-  t.set_position(p);
-  a.written_ = t.position();
-  // Turn the yaw towards the motion at angularSpeed degrees per second.
-  const Vec3& v = a.velocity_;
-  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
-  const Vec3 e = t.eulerAngles();
-  const float want = std::atan2(v.x, v.z) / kDegToRad;
-  const float delta = DeltaAngle(e.y, want);
-  if (std::fabs(delta) < 1e-3f) return;
-  const float max_turn = std::max(a.angularSpeed, 0.0f) * dt;
-  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
-  t.set_eulerAngles({e.x, e.y + turn, e.z});
+  WriteAgentTransform(a, dt);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -530,13 +488,11 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
     const float stop = std::max(a->stoppingDistance, 0.0f);
     float cap = speed;
     if (accel > 0 && a->has_path_) {
-      if (!a->remaining_complete_ &&
-          a->remaining_ - stop < speed * speed / (2 * accel) + speed * dt) {
+      if (!a->remaining_complete_ && nav::NearStop(a->remaining_, stop, speed, accel, dt)) {
         a->remaining_ = m.FullRemaining(*a);
         a->remaining_complete_ = true;
       }
-      if (a->remaining_complete_)
-        cap = std::min(speed, std::sqrt(2 * accel * std::max(a->remaining_ - stop, 0.0f)));
+      if (a->remaining_complete_) cap = nav::BrakingCap(speed, accel, a->remaining_, stop);
     }
     js_nav_motion(a->crowd_index_, cap, accel);
   }
@@ -573,7 +529,7 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
         if (n > 0 && (st.flags[n - 1] & kStraightEnd)) {
           const float before = PolylineLength(old, st.corners, n);
           const float moved = Dist(old, st.pos);
-          if (before > stop && moved >= before - stop - kArriveEpsilon) {
+          if (nav::ReachesStop(before, moved, stop)) {
             float p[3];
             PointAlong(old, st.corners, n, before - stop, p);
             m.Arrive(*a, p);

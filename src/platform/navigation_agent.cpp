@@ -1,0 +1,30 @@
+#include "platform/navigation_agent.h"
+
+#include "platform/math.h"
+#include "platform/navigation.h"
+#include "platform/object.h"
+
+namespace engine {
+
+std::optional<float> nav::TurnTowardsMotion(float yaw, float vx, float vz, float max_turn) {
+  if (vx * vx + vz * vz < 1e-8f) return std::nullopt;
+  const float want = std::atan2(vx, vz) / kDegToRad;
+  const float delta = DeltaAngle(yaw, want);
+  if (std::fabs(delta) < 1e-3f) return std::nullopt;
+  const float turn = std::fabs(delta) <= max_turn ? delta : std::copysign(max_turn, delta);
+  return yaw + turn;
+}
+
+void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
+  Transform& t = a.transform();
+  t.set_position(a.position_ + Vec3{0, a.baseOffset, 0});
+  a.written_ = t.position();
+  // Turn the yaw towards the motion at angularSpeed degrees per second.
+  if (dt <= 0) return;
+  const Vec3 e = t.eulerAngles();
+  if (const auto yaw = nav::TurnTowardsMotion(e.y, a.velocity_.x, a.velocity_.z,
+                                              std::max(a.angularSpeed, 0.0f) * dt))
+    t.set_eulerAngles({e.x, *yaw, e.z});
+}
+
+}  // namespace engine
