@@ -20,7 +20,9 @@ void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
   t.set_position(a.position_ + Vec3{0, a.baseOffset, 0});
   a.written_ = t.position();
   // Turn the yaw towards the motion at angularSpeed degrees per second.
-  if (dt <= 0) return;
+  // A standing agent (most of them, most frames) costs no angle conversions.
+  const Vec3& v = a.velocity_;
+  if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
   const Vec3 e = t.eulerAngles();
   if (const auto yaw = nav::TurnTowardsMotion(e.y, a.velocity_.x, a.velocity_.z,
                                               std::max(a.angularSpeed, 0.0f) * dt))
