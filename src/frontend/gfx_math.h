@@ -2,6 +2,7 @@
 // forward; view space is GL's, looking down -z, so the view matrix mirrors z.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 #include "platform/math.h"
@@ -90,6 +91,33 @@ inline float SkyBottomNdc(const engine::Vec3& fwd, const engine::Vec3& right,
     if (reaches(y)) return r == 0 ? -1.0f : y - 2.0f * 2.0f / kRows;
   }
   return 1.0f;
+}
+
+// A rectangle in window pixels, y up.
+struct ScreenRect {
+  float x0, y0, x1, y1;
+  bool Contains(const ScreenRect& o) const {
+    return x0 <= o.x0 && o.x1 <= x1 && y0 <= o.y0 && o.y1 <= y1;
+  }
+};
+
+// What a sphere can cover of a width x height window seen through `view_proj`: the bounds of
+// its bounding box's corners on screen. False when any corner lies at or behind the eye, where
+// a projection says nothing.
+inline bool SphereOnScreen(const Mat4& view_proj, const engine::Vec3& c, float radius, float width,
+                           float height, ScreenRect& out) {
+  out = {1e30f, 1e30f, -1e30f, -1e30f};
+  for (int k = 0; k < 8; ++k) {
+    const engine::Vec3 p{c.x + (k & 1 ? radius : -radius), c.y + (k & 2 ? radius : -radius),
+                         c.z + (k & 4 ? radius : -radius)};
+    float q[4];
+    view_proj.Apply(p, q);
+    if (q[3] <= 1e-4f) return false;
+    const float x = (q[0] / q[3] * 0.5f + 0.5f) * width, y = (q[1] / q[3] * 0.5f + 0.5f) * height;
+    out.x0 = std::min(out.x0, x), out.x1 = std::max(out.x1, x);
+    out.y0 = std::min(out.y0, y), out.y1 = std::max(out.y1, y);
+  }
+  return true;
 }
 
 }  // namespace frontend

@@ -84,7 +84,9 @@ struct Renderer::Impl {
   int width = 1, height = 1;
   GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, ui_text = 0, occlude = 0;
   GLuint occlude_vao = 0, occlude_vbo = 0;
-  std::vector<float> occluders;  // x, y pairs, two triangles a rectangle, window pixels
+  std::vector<float> occluders;   // x, y pairs, two triangles a rectangle, window pixels
+  std::vector<ScreenRect> cover;  // the same rectangles, to leave out what lies wholly behind
+  Mat4 view_proj;                 // the camera's, this frame
   std::array<MeshGpu, kMeshCount> meshes{};
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
@@ -147,6 +149,7 @@ struct Renderer::Impl {
   void SetPointLights();
   void Stage(const Instance& in, bool lit);
   void StageTiles(const Instance& in, const Frustum& view);
+  bool BehindUi(const Instance& in) const;
   void BindInstances(GLint first);
   void DrawRange(const Range& r, int& calls);
   void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
@@ -541,6 +544,21 @@ void Renderer::Impl::Stage(const Instance& in, bool lit) {
     st.lamps[static_cast<size_t>(i)] = static_cast<float>(near[static_cast<size_t>(i)].second);
 }
 
+// Whether the instance lies wholly behind one solid piece of UI, whose depth, drawn first,
+// would turn away every pixel of it anyway.
+bool Renderer::Impl::BehindUi(const Instance& in) const {
+  if (cover.empty()) return false;
+  const float r = 0.5f * std::sqrt(in.scale[0] * in.scale[0] + in.scale[1] * in.scale[1] +
+                                   in.scale[2] * in.scale[2]);
+  ScreenRect on{};
+  if (!SphereOnScreen(view_proj, {in.pos[0], in.pos[1], in.pos[2]}, r, static_cast<float>(width),
+                      static_cast<float>(height), on))
+    return false;
+  for (const ScreenRect& c : cover)
+    if (c.Contains(on)) return true;
+  return false;
+}
+
 // A large plane as a grid of tiles covering the same ground with the same texture mapping
 // (the unit plane's u runs along x and v along z, both from the -x -z corner).
 void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
@@ -568,7 +586,7 @@ void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
       t.uv[0] += in.uv[2] * (cx + 0.5f - 0.5f * wx);
       t.uv[1] += in.uv[3] * (cz + 0.5f - 0.5f * wz);
       t.uv[2] *= wx, t.uv[3] *= wz;
-      if (view.Sees(t)) Stage(t, true);
+      if (view.Sees(t) && !BehindUi(t)) Stage(t, true);
     }
 }
 
@@ -594,6 +612,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   const Mat4 proj = Perspective(scene.fov, aspect, std::max(0.01f, scene.near_clip),
                                 std::max(scene.near_clip + 1.0f, scene.far_clip));
   const Mat4 view_proj = proj * view;
+  m.view_proj = view_proj;
   const Vec3 right = scene.camera_rot.Rotate({1, 0, 0});
   const Vec3 up = scene.camera_rot.Rotate({0, 1, 0});
   const Vec3 fwd = scene.camera_rot.Rotate({0, 0, 1});
@@ -673,7 +692,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     const bool tiled = lit && BucketMesh(bucket) == static_cast<int>(engine::Mesh::kPlane);
     const auto first = static_cast<GLint>(m.staging.size());
     for (const Instance& in : list) {
-      if (!f.Sees(in)) continue;
+      if (!f.Sees(in) || (lit && m.BehindUi(in))) continue;
       if (tiled)
         m.StageTiles(in, f);
       else
@@ -696,7 +715,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     std::vector<std::pair<float, const FrameScene::Blended*>> order;
     order.reserve(scene.blended.size());
     for (const auto& b : scene.blended) {
-      if (!camera_view.Sees(b.instance)) continue;
+      if (!camera_view.Sees(b.instance) || m.BehindUi(b.instance)) continue;
       const Vec3 p{b.instance.pos[0], b.instance.pos[1], b.instance.pos[2]};
       order.push_back({(p - scene.camera_pos).SqrLength(), &b});
     }
@@ -860,9 +879,11 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
   if (top.a >= 1 && bottom.a >= 1) {
     const float ox0 = x0 + radius + 1, ox1 = std::min(x1, r.x + r.width - radius) - 1;
     const float oy0 = y0 + radius + 1, oy1 = y1 - radius - 1;
-    if (ox0 < ox1 && oy0 < oy1)
+    if (ox0 < ox1 && oy0 < oy1) {
       occluders.insert(occluders.end(),
                        {ox0, oy0, ox1, oy0, ox1, oy1, ox0, oy0, ox1, oy1, ox0, oy1});
+      cover.push_back({ox0, oy0, ox1, oy1});
+    }
   }
 }
 
@@ -899,6 +920,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
   m.ui_runs.Clear();
   m.occluders.clear();
+  m.cover.clear();
   const auto start = std::chrono::steady_clock::now();
   double text_ms = 0;  // building glyph quads, when timing
   for (const UiItem& item : items) {
@@ -955,6 +977,7 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
 void Renderer::DrawUi(Fonts& fonts) {
   Impl& m = *impl_;
   m.occluders.clear();  // used by this frame's world only
+  m.cover.clear();
   m.times.ui += m.ui_build_ms;
   m.times.text += m.ui_build_text_ms;
   m.ui_build_ms = m.ui_build_text_ms = 0;
