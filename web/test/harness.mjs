@@ -103,6 +103,6 @@ export async function measureFrameRate(page, ms) {
   await sleep(ms);
   const [f1, d1, t1] = await count();
   const s = (t1 - t0) / 1000;
-  const scale = await page.evaluate(() => Module._digsite_world_scale());
+  const scale = await page.evaluate(() => (Module._digsite_world_scale ? Module._digsite_world_scale() : 1));
   return { fps: (f1 - f0) / s, drawn_fps: (d1 - d0) / s, world_scale: scale };
 }
