@@ -66,8 +66,24 @@ void PlayFeedback::Payment(float amount, engine::Vec3 where) {
     // The oldest number gives up its text when every one is in use.
     std::erase_if(rising_, [t](const Rising& r) { return r.text == t; });
     if (t) {
-      rising_.push_back({t, where, amount, now, t->gameObject().GetComponent<engine::WorldAnchor>(),
-                         BackingPin(t)});
+      Rising r{t,
+               where,
+               amount,
+               now,
+               t->gameObject().GetComponent<engine::WorldAnchor>(),
+               BackingPin(t)};
+      if (r.backingPin) {
+        r.backing = r.backingPin->gameObject().GetComponent<engine::Image>();
+        if (r.backing) {
+          // Taken from a number still fading: back to the backing's full opacity first.
+          auto [base, known] = backing_alpha_.try_emplace(r.backing, r.backing->color.a);
+          (void)known;
+          r.backingAlpha = base->second;
+          r.backing->color.a = r.backingAlpha;
+        }
+      }
+      t->color.a = 1;
+      rising_.push_back(r);
       Show(rising_.back());
       Shown(t).SetActive(true);
       PinOver(rising_.back().pin, rising_.back().backingPin, where);
@@ -106,7 +122,9 @@ void PlayFeedback::Update() {
     }
     const float k = age / kRiseSeconds;
     PinOver(r.pin, r.backingPin, r.from + engine::Vec3{0, kRiseMetres * k, 0});
-    r.text->color.a = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
+    const float fade = k < 0.5f ? 1.0f : 1.0f - (k - 0.5f) * 2.0f;
+    r.text->color.a = fade;
+    if (r.backing) r.backing->color.a = r.backingAlpha * fade;
     return false;
   });
   // The balance swells a little with each payment and settles again.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/component.h"
@@ -54,11 +55,16 @@ class PlayFeedback : public engine::Component {
     // The pins of the number and of its backing, found once when it starts to rise.
     engine::WorldAnchor* pin = nullptr;
     engine::WorldAnchor* backingPin = nullptr;
+    // The backing's image and its full opacity: it fades out with the number.
+    engine::Image* backing = nullptr;
+    float backingAlpha = 1;
   };
   double Now() const;
   bool DialogShowing();
   void Show(Rising& r);
   std::vector<Rising> rising_;
+  // Each backing's full opacity, read the first time it is used.
+  std::unordered_map<const engine::Image*, float> backing_alpha_;
   size_t next_ = 0;  // the popup to take next
   float balanceSize_ = 0;
   double pulseStarted_ = -1;

@@ -15,6 +15,8 @@
 
 namespace {
 
+constexpr float kPillAlpha = 0.8f;
+
 // The feedback with four numbers (each a text on a backing, both pinned to the world), a
 // balance text and the two bursts.
 struct FeedbackScene {
@@ -37,6 +39,7 @@ struct FeedbackScene {
     for (int i = 0; i < 4; ++i) {
       auto& pill = e.CreateObject("Pill" + std::to_string(i));
       pill.AddComponent<engine::WorldAnchor>();
+      pill.AddComponent<engine::Image>().color = {0.1f, 0.1f, 0.2f, kPillAlpha};
       auto& t = e.CreateObject("Amount", &pill.transform());
       t.AddComponent<engine::WorldAnchor>();
       fb->popups.push_back(&t.AddComponent<engine::Text>());
@@ -97,9 +100,22 @@ TEST(PlayFeedback, ANumberRisesFromTheStrokeAndFades) {
   EXPECT_EQ(anchor->point.x, 1.0f);
   EXPECT_EQ(backing->point.y, y) << "the backing rises with its number";
   EXPECT_EQ(t->color.a, 1.0f);
+  const auto* pill = backing->gameObject().GetComponent<engine::Image>();
+  EXPECT_FLOAT_EQ(pill->color.a, kPillAlpha);
   s.e.RunFor(0.6);
   EXPECT_GT(anchor->point.y, y);
   EXPECT_LT(t->color.a, 1.0f);
+  // The backing fades with its number: no empty pill is left standing.
+  EXPECT_FLOAT_EQ(pill->color.a, kPillAlpha * t->color.a);
+  // Every number taken again starts at full strength, backing and all, even one cut short.
+  for (int i = 0; i < 8; ++i) {
+    s.fb->Payment(0.1f, {1, 2, 3});
+    const engine::Text* n = s.fb->newest();
+    EXPECT_EQ(n->color.a, 1.0f);
+    EXPECT_FLOAT_EQ(n->transform().parent()->gameObject().GetComponent<engine::Image>()->color.a,
+                    kPillAlpha);
+    s.e.RunFor(0.8);
+  }
 }
 
 // However many payments come, the numbers are the scene's few, taken in turn.
