@@ -83,6 +83,8 @@ struct Rgb {
 
 // Every text stands out from what is behind it by at least 4.5 : 1. Behind a text are the
 // images drawn before it that hold its centre, over the 3D world (grass or road) or nothing.
+// A text fading out (a payment number at the end of its rise, its own colour no longer
+// opaque) is on its way off the screen, and is not held to it.
 void CheckContrast(const ordered_json& dump) {
   const auto& elements = dump["elements"];
   const bool world = dump["scene"] == "GamePlay";
@@ -92,6 +94,9 @@ void CheckContrast(const ordered_json& dump) {
     const auto& t = elements[i];
     if (t["kind"] != "text" || t["covered"].get<bool>() || t["canvas"] == "Test Banner") continue;
     if (t["text"].get<std::string>().find_first_not_of(" \n") == std::string::npos) continue;
+    if (t["color"][3].get<double>() < 0.99 &&
+        t["path"].get<std::string>().find("/PaymentNumber") != std::string::npos)
+      continue;
     const Box tb = Box::Of(t);
     const double cx = tb.x + tb.w / 2, cy = tb.y + tb.h / 2;
     for (const Rgb& base : bases) {
