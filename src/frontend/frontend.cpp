@@ -2,6 +2,9 @@
 #include "frontend/frontend.h"
 
 #include <SDL.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -72,6 +75,13 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
     if (message) *message = std::move(text);
     return kExitCannotRun;
   };
+
+#if defined(__GLIBC__)
+  // The software GL renderer runs a thread per core, and glibc would give each thread that
+  // allocates an arena of its own, whose pages stay resident. Two arenas serve the window's
+  // threads as fast for several megabytes less.
+  mallopt(M_ARENA_MAX, 2);
+#endif
 
   // Fonts first: without one there is no UI to show.
   const std::vector<std::string> dirs = DefaultFontDirs();
