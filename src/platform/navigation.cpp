@@ -345,16 +345,7 @@ void NavigationSystem::RemoveObstacle(NavObstacle* o) {
 void NavigationSystem::AddAgent(NavMeshAgent* a) {
   Impl& m = *impl_;
   if (std::find(m.agents.begin(), m.agents.end(), a) != m.agents.end()) return;
-  // A fresh active period: nothing of a former one (or of a copied template) carries over,
-  // except a destination asked for before the agent was enabled.
-  a->crowd_index_ = -1;
-  a->placed_ = false;
-  a->has_path_ = false;
-  a->arrived_ = false;
-  a->remaining_ = 0;
-  a->remaining_complete_ = true;
-  a->velocity_ = {};
-  a->position_ = a->transform().position() - Vec3{0, a->baseOffset, 0};
+  BeginAgentPeriod(*a);
   if (m.agents.size() >= static_cast<size_t>(kMaxAgents)) {
     a->engine().log().Error("Navigation: more than " + std::to_string(kMaxAgents) + " agents; '" +
                             a->gameObject().name() + "' stays off the surface");
@@ -368,13 +359,7 @@ void NavigationSystem::RemoveAgent(NavMeshAgent* a) {
   Impl& m = *impl_;
   if (!std::erase(m.agents, a)) return;
   if (m.Owns(*a)) m.crowd->removeAgent(a->crowd_index_);
-  a->crowd_index_ = -1;
-  a->placed_ = false;
-  a->path_pending_ = false;
-  a->has_path_ = false;
-  a->arrived_ = false;
-  a->remaining_ = 0;
-  a->velocity_ = {};
+  EndAgentPeriod(*a);
 }
 
 bool NavigationSystem::Rebuild(Engine& engine) {

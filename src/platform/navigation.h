@@ -116,6 +116,13 @@ class NavigationSystem : public FrameSystem {
   friend class NavMeshAgent;
   // Puts the object where the agent stands and turns it towards its motion (both builds).
   static void WriteAgentTransform(NavMeshAgent& a, float dt);
+  // An agent's state as it joins the system: nothing of a former active period (or of a copied
+  // template) carries over, except a destination asked for before it was enabled.
+  static void BeginAgentPeriod(NavMeshAgent& a);
+  // Out of the crowd (the surface is rebuilt); a walk in progress is planned again later.
+  static void UnplaceAgent(NavMeshAgent& a);
+  // An agent's state as it leaves the system: standing, with nothing planned or left to walk.
+  static void EndAgentPeriod(NavMeshAgent& a);
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

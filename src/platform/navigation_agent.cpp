@@ -29,4 +29,32 @@ void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
     t.set_eulerAngles({e.x, *yaw, e.z});
 }
 
+void NavigationSystem::BeginAgentPeriod(NavMeshAgent& a) {
+  a.crowd_index_ = -1;
+  a.placed_ = false;
+  a.has_path_ = false;
+  a.arrived_ = false;
+  a.remaining_ = 0;
+  a.remaining_complete_ = true;
+  a.velocity_ = {};
+  a.position_ = a.transform().position() - Vec3{0, a.baseOffset, 0};
+}
+
+void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+  if (a.placed_ && a.has_path_ && !a.arrived_) a.path_pending_ = true;
+  a.placed_ = false;
+  a.crowd_index_ = -1;
+  a.velocity_ = {};
+}
+
+void NavigationSystem::EndAgentPeriod(NavMeshAgent& a) {
+  a.crowd_index_ = -1;
+  a.placed_ = false;
+  a.path_pending_ = false;
+  a.has_path_ = false;
+  a.arrived_ = false;
+  a.remaining_ = 0;
+  a.velocity_ = {};
+}
+
 }  // namespace engine

@@ -55,12 +55,7 @@ struct NavigationSystem::Impl {
 
   // Takes every agent out of the crowd; walks in progress are planned again later.
   void UnplaceAll() {
-    for (NavMeshAgent* a : agents) {
-      if (a->placed_ && a->has_path_ && !a->arrived_) a->path_pending_ = true;
-      a->placed_ = false;
-      a->crowd_index_ = -1;
-      a->velocity_ = {};
-    }
+    for (NavMeshAgent* a : agents) NavigationSystem::UnplaceAgent(*a);
   }
 
   bool BuildMesh(const Settings& s, std::string* error);

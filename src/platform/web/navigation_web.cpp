@@ -168,12 +168,7 @@ struct NavigationSystem::Impl {
   static size_t Slot(const NavMeshAgent& a) { return static_cast<size_t>(a.crowd_index_); }
 
   void UnplaceAll() {
-    for (NavMeshAgent* a : agents) {
-      if (a->placed_ && a->has_path_ && !a->arrived_) a->path_pending_ = true;
-      a->placed_ = false;
-      a->crowd_index_ = -1;
-      a->velocity_ = {};
-    }
+    for (NavMeshAgent* a : agents) NavigationSystem::UnplaceAgent(*a);
   }
 
   bool BuildMesh(const Settings& s, std::string* error);
@@ -383,14 +378,7 @@ void NavigationSystem::RemoveObstacle(NavObstacle* o) {
 void NavigationSystem::AddAgent(NavMeshAgent* a) {
   Impl& m = *impl_;
   if (std::find(m.agents.begin(), m.agents.end(), a) != m.agents.end()) return;
-  a->crowd_index_ = -1;
-  a->placed_ = false;
-  a->has_path_ = false;
-  a->arrived_ = false;
-  a->remaining_ = 0;
-  a->remaining_complete_ = true;
-  a->velocity_ = {};
-  a->position_ = a->transform().position() - Vec3{0, a->baseOffset, 0};
+  BeginAgentPeriod(*a);
   m.agents.push_back(a);
   if (m.built() && !m.dirty) m.Place(*a, a->engine().log());
 }
@@ -402,13 +390,7 @@ void NavigationSystem::RemoveAgent(NavMeshAgent* a) {
     js_nav_remove(a->crowd_index_);
     m.slots[static_cast<size_t>(a->crowd_index_)] = nullptr;
   }
-  a->crowd_index_ = -1;
-  a->placed_ = false;
-  a->path_pending_ = false;
-  a->has_path_ = false;
-  a->arrived_ = false;
-  a->remaining_ = 0;
-  a->velocity_ = {};
+  EndAgentPeriod(*a);
 }
 
 bool NavigationSystem::Rebuild(Engine& engine) {
