@@ -162,6 +162,16 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
     window.Present();
   };
   for (int i = 0; i < 30; ++i) frame();  // settle: shaders, glyphs, first bursts
+  // DIGSITE_BENCH_SHOTS=DIR keeps the settled frame as a PNG in DIR, the same game moment on
+  // every run, to compare pictures before and after a change to the renderer.
+  if (const char* dir = std::getenv("DIGSITE_BENCH_SHOTS")) {
+    const std::string file = "play_" + std::to_string(static_cast<int>(warmup_seconds)) + "s_" +
+                             std::to_string(state.range(0)) + "cores";
+    step();
+    window.Render(e);
+    window.SaveScreenshot((fs::path(dir) / (file + ".png")).string());
+    window.Present();
+  }
   long calls = 0, instances = 0, frames = 0;
   int max_calls = 0;
   const double cpu_before = ProcessCpuSeconds();
