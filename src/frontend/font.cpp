@@ -1,6 +1,11 @@
 // Font loading, glyph distance fields and text layout.
 #include "frontend/font.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -89,20 +94,53 @@ void GlyphAtlas::Reset() {
 // --- font ---
 
 struct Font::Impl {
-  std::vector<unsigned char> data;
+  // The font file, mapped read-only where the system can: then only the tables and glyph
+  // outlines actually read take memory, not the whole file. Else read in whole.
+  const unsigned char* data = nullptr;
+  size_t size = 0;
+  void* mapped = nullptr;
+  std::vector<unsigned char> read;
   stbtt_fontinfo info{};
+
+  bool Open(const std::string& path);
+  Impl() = default;
+  Impl(const Impl&) = delete;
+  Impl& operator=(const Impl&) = delete;
+  ~Impl() {
+    if (mapped) munmap(mapped, size);
+  }
 };
+
+bool Font::Impl::Open(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* p = mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (p != MAP_FAILED) {
+        mapped = p;
+        size = static_cast<size_t>(st.st_size);
+        data = static_cast<const unsigned char*>(p);
+      }
+    }
+    ::close(fd);
+    if (mapped) return true;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  read.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  data = read.data();
+  size = read.size();
+  return size > 0;
+}
 
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Load(const std::string& path, GlyphAtlas& atlas) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return nullptr;
   auto impl = std::make_unique<Impl>();
-  impl->data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  if (impl->data.empty()) return nullptr;
-  const int offset = stbtt_GetFontOffsetForIndex(impl->data.data(), 0);
-  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data.data(), offset)) return nullptr;
+  if (!impl->Open(path)) return nullptr;
+  const int offset = stbtt_GetFontOffsetForIndex(impl->data, 0);
+  if (offset < 0 || !stbtt_InitFont(&impl->info, impl->data, offset)) return nullptr;
   std::unique_ptr<Font> f(new Font());
   f->scale_ = stbtt_ScaleForMappingEmToPixels(&impl->info, kBakeEm);
   int asc = 0, desc = 0, gap = 0;

@@ -41,6 +41,7 @@ struct Frontend::Impl {
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
   bool want_audio = false;  // opened once the first frame is up, not to delay it
+  bool trimmed = false;     // the heap's start-up leftovers returned, after the first frame
   engine::Log* log = nullptr;
   Fonts fonts;
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
@@ -81,6 +82,11 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   // allocates an arena of its own, whose pages stay resident. Two arenas serve the window's
   // threads as fast for several megabytes less.
   mallopt(M_ARENA_MAX, 2);
+  // Blocks of a megabyte and more (textures, the GL's buffers, often mostly untouched) come
+  // straight from the system and go back to it when freed. Left to itself glibc raises this
+  // bound after the first such block is freed and then serves them from the heap, where they
+  // are zeroed in full and stay resident.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 
   // Fonts first: without one there is no UI to show.
@@ -379,6 +385,14 @@ void Frontend::set_draw_world(bool on) {
 void Frontend::Present() {
   Impl& m = *impl_;
   if (m.stats.drawn) SDL_GL_SwapWindow(m.window);
+  if (m.stats.drawn && !m.trimmed) {
+    m.trimmed = true;
+#if defined(__GLIBC__)
+    // Start-up (shader builds, painted textures, the scene's loading) leaves free pages all
+    // through the heap; give them back once the first frame is up.
+    malloc_trim(0);
+#endif
+  }
   if (m.want_audio) {
     m.want_audio = false;
     m.audio.Open(*m.log);

@@ -200,6 +200,9 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.ui_text = m.ui ? Program(kUiVs, kUiFs, gles, error, "#define GLYPHS\n") : 0;
   m.occlude = m.ui_text ? Program(kOccludeVs, kOccludeFs, gles, error) : 0;
   if (!m.occlude) return false;
+  // Every shader is built: the GL may drop its compiler's working state (Mesa's built-in
+  // function library alone is several megabytes); a later compile brings it back.
+  glReleaseShaderCompiler();
   glGenVertexArrays(1, &m.occlude_vao);
   glBindVertexArray(m.occlude_vao);
   glGenBuffers(1, &m.occlude_vbo);
@@ -244,8 +247,10 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   for (int t = 0; t < kTextureCount; ++t) {
     // Painted elsewhere, mipmaps included: the GL's own mipmap path costs a shader compile.
-    const MipChain chain =
-        static_cast<size_t>(t) < textures.size() ? textures[static_cast<size_t>(t)] : PaintMips(t);
+    MipChain painted;
+    if (static_cast<size_t>(t) >= textures.size()) painted = PaintMips(t);
+    const MipChain& chain =
+        static_cast<size_t>(t) < textures.size() ? textures[static_cast<size_t>(t)] : painted;
     glBindTexture(GL_TEXTURE_2D, m.textures[static_cast<size_t>(t)]);
     for (size_t level = 0; level < chain.size(); ++level)
       glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(level), GL_RGBA8, chain[level].width,

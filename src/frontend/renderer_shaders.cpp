@@ -273,6 +273,10 @@ GLuint Program(const char* vs, const char* fs, bool gles, std::string* error, co
   glAttachShader(p, v);
   glAttachShader(p, f);
   glLinkProgram(p);
+  // Detached as well as deleted, so that the GL frees them (and what their compile left) now
+  // rather than with the program.
+  glDetachShader(p, v);
+  glDetachShader(p, f);
   glDeleteShader(v);
   glDeleteShader(f);
   GLint ok = 0;

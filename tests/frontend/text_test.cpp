@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "frontend/font.h"
 
@@ -29,6 +30,31 @@ TEST(FontFiles, FoundOneFolderDownAndNotInEmptyFolders) {
   // No bold face there: the caller falls back to the regular one.
   EXPECT_FALSE(frontend::FindFontFile(true, {(root / "fonts").string()}));
   fs::remove_all(root);
+}
+
+// A file that is no font loads as nothing; a font keeps working once its file is gone (it is
+// mapped, not read, where the system can).
+TEST(FontFiles, LoadRefusesWhatIsNoFontAndOutlivesItsFile) {
+  const fs::path root = fs::temp_directory_path() / ("digsite-load-" + std::to_string(getpid()));
+  fs::remove_all(root);
+  fs::create_directories(root);
+  std::ofstream(root / "empty.ttf").close();
+  std::ofstream(root / "text.ttf") << "not a font at all, just some words in a file";
+  frontend::GlyphAtlas atlas;
+  for (const char* name : {"missing.ttf", "empty.ttf", "text.ttf"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(frontend::Font::Load((root / name).string(), atlas), nullptr);
+  }
+
+  const auto system = frontend::FindFontFile(false, frontend::DefaultFontDirs());
+  if (!system) GTEST_SKIP() << "no system font (Debian: " << frontend::kFontPackage << ")";
+  fs::copy_file(*system, root / "copy.ttf");
+  auto font = frontend::Font::Load((root / "copy.ttf").string(), atlas);
+  ASSERT_NE(font, nullptr);
+  fs::remove_all(root);
+  const frontend::Glyph& g = font->Get('g');
+  EXPECT_FALSE(g.empty);
+  EXPECT_GT(g.advance, 0);
 }
 
 class TextLayout : public ::testing::Test {
