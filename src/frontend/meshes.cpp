@@ -134,24 +134,29 @@ void Sphere(Builder& b, int slices, int stacks) {
 
 }  // namespace
 
-std::vector<MeshVertex> BuildUnitMesh(int mesh, std::vector<unsigned short>& indices) {
+std::vector<MeshVertex> BuildUnitMesh(int mesh, std::vector<unsigned short>& indices,
+                                      MeshDetail detail) {
   indices.clear();
   Builder b{{}, &indices};
+  const bool coarse = detail == MeshDetail::kCoarse;
   switch (static_cast<engine::Mesh>(mesh)) {
     case engine::Mesh::kBox:
       Box(b);
       break;
     case engine::Mesh::kCylinder:
-      Cylinder(b, 18, false);
+      Cylinder(b, coarse ? 10 : 18, false);
       break;
     case engine::Mesh::kSphere:
-      Sphere(b, 16, 10);
+      if (coarse)
+        Sphere(b, 8, 6);
+      else
+        Sphere(b, 16, 10);
       break;
     case engine::Mesh::kPlane:
       Plane(b);
       break;
     case engine::Mesh::kCone:
-      Cylinder(b, 18, true);
+      Cylinder(b, coarse ? 10 : 18, true);
       break;
     case engine::Mesh::kWedge:
       Wedge(b);

@@ -19,7 +19,12 @@ struct MeshVertex {
   float uv[2];
 };
 
+// How finely round shapes are cut: kCoarse for views that see them a few pixels wide (the
+// sun's shadow map). Flat-sided shapes are the same in both.
+enum class MeshDetail { kFull, kCoarse };
+
 // Indexed by engine::Mesh.
-std::vector<MeshVertex> BuildUnitMesh(int mesh, std::vector<unsigned short>& indices);
+std::vector<MeshVertex> BuildUnitMesh(int mesh, std::vector<unsigned short>& indices,
+                                      MeshDetail detail = MeshDetail::kFull);
 
 }  // namespace frontend

@@ -43,6 +43,44 @@ struct MeshGpu {
   GLsizei index_count = 0;
 };
 
+// A unit mesh in its own buffers, with the instance attributes (3 to 10) stepping per instance.
+MeshGpu UploadMesh(const std::vector<MeshVertex>& verts, const std::vector<unsigned short>& idx) {
+  MeshGpu g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)),
+               verts.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(),
+               GL_STATIC_DRAW);
+  g.index_count = static_cast<GLsizei>(idx.size());
+  const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
+  for (GLuint a = 3; a <= 10; ++a) {
+    glEnableVertexAttribArray(a);
+    glVertexAttribDivisor(a, 1);
+  }
+  glBindVertexArray(0);
+  return g;
+}
+
+void DeleteMesh(MeshGpu& g) {
+  glDeleteVertexArrays(1, &g.vao);
+  glDeleteBuffers(1, &g.vbo);
+  glDeleteBuffers(1, &g.ibo);
+  g = {};
+}
+
 Vec3 Normalize(const Vec3& v) {
   const float l = v.Length();
   return l > 1e-6f ? v / l : Vec3{0, -1, 0};
@@ -88,6 +126,7 @@ struct Renderer::Impl {
   std::vector<ScreenRect> cover;  // the same rectangles, to leave out what lies wholly behind
   Mat4 view_proj;                 // the camera's, this frame
   std::array<MeshGpu, kMeshCount> meshes{};
+  std::array<MeshGpu, kMeshCount> caster_meshes{};  // for the shadow map: the same or coarser
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
@@ -151,7 +190,8 @@ struct Renderer::Impl {
   void StageTiles(const Instance& in, const Frustum& view);
   bool BehindUi(const Instance& in) const;
   void BindInstances(GLint first);
-  void DrawRange(const Range& r, int& calls);
+  // `caster`: for the sun's map, with the meshes kept for it.
+  void DrawRange(const Range& r, int& calls, bool caster = false);
   void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
   void PushRanges(int bucket, GLint first, const Vec3& eye, std::vector<Range>& ranges);
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
@@ -164,10 +204,9 @@ Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 Renderer::~Renderer() {
   Impl& m = *impl_;
   if (!m.world) return;  // never initialised: no context to clean up in
-  for (auto& g : m.meshes) {
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ibo);
+  for (size_t k = 0; k < m.meshes.size(); ++k) {
+    if (m.caster_meshes[k].vao != m.meshes[k].vao) DeleteMesh(m.caster_meshes[k]);
+    DeleteMesh(m.meshes[k]);
   }
   glDeleteTextures(kTextureCount, m.textures.data());
   glDeleteBuffers(1, &m.instance_vbo);
@@ -214,32 +253,14 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   glGenBuffers(1, &m.instance_vbo);
   for (int k = 0; k < kMeshCount; ++k) {
     std::vector<unsigned short> idx;
-    const std::vector<MeshVertex> verts = BuildUnitMesh(k, idx);
-    MeshGpu& g = m.meshes[static_cast<size_t>(k)];
-    glGenVertexArrays(1, &g.vao);
-    glBindVertexArray(g.vao);
-    glGenBuffers(1, &g.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(MeshVertex)),
-                 verts.data(), GL_STATIC_DRAW);
-    glGenBuffers(1, &g.ibo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * 2), idx.data(),
-                 GL_STATIC_DRAW);
-    g.index_count = static_cast<GLsizei>(idx.size());
-    const auto stride = static_cast<GLsizei>(sizeof(MeshVertex));
-    glEnableVertexAttribArray(0);
-    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, nullptr);
-    glEnableVertexAttribArray(1);
-    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, normal)));
-    glEnableVertexAttribArray(2);
-    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride,
-                          reinterpret_cast<const void*>(offsetof(MeshVertex, uv)));
-    for (GLuint a = 3; a <= 10; ++a) {
-      glEnableVertexAttribArray(a);
-      glVertexAttribDivisor(a, 1);
-    }
+    std::vector<MeshVertex> verts = BuildUnitMesh(k, idx);
+    m.meshes[static_cast<size_t>(k)] = UploadMesh(verts, idx);
+    // The sun's map sees round shapes a few texels wide: fewer sides draw the same shadow.
+    verts = BuildUnitMesh(k, idx, MeshDetail::kCoarse);
+    m.caster_meshes[static_cast<size_t>(k)] =
+        idx.size() == static_cast<size_t>(m.meshes[static_cast<size_t>(k)].index_count)
+            ? m.meshes[static_cast<size_t>(k)]
+            : UploadMesh(verts, idx);
   }
   glBindVertexArray(0);
 
@@ -437,8 +458,8 @@ void Renderer::Impl::BindInstances(GLint first) {
                         at(offsetof(Staged, lamps) + 4 * sizeof(float)));
 }
 
-void Renderer::Impl::DrawRange(const Range& r, int& calls) {
-  const MeshGpu& g = meshes[static_cast<size_t>(BucketMesh(r.bucket))];
+void Renderer::Impl::DrawRange(const Range& r, int& calls, bool caster) {
+  const MeshGpu& g = (caster ? caster_meshes : meshes)[static_cast<size_t>(BucketMesh(r.bucket))];
   glBindVertexArray(g.vao);
   BindInstances(r.first);
   glDrawElementsInstanced(GL_TRIANGLES, g.index_count, GL_UNSIGNED_SHORT, nullptr, r.count);
@@ -772,7 +793,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     glUniformMatrix4fv(m.U(m.shadow, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 3.0f);
-    for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls);
+    for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls, true);
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
     m.Mark(m.times.shadow);
