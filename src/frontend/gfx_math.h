@@ -94,6 +94,15 @@ inline float SkyBottomNdc(const engine::Vec3& fwd, const engine::Vec3& right,
 }
 
 // A rectangle in window pixels, y up.
+// Tile i of n across 0..1: neighbours overlap by `overlap` of a tile so that no pixel falls
+// between them, while the first and last end exactly where the whole does, so that its edges
+// stay where they were.
+inline void TileSpan(int i, int n, float overlap, float& lo, float& hi) {
+  const float w = 1.0f / static_cast<float>(n), pad = 0.5f * overlap * w;
+  lo = i == 0 ? 0.0f : static_cast<float>(i) * w - pad;
+  hi = i == n - 1 ? 1.0f : static_cast<float>(i + 1) * w + pad;
+}
+
 struct ScreenRect {
   float x0, y0, x1, y1;
   bool Contains(const ScreenRect& o) const {

@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "frontend/gl.h"
 #include "frontend/meshes.h"
 #include "frontend/renderer_shaders.h"
+#include "frontend/shadow_reach.h"
 #include "frontend/textures.h"
 #include "frontend/ui_runs.h"
 
@@ -81,6 +83,25 @@ void DeleteMesh(MeshGpu& g) {
   g = {};
 }
 
+// An instance's unit mesh as the sun's map sees it: its box's footprint in the map, widened by
+// `margin` map units, and its lowest and highest points in the world, the lowest `down` lower.
+LightBox BoxInLight(const Instance& in, int bucket, const Mat4& light, float margin, float down) {
+  const engine::Quat q{in.rot[0], in.rot[1], in.rot[2], in.rot[3]};
+  const bool flat = BucketMesh(bucket) == static_cast<int>(engine::Mesh::kPlane);
+  const Vec3 half[3] = {q.Rotate({std::fabs(in.scale[0]) * 0.5f, 0, 0}),
+                        q.Rotate({0, flat ? 0.0f : std::fabs(in.scale[1]) * 0.5f, 0}),
+                        q.Rotate({0, 0, std::fabs(in.scale[2]) * 0.5f})};
+  float c[4];
+  light.Apply({in.pos[0], in.pos[1], in.pos[2]}, c);  // the sun's view is flat: w is 1
+  float ex = margin, ey = margin, eh = 0;
+  for (const Vec3& h : half) {
+    ex += std::fabs(light.at(0, 0) * h.x + light.at(0, 1) * h.y + light.at(0, 2) * h.z);
+    ey += std::fabs(light.at(1, 0) * h.x + light.at(1, 1) * h.y + light.at(1, 2) * h.z);
+    eh += std::fabs(h.y);
+  }
+  return {c[0] - ex, c[1] - ey, c[0] + ex, c[1] + ey, in.pos[1] - eh - down, in.pos[1] + eh};
+}
+
 Vec3 Normalize(const Vec3& v) {
   const float l = v.Length();
   return l > 1e-6f ? v / l : Vec3{0, -1, 0};
@@ -121,6 +142,8 @@ struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
   GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, ui_text = 0, occlude = 0;
+  // The world shader without the shadow map's samples, for what no sun shadow can reach.
+  GLuint world_no_shadow = 0;
   GLuint occlude_vao = 0, occlude_vbo = 0;
   std::vector<float> occluders;   // x, y pairs, two triangles a rectangle, window pixels
   std::vector<ScreenRect> cover;  // the same rectangles, to leave out what lies wholly behind
@@ -144,6 +167,11 @@ struct Renderer::Impl {
   bool shadow_valid = false;
   uint64_t shadow_signature = 0;  // of the casters and the sun's view the map holds
   bool shadow_drawn = false;      // whether the map holds anything yet
+  // Where the casters in the map lie as the sun sees them, and the map's units per metre; with
+  // no sun (`sun_shadows` false) nothing is shadowed at all.
+  ShadowReach reach;
+  float reach_per_m = 0;
+  bool sun_shadows = false, sun_from_above = false;
   std::vector<Staged> staging;
   // This frame's lamps (the nearest to the camera) and where each reaches.
   std::array<const FrameScene::PointLight*, kMaxPointLights> lamps{};
@@ -156,6 +184,7 @@ struct Renderer::Impl {
     GLint first;
     GLsizei count;
     bool lamps = false;  // drawn by the variant with the lamp loop
+    bool shadow = true;  // false: no sun shadow reaches it, drawn without the map's samples
   };
   std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges, particle_ranges;
   bool timing = false;
@@ -188,6 +217,8 @@ struct Renderer::Impl {
   void SetPointLights();
   void Stage(const Instance& in, bool lit);
   void StageTiles(const Instance& in, const Frustum& view);
+  // Whether a sun shadow may fall on the instance: false only when it surely cannot.
+  bool InShadowReach(const Instance& in, int bucket) const;
   bool BehindUi(const Instance& in) const;
   void BindInstances(GLint first);
   // `caster`: for the sun's map, with the meshes kept for it.
@@ -224,7 +255,8 @@ Renderer::~Renderer() {
     glDeleteRenderbuffers(1, &m.scaled_depth);
     glDeleteProgram(m.present);
   }
-  for (GLuint p : {m.world, m.world_lamps, m.shadow, m.sky, m.ui, m.ui_text, m.occlude})
+  for (GLuint p :
+       {m.world, m.world_lamps, m.world_no_shadow, m.shadow, m.sky, m.ui, m.ui_text, m.occlude})
     glDeleteProgram(p);
 }
 
@@ -233,7 +265,9 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.gles = gles;
   m.world = Program(kWorldVs, kWorldFs, gles, error);
   m.world_lamps = m.world ? Program(kWorldVs, kWorldFs, gles, error, "#define LAMPS\n") : 0;
-  m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
+  m.world_no_shadow =
+      m.world_lamps ? Program(kWorldVs, kWorldFs, gles, error, "#define NO_SHADOW\n") : 0;
+  m.shadow = m.world_no_shadow ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
   m.ui_text = m.ui ? Program(kUiVs, kUiFs, gles, error, "#define GLYPHS\n") : 0;
@@ -335,10 +369,10 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  for (GLuint p : {m.world, m.world_lamps}) {
+  for (GLuint p : {m.world, m.world_lamps, m.world_no_shadow}) {
     glUseProgram(p);
     glUniform1i(m.U(p, "uTex"), 0);
-    glUniform1i(m.U(p, "uShadow"), 1);
+    glUniform1i(m.U(p, "uShadow"), 1);  // -1, and so ignored, without the map
   }
   glUseProgram(m.ui_text);
   glUniform1i(m.U(m.ui_text, "uAtlas"), 0);
@@ -495,6 +529,9 @@ void Renderer::Impl::PushRanges(int bucket, GLint first, const Vec3& eye,
   const auto begin = staging.begin() + first;
   const auto lit =
       std::stable_partition(begin, staging.end(), [](const Staged& s) { return s.lamps[0] < 0; });
+  // Among those without lamps, first what a sun shadow may reach, then what it cannot.
+  const auto open = std::stable_partition(
+      begin, lit, [this, bucket](const Staged& s) { return InShadowReach(s.in, bucket); });
   const auto nearer = [&eye](const Staged& a, const Staged& b) {
     const auto d2 = [&eye](const Staged& s) {
       const float dx = s.in.pos[0] - eye.x, dy = s.in.pos[1] - eye.y, dz = s.in.pos[2] - eye.z;
@@ -502,9 +539,13 @@ void Renderer::Impl::PushRanges(int bucket, GLint first, const Vec3& eye,
     };
     return d2(a) < d2(b);
   };
-  std::stable_sort(begin, lit, nearer);
+  std::stable_sort(begin, open, nearer);
+  std::stable_sort(open, lit, nearer);
   std::stable_sort(lit, staging.end(), nearer);
-  if (lit != begin) ranges.push_back({bucket, first, static_cast<GLsizei>(lit - begin), false});
+  if (open != begin) ranges.push_back({bucket, first, static_cast<GLsizei>(open - begin), false});
+  if (lit != open)
+    ranges.push_back({bucket, static_cast<GLint>(open - staging.begin()),
+                      static_cast<GLsizei>(lit - open), false, false});
   if (lit != staging.end())
     ranges.push_back({bucket, static_cast<GLint>(lit - staging.begin()),
                       static_cast<GLsizei>(staging.end() - lit), true});
@@ -513,7 +554,7 @@ void Renderer::Impl::PushRanges(int bucket, GLint first, const Vec3& eye,
 void Renderer::Impl::DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured) {
   GLuint in_use = 0;
   for (const Range& r : ranges) {
-    const GLuint p = r.lamps ? world_lamps : world;
+    const GLuint p = r.lamps ? world_lamps : r.shadow ? world : world_no_shadow;
     if (p != in_use) glUseProgram(in_use = p);
     if (textured)
       glBindTexture(GL_TEXTURE_2D, textures[static_cast<size_t>(BucketTexture(r.bucket))]);
@@ -570,6 +611,18 @@ void Renderer::Impl::Stage(const Instance& in, bool lit) {
     st.lamps[static_cast<size_t>(i)] = static_cast<float>(near[static_cast<size_t>(i)].second);
 }
 
+bool Renderer::Impl::InShadowReach(const Instance& in, int bucket) const {
+  if (!sun_shadows) return false;
+  if (!sun_from_above) return true;
+  // Room for the shader's lookup, which steps 0.04 out along the normal (downwards too, but
+  // never for a plane facing up) and filters over less than two texels each way.
+  const bool up = BucketMesh(bucket) == static_cast<int>(engine::Mesh::kPlane) &&
+                  engine::Quat{in.rot[0], in.rot[1], in.rot[2], in.rot[3]}.Rotate({0, 1, 0}).y >= 0;
+  return reach.Reaches(BoxInLight(in, bucket, shadow_view_proj,
+                                  0.05f * reach_per_m + 3.0f * 2.0f / kShadowSize,
+                                  up ? 0.0f : 0.05f));
+}
+
 // Whether the instance lies wholly behind one solid piece of UI, whose depth, drawn first,
 // would turn away every pixel of it anyway.
 bool Renderer::Impl::BehindUi(const Instance& in) const {
@@ -593,25 +646,26 @@ void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
                       kMaxTilesPerSide);
   };
   const int nx = tiles(in.scale[0]), nz = tiles(in.scale[2]);
-  if (nx * nz == 1 || lamp_count == 0) {
+  // Tiles let each pay only for its own lamps, and those no shadow reaches skip the sun's map.
+  if (nx * nz == 1 || (lamp_count == 0 && !sun_shadows)) {
     Stage(in, true);
     return;
   }
   const engine::Quat q{in.rot[0], in.rot[1], in.rot[2], in.rot[3]};
-  const float wx = (1 + kTileOverlap) / static_cast<float>(nx);
-  const float wz = (1 + kTileOverlap) / static_cast<float>(nz);
   for (int i = 0; i < nx; ++i)
     for (int j = 0; j < nz; ++j) {
-      // The tile's centre on the unit plane, -0.5 to 0.5.
-      const float cx = -0.5f + (static_cast<float>(i) + 0.5f) / static_cast<float>(nx);
-      const float cz = -0.5f + (static_cast<float>(j) + 0.5f) / static_cast<float>(nz);
+      // The tile's share of the unit plane's 0..1 along x and z.
+      float x0, x1, z0, z1;
+      TileSpan(i, nx, kTileOverlap, x0, x1);
+      TileSpan(j, nz, kTileOverlap, z0, z1);
+      const float cx = -0.5f + 0.5f * (x0 + x1), cz = -0.5f + 0.5f * (z0 + z1);
       const Vec3 off = q.Rotate({cx * in.scale[0], 0, cz * in.scale[2]});
       Instance t = in;
       t.pos[0] += off.x, t.pos[1] += off.y, t.pos[2] += off.z;
-      t.scale[0] *= wx, t.scale[2] *= wz;
-      t.uv[0] += in.uv[2] * (cx + 0.5f - 0.5f * wx);
-      t.uv[1] += in.uv[3] * (cz + 0.5f - 0.5f * wz);
-      t.uv[2] *= wx, t.uv[3] *= wz;
+      t.scale[0] *= x1 - x0, t.scale[2] *= z1 - z0;
+      t.uv[0] += in.uv[2] * x0;
+      t.uv[1] += in.uv[3] * z0;
+      t.uv[2] *= x1 - x0, t.uv[3] *= z1 - z0;
       if (view.Sees(t) && !BehindUi(t)) Stage(t, true);
     }
 }
@@ -649,6 +703,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   const Vec3 light_dir = Normalize(scene.light_dir);
   Mat4 light_view_proj;
   float shadow_texel = 1.0f / kShadowSize;
+  float map_per_m = 0;
   {
     const Vec3 hint = std::fabs(light_dir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     const Vec3 lr = Normalize(hint.Cross(light_dir));
@@ -689,10 +744,12 @@ void Renderer::DrawWorld(const FrameScene& scene) {
                           -hi[2] - 40.0f, -lo[2] + 10.0f);
     light_view_proj = lp * lv;
     shadow_texel = 0.75f / kShadowSize;
+    map_per_m = 2.0f / span;
   }
   const bool refresh_shadow = scene.has_light && (m.shadow_age >= 1 || !m.shadow_valid);
   if (refresh_shadow) {
     m.shadow_view_proj = light_view_proj;
+    m.reach_per_m = map_per_m;
     m.shadow_age = 0;
     m.shadow_valid = true;
   } else {
@@ -700,6 +757,8 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     ++m.shadow_age;
   }
   if (!scene.has_light) m.shadow_valid = false;
+  m.sun_shadows = scene.has_light;
+  m.sun_from_above = light_dir.y < -0.05f;
 
   // Every instance of the frame in one upload: what the camera sees by batch, then what the sun
   // sees of the shadow casters, then see-through ones far to near. Whatever lies outside a
@@ -729,11 +788,19 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     else if (const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first)))
       ranges.push_back({bucket, first, count});
   };
+  // The sun's casters first: where they lie decides which of the camera's pieces need the map.
+  if (refresh_shadow) {
+    for (int b = 0; b < kBucketCount; ++b)
+      if (BucketCasts(b)) stage(b, scene.opaque[static_cast<size_t>(b)], sun_view, m.shadow_ranges);
+    m.reach.Clear();
+    for (const auto& r : m.shadow_ranges)
+      for (GLsizei i = 0; i < r.count; ++i)
+        m.reach.AddCaster(BoxInLight(m.staging[static_cast<size_t>(r.first + i)].in, r.bucket,
+                                     light_view_proj, 0, 0));
+  }
   for (int b = 0; b < kBucketCount; ++b) {
     const auto& list = scene.opaque[static_cast<size_t>(b)];
-    if (list.empty()) continue;
-    stage(b, list, camera_view, m.opaque_ranges);
-    if (refresh_shadow && BucketCasts(b)) stage(b, list, sun_view, m.shadow_ranges);
+    if (!list.empty()) stage(b, list, camera_view, m.opaque_ranges);
   }
   stage(BucketOf(static_cast<int>(engine::Mesh::kBox), kTexNone, false), scene.particles,
         camera_view, m.particle_ranges);
@@ -821,7 +888,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   const Vec3 to_light = -light_dir;
   const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
   const float amb = scene.has_light ? 0.78f : 1.1f;
-  for (const GLuint p : {m.world_lamps, m.world}) {
+  for (const GLuint p : {m.world_lamps, m.world, m.world_no_shadow}) {
     glUseProgram(p);
     glUniformMatrix4fv(m.U(p, "uViewProj"), 1, GL_FALSE, view_proj.m);
     glUniformMatrix4fv(m.U(p, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);

@@ -91,7 +91,12 @@ void main() {
   vec3 n = normalize(vNormal);
   float ndl = dot(n, uToLight);
   float lit = 0.0;
+#ifdef NO_SHADOW
+  // No sun shadow reaches this piece: every sample of the map would pass.
+  if (ndl > 0.0) lit = ndl;
+#else
   if (ndl > 0.0) lit = ndl * mix(1.0, Shadow(), uShadowStrength);
+#endif
   // Sky light from above, a little bounce from the ground below.
   float hemi = mix(0.62, 1.0, n.y * 0.5 + 0.5);
   vec3 light = uAmbient * hemi + uLightColor * lit;
