@@ -41,7 +41,10 @@ struct Frontend::Impl {
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
   bool want_audio = false;  // opened once the first frame is up, not to delay it
-  bool trimmed = false;     // the heap's start-up leftovers returned, after the first frame
+  // Frames until the heap's start-up leftovers are returned: after the first frame, and again
+  // once the builds that wait for it (a world shader variant) are done.
+  int trim_at[2] = {1, 120};
+  int frames_drawn = 0;
   engine::Log* log = nullptr;
   Fonts fonts;
   std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
@@ -385,11 +388,11 @@ void Frontend::set_draw_world(bool on) {
 void Frontend::Present() {
   Impl& m = *impl_;
   if (m.stats.drawn) SDL_GL_SwapWindow(m.window);
-  if (m.stats.drawn && !m.trimmed) {
-    m.trimmed = true;
+  if (m.stats.drawn && m.frames_drawn <= m.trim_at[1] &&
+      (++m.frames_drawn == m.trim_at[0] || m.frames_drawn == m.trim_at[1])) {
 #if defined(__GLIBC__)
     // Start-up (shader builds, painted textures, the scene's loading) leaves free pages all
-    // through the heap; give them back once the first frame is up.
+    // through the heap; give them back once the first frame is up, and once more later.
     malloc_trim(0);
 #endif
   }

@@ -142,8 +142,12 @@ struct Renderer::Impl {
   bool gles = false;
   int width = 1, height = 1;
   GLuint world = 0, world_lamps = 0, shadow = 0, sky = 0, ui = 0, ui_text = 0, occlude = 0;
-  // The world shader without the shadow map's samples, for what no sun shadow can reach.
+  // The world shader without the shadow map's samples, for what no sun shadow can reach. Built
+  // once a world has been shown, so the first frame comes sooner; until then the full shader
+  // draws it all, with the same picture.
   GLuint world_no_shadow = 0;
+  bool no_shadow_tried = false;
+  int worlds_drawn = 0;
   GLuint occlude_vao = 0, occlude_vbo = 0;
   std::vector<float> occluders;   // x, y pairs, two triangles a rectangle, window pixels
   std::vector<ScreenRect> cover;  // the same rectangles, to leave out what lies wholly behind
@@ -219,6 +223,8 @@ struct Renderer::Impl {
   void StageTiles(const Instance& in, const Frustum& view);
   // Whether a sun shadow may fall on the instance: false only when it surely cannot.
   bool InShadowReach(const Instance& in, int bucket) const;
+  void BindSamplers(GLuint world_program);
+  void PrepareNoShadow();
   bool BehindUi(const Instance& in) const;
   void BindInstances(GLint first);
   // `caster`: for the sun's map, with the meshes kept for it.
@@ -265,9 +271,7 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   m.gles = gles;
   m.world = Program(kWorldVs, kWorldFs, gles, error);
   m.world_lamps = m.world ? Program(kWorldVs, kWorldFs, gles, error, "#define LAMPS\n") : 0;
-  m.world_no_shadow =
-      m.world_lamps ? Program(kWorldVs, kWorldFs, gles, error, "#define NO_SHADOW\n") : 0;
-  m.shadow = m.world_no_shadow ? Program(kShadowVs, kShadowFs, gles, error) : 0;
+  m.shadow = m.world_lamps ? Program(kShadowVs, kShadowFs, gles, error) : 0;
   m.sky = m.shadow ? Program(kSkyVs, kSkyFs, gles, error) : 0;
   m.ui = m.sky ? Program(kUiVs, kUiFs, gles, error) : 0;
   m.ui_text = m.ui ? Program(kUiVs, kUiFs, gles, error, "#define GLYPHS\n") : 0;
@@ -369,11 +373,7 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-  for (GLuint p : {m.world, m.world_lamps, m.world_no_shadow}) {
-    glUseProgram(p);
-    glUniform1i(m.U(p, "uTex"), 0);
-    glUniform1i(m.U(p, "uShadow"), 1);  // -1, and so ignored, without the map
-  }
+  for (GLuint p : {m.world, m.world_lamps}) m.BindSamplers(p);
   glUseProgram(m.ui_text);
   glUniform1i(m.U(m.ui_text, "uAtlas"), 0);
   glUseProgram(0);
@@ -611,7 +611,23 @@ void Renderer::Impl::Stage(const Instance& in, bool lit) {
     st.lamps[static_cast<size_t>(i)] = static_cast<float>(near[static_cast<size_t>(i)].second);
 }
 
+void Renderer::Impl::BindSamplers(GLuint p) {
+  glUseProgram(p);
+  glUniform1i(U(p, "uTex"), 0);
+  glUniform1i(U(p, "uShadow"), 1);  // -1, and so ignored, without the map
+}
+
+void Renderer::Impl::PrepareNoShadow() {
+  if (world_no_shadow || no_shadow_tried || worlds_drawn == 0) return;
+  no_shadow_tried = true;
+  // The same source as the world shader's: should it fail all the same, that one draws it all.
+  world_no_shadow = Program(kWorldVs, kWorldFs, gles, nullptr, "#define NO_SHADOW\n");
+  if (world_no_shadow) BindSamplers(world_no_shadow);
+  glReleaseShaderCompiler();  // as after the start's builds: the compiler's state is large
+}
+
 bool Renderer::Impl::InShadowReach(const Instance& in, int bucket) const {
+  if (!world_no_shadow) return true;
   if (!sun_shadows) return false;
   if (!sun_from_above) return true;
   // Room for the shader's lookup, which steps 0.04 out along the normal (downwards too, but
@@ -685,6 +701,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     m.Mark(m.times.world);
     return;
   }
+  m.PrepareNoShadow();
 
   // Camera.
   const float aspect = static_cast<float>(m.width) / static_cast<float>(m.height);
@@ -889,6 +906,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
   const float amb = scene.has_light ? 0.78f : 1.1f;
   for (const GLuint p : {m.world_lamps, m.world, m.world_no_shadow}) {
+    if (!p) continue;
     glUseProgram(p);
     glUniformMatrix4fv(m.U(p, "uViewProj"), 1, GL_FALSE, view_proj.m);
     glUniformMatrix4fv(m.U(p, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
@@ -946,6 +964,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
   glBindVertexArray(0);
   m.ShowWorld();
   draw_calls_ += calls;
+  ++m.worlds_drawn;
   m.Mark(m.times.world);
 }
 
