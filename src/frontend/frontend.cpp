@@ -41,9 +41,7 @@ struct Frontend::Impl {
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
   bool want_audio = false;  // opened once the first frame is up, not to delay it
-  // Frames until the heap's start-up leftovers are returned: after the first frame, and again
-  // once the builds that wait for it (a world shader variant) are done.
-  int trim_at[2] = {1, 120};
+  // Frames drawn so far, counted up to the second of the two heap trims (see Present).
   int frames_drawn = 0;
   engine::Log* log = nullptr;
   Fonts fonts;
@@ -388,12 +386,14 @@ void Frontend::set_draw_world(bool on) {
 void Frontend::Present() {
   Impl& m = *impl_;
   if (m.stats.drawn) SDL_GL_SwapWindow(m.window);
-  if (m.stats.drawn && m.frames_drawn <= m.trim_at[1] &&
-      (++m.frames_drawn == m.trim_at[0] || m.frames_drawn == m.trim_at[1])) {
+  // Start-up (shader builds, painted textures, the scene's loading) leaves free pages all
+  // through the heap: they go back once the first frame is up, and again once the builds that
+  // wait for it (a world shader variant) are done.
+  constexpr int kLateTrim = 120;
+  if (m.stats.drawn && m.frames_drawn < kLateTrim) {
+    ++m.frames_drawn;
 #if defined(__GLIBC__)
-    // Start-up (shader builds, painted textures, the scene's loading) leaves free pages all
-    // through the heap; give them back once the first frame is up, and once more later.
-    malloc_trim(0);
+    if (m.frames_drawn == 1 || m.frames_drawn == kLateTrim) malloc_trim(0);
 #endif
   }
   if (m.want_audio) {

@@ -93,7 +93,6 @@ inline float SkyBottomNdc(const engine::Vec3& fwd, const engine::Vec3& right,
   return 1.0f;
 }
 
-// A rectangle in window pixels, y up.
 // Tile i of n across 0..1: neighbours overlap by `overlap` of a tile so that no pixel falls
 // between them, while the first and last end exactly where the whole does, so that its edges
 // stay where they were.
@@ -103,6 +102,7 @@ inline void TileSpan(int i, int n, float overlap, float& lo, float& hi) {
   hi = i == n - 1 ? 1.0f : static_cast<float>(i + 1) * w + pad;
 }
 
+// A rectangle in window pixels, y up.
 struct ScreenRect {
   float x0, y0, x1, y1;
   bool Contains(const ScreenRect& o) const {
