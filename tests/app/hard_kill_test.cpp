@@ -443,11 +443,14 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
   constexpr int kKills = 100;
   // The kill moments follow the build's pace (a sanitizer build plays several times slower):
   // one kill in ten during start-up, the rest spread over up to three minutes of game time,
-  // fewer where the pace would take the test past about forty seconds.
+  // fewer where the pace would take the test past about forty seconds, but never a window
+  // shorter than one start-up: on a loaded machine start-up's own jitter would otherwise put
+  // most kills before play and leave too few to check against a replay.
   const Pace pace = MeasurePace(dir_ / "pace");
   ASSERT_GT(pace.startup, 0);
+  const double per_second = std::max(pace.per_game_second, 1e-6);
   const double span =
-      std::clamp(2 * (0.17 - pace.startup) / std::max(pace.per_game_second, 1e-6), 20.0, 180.0);
+      std::clamp(std::max(2 * (0.17 - pace.startup), pace.startup) / per_second, 20.0, 180.0);
   std::mt19937 rng(20240611);
   std::uniform_real_distribution<double> unit(0, 1);
   auto next_delay = [&] {
