@@ -324,6 +324,9 @@ void BM_IdlePausedPlayCpu(benchmark::State& state) {
 BENCHMARK(BM_IdlePausedPlayCpu)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(1);
 
 // From nothing to the first frame on screen: engine, store, scene, window, GL, fonts, frame.
+// Mesa's software renderer keeps its compiled shaders on disk (~/.cache/mesa_shader_cache): with
+// that cache empty, as on a fresh machine or with MESA_SHADER_CACHE_DISABLE=true, the first
+// frame takes about 0.3 s longer, so the first run after a shader change reads high.
 void BM_StartToFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
