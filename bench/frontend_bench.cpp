@@ -23,7 +23,8 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "app/windowed.h"
-#include "frontend/frontend.h"
+#include "desktop/window.h"
+#include "session/game_session.h"
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
@@ -141,25 +142,26 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   }
   e.LoadScene(o.start_scene);
   app::Bot bot(o.bot);
-  frontend::Frontend window;
-  frontend::WindowOptions wo;
+  session::GameSession game(e);
+  desktop::Window window;
+  desktop::WindowOptions wo;
   wo.vsync = false;  // measure the work, not the display's refresh
   wo.audio = false;
   wo.skip_unchanged = false;  // every frame drawn, as while the site is busy
-  if (window.Open(e, wo, &error) != 0) {
+  if (window.Open(game, wo, &error) != 0) {
     state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
     return;
   }
   PlayHeadless(e, bot, warmup_seconds);
   auto step = [&] {
-    window.PollEvents(e);
+    window.PollEvents(game);
     e.Step(1.0 / 60.0);
     bot.Tick(e);
   };
   auto frame = [&] {
     step();
-    window.Render(e);
-    window.Present();
+    window.Render(game);
+    window.Present(game);
   };
   for (int i = 0; i < 30; ++i) frame();  // settle: shaders, glyphs, first bursts
   // DIGSITE_BENCH_SHOTS=DIR keeps the settled frame as a PNG in DIR, the same game moment on
@@ -168,16 +170,16 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
     const std::string file = "play_" + std::to_string(static_cast<int>(warmup_seconds)) + "s_" +
                              std::to_string(state.range(0)) + "cores";
     step();
-    window.Render(e);
-    window.SaveScreenshot((fs::path(dir) / (file + ".png")).string());
-    window.Present();
+    window.Render(game);
+    window.SaveScreenshot(game, (fs::path(dir) / (file + ".png")).string());
+    window.Present(game);
   }
   long calls = 0, instances = 0, frames = 0;
   int max_calls = 0;
   const double cpu_before = ProcessCpuSeconds();
   for (auto _ : state) {
     frame();
-    const auto& s = window.stats();
+    const auto& s = game.stats();
     calls += s.draw_calls;
     max_calls = std::max(max_calls, s.draw_calls);
     instances += static_cast<long>(s.instances);
@@ -191,7 +193,7 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   state.counters["draw_calls_max"] = max_calls;
   state.counters["instances"] = static_cast<double>(instances) / std::max(1L, frames);
   state.counters["objects"] = static_cast<double>(e.objectCount());
-  state.counters["walked"] = static_cast<double>(window.stats().objects_walked);
+  state.counters["walked"] = static_cast<double>(game.stats().objects_walked);
   state.counters["rss_MiB"] = ResidentMiB();
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
@@ -202,34 +204,34 @@ void PlayFrames(benchmark::State& state, double warmup_seconds) {
   std::vector<double> full_ms, floor_ms, step_ms;
   for (int i = 0; i < kSamples; ++i) {
     for (bool world : {true, false}) {
-      window.set_draw_world(world);
+      game.set_draw_world(world);
       const auto t0 = std::chrono::steady_clock::now();
       step();
       step_ms.push_back(Ms(t0));
-      window.Render(e);
-      window.Present();
+      window.Render(game);
+      window.Present(game);
       (world ? full_ms : floor_ms).push_back(Ms(t0));
     }
   }
-  window.set_draw_world(true);
+  game.set_draw_world(true);
   state.counters["frame_ms"] = Median(full_ms);
   state.counters["floor_ms"] = Median(floor_ms);
   state.counters["step_ms"] = Median(step_ms);
   state.counters["full_per_floor"] = Median(full_ms) / std::max(1e-6, Median(floor_ms));
 
   // Pass by pass.
-  window.set_pass_timing(true);
+  game.renderer().set_pass_timing(true);
   std::vector<double> shadow, world, particles, ui, text;
   for (int i = 0; i < kSamples; ++i) {
     frame();
-    const frontend::PassTimes& p = window.stats().passes;
+    const frontend::PassTimes& p = game.stats().passes;
     shadow.push_back(p.shadow);
     world.push_back(p.world);
     particles.push_back(p.particles);
     ui.push_back(p.ui);
     text.push_back(p.text);
   }
-  window.set_pass_timing(false);
+  game.renderer().set_pass_timing(false);
   // Mean for the shadow map, which is not drawn every frame; medians for the rest.
   double shadow_sum = 0;
   for (double v : shadow) shadow_sum += v;
@@ -287,6 +289,8 @@ void IdleScreen(benchmark::State& state, const char* scene, bool pause) {
     constexpr double kSettle = 1, kSeconds = 10;
     o.seconds = e.time().unscaledTime() + kSettle + kSeconds + 0.5;
     app::Bot bot(o.bot);
+    session::GameSession game(e);
+    game.set_driver([&bot](engine::Engine& en) { bot.Tick(en); });
     const volatile std::sig_atomic_t no_signal = 0;
     const double cpu_start = ProcessCpuSeconds();
     double cpu = 0, cpu_with_start = 0, wall = 0;
@@ -298,7 +302,7 @@ void IdleScreen(benchmark::State& state, const char* scene, bool pause) {
       cpu = ProcessCpuSeconds() - cpu_before;
       wall = Ms(t0) / 1000.0;
     });
-    const int code = app::RunWindowed(e, o, bot, no_signal);
+    const int code = app::RunWindowed(game, o, no_signal);
     watch.join();
     cpu_with_start = ProcessCpuSeconds() - cpu_start;
     if (code != 0) {
@@ -338,17 +342,18 @@ void BM_StartToFirstFrame(benchmark::State& state) {
       return;
     }
     e.LoadScene(o.start_scene);
-    frontend::Frontend window;
-    frontend::WindowOptions wo;
+    session::GameSession game(e);
+    desktop::Window window;
+    desktop::WindowOptions wo;
     wo.vsync = false;
-    if (window.Open(e, wo, &error) != 0) {
+    if (window.Open(game, wo, &error) != 0) {
       state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
       return;
     }
-    window.PollEvents(e);
+    window.PollEvents(game);
     e.Step(1.0 / 60.0);
-    window.Render(e);
-    window.Present();
+    window.Render(game);
+    window.Present(game);
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     state.SetIterationTime(ms / 1000.0);

@@ -1,12 +1,11 @@
 #include "app/notice.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "content/kit.h"
-#include "frontend/frontend.h"
+#include "desktop/window.h"
 #include "platform/engine.h"
+#include "session/game_session.h"
 
 namespace app {
 namespace {
@@ -49,55 +48,28 @@ void ShowRefusalWindow(const Options& options, const std::string& text,
   e.RegisterScene("Refusal", [&text](engine::Engine& en) { BuildRefusal(en, text); });
   e.LoadScene("Refusal");
   const bool screenshot = !options.screenshot_file.empty() && options.screenshot_at;
-  frontend::Frontend window;
-  frontend::WindowOptions wo;
+  session::GameSession refusal(e);
+  desktop::Window window;
+  desktop::WindowOptions wo;
   wo.width = options.width;
   wo.height = options.height;
   wo.vsync = !screenshot;
   wo.audio = false;
   std::string message;
-  if (window.Open(e, wo, &message) != 0) return;
+  if (window.Open(refusal, wo, &message) != 0) return;
   while (!stop_signal && !e.app().quitRequested() && e.time().unscaledTime() < 30) {
-    if (!window.PollEvents(e)) break;
+    if (!window.PollEvents(refusal)) break;
     e.Step(1.0 / 60.0);
-    window.Render(e);
+    window.Render(refusal);
     if (screenshot && e.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!window.SaveScreenshot(options.screenshot_file))
+      if (!window.SaveScreenshot(refusal, options.screenshot_file))
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
       return;
     }
-    window.Present();
-    window.Pace(e);
+    window.Present(refusal);
+    window.Pace(refusal);
   }
-}
-
-void SaveNotice::Tick(engine::Engine& engine) {
-  const engine::PrefStore& prefs = engine.prefs();
-  const double now = engine.time().unscaledTime();
-  if (banner_ && (prefs.saveProblem().empty() || now - shown_at_ >= kSeconds)) {
-    engine.Destroy(*banner_);
-    banner_ = nullptr;
-  }
-  if (prefs.saveProblem().empty() || prefs.saveProblemCount() == told_) return;
-  told_ = prefs.saveProblemCount();
-  const std::string& why = prefs.saveProblem();
-  const bool full =
-      why.find("full") != std::string::npos || why.find(std::strerror(ENOSPC)) != std::string::npos;
-  const std::string text = full
-                               ? "Progress is not being saved:\nthe disk is full. Free some space\n"
-                                 "and it is saved again."
-                               : "Progress is not being saved:\nthe profile cannot be written.\n"
-                                 "It is saved again once it can be.";
-  if (banner_) engine.Destroy(*banner_);
-  auto& canvas = content::UiCanvas(engine, "SaveNotice", 90);
-  engine.DontDestroyOnLoad(canvas);
-  auto& box = content::UiImage(engine, "Banner", &canvas.transform(),
-                               At({0.5f, 1}, {0, -330}, {1000, 230}), palette::kOrange, 30);
-  content::UiText(engine, "Text", &box.transform(), Fill(30, 20, 30, 20), text, 38,
-                  palette::kTextDark, engine::TextAlign::kCenter, true);
-  banner_ = &canvas;
-  shown_at_ = now;
 }
 
 }  // namespace app

@@ -1,17 +1,11 @@
-// What the player in the window is told about saving: a refusal to start (the profile is in use,
-// the save cannot be read), on a screen of its own before the game exits; and a banner over play
-// while progress cannot be saved. Headless runs say the same on stderr and in the log only.
+// A refusal to start (the profile is in use, the save cannot be read), shown to the player in the
+// window on a screen of its own before the game exits. Headless runs say it on stderr only.
 #pragma once
 
 #include <csignal>
 #include <string>
 
 #include "app/options.h"
-
-namespace engine {
-class Engine;
-class GameObject;
-}  // namespace engine
 
 namespace app {
 
@@ -20,21 +14,5 @@ namespace app {
 // does. Does nothing when no window can open: the text has gone to stderr already.
 void ShowRefusalWindow(const Options& options, const std::string& text,
                        const volatile std::sig_atomic_t& stop_signal);
-
-// Tells the player on screen, once for each spell of failed saves, that progress is not being
-// saved; the banner goes once saving works again, or after a while.
-class SaveNotice {
- public:
-  // Called after every frame.
-  void Tick(engine::Engine& engine);
-  bool showing() const { return banner_ != nullptr; }
-
-  static constexpr double kSeconds = 15;
-
- private:
-  int told_ = 0;  // spells of failure told so far
-  engine::GameObject* banner_ = nullptr;
-  double shown_at_ = 0;
-};
 
 }  // namespace app

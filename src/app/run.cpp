@@ -10,15 +10,12 @@
 
 #include "app/bot.h"
 #include "app/notice.h"
-#include "app/ui_dump.h"
 #include "app/windowed.h"
-#include "content/scenes.h"
-#include "frontend/ui_layout.h"
-#include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "platform/profile_lock.h"
-#include "progress/away_earnings.h"
+#include "session/game_session.h"
+#include "session/ui_dump.h"
 
 namespace app {
 
@@ -84,42 +81,31 @@ std::string ProfileDir(const Options& options) {
   return options.profile_dir.empty() ? DefaultProfileDir() : options.profile_dir;
 }
 
-bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
-  engine.prefs().Open(std::filesystem::path(ProfileDir(options)) / "prefs.sqlite3");
-  engine.app().isDevelopmentBuild = options.dev_build;
-  engine.screen().SetSize(options.width, options.height);
-  // The advert sandboxes: which video placements load and how rewarded videos end. With nobody
-  // at the screen to press close, an advert closes itself at the end of its countdown.
-  engine::AdSandboxSettings& ads = engine::AdSettings(engine);
-  if (options.ad_ready_set) ads.SetReady(options.ad_ready);
-  if (options.ad_result == AdResult::kFinished) ads.forcedResult = engine::ShowResult::kFinished;
-  if (options.ad_result == AdResult::kSkipped) ads.forcedResult = engine::ShowResult::kSkipped;
-  if (options.ad_result == AdResult::kFailed) ads.forcedResult = engine::ShowResult::kFailed;
-  ads.endsByItself = options.headless || options.bot != BotMode::kNone;
-  // The wall clock. A player's window runs on the system's; headless runs and screenshots on a
-  // frame clock that goes on from the moment the profile was last played, so that they repeat
-  // exactly. --away moves either on as if that long had passed.
-  const int64_t away =
+session::Settings SessionSettings(const Options& options) {
+  session::Settings s;
+  s.store_file = std::filesystem::path(ProfileDir(options)) / "prefs.sqlite3";
+  s.development_build = options.dev_build;
+  s.width = options.width;
+  s.height = options.height;
+  if (options.ad_ready_set) s.ad_ready = options.ad_ready;
+  if (options.ad_result == AdResult::kFinished) s.ad_result = engine::ShowResult::kFinished;
+  if (options.ad_result == AdResult::kSkipped) s.ad_result = engine::ShowResult::kSkipped;
+  if (options.ad_result == AdResult::kFailed) s.ad_result = engine::ShowResult::kFailed;
+  // With nobody at the screen to press close, an advert closes itself at the end of its
+  // countdown.
+  s.ads_end_by_themselves = options.headless || options.bot != BotMode::kNone;
+  // A player's window runs on the system's clock; headless runs and screenshots on a frame
+  // clock, so that they repeat exactly.
+  s.clock = !options.headless && options.screenshot_file.empty() ? session::ClockSource::kSystem
+                                                                 : session::ClockSource::kFrames;
+  s.away_seconds =
       options.away_seconds ? static_cast<int64_t>(std::floor(*options.away_seconds)) : 0;
-  if (!options.headless && options.screenshot_file.empty())
-    engine.clock().UseSystem(away);
-  else
-    engine.clock().UseFrames(
-        AwayEarnings::LastSeen(engine.prefs()).value_or(engine::WallClock::kDefaultStart) + away);
-  engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
-  content::RegisterScenes(engine);
-  if (engine.sceneCount() == 0) {
-    if (error) *error = "no scenes are registered";
-    return false;
-  }
-  if (!options.start_scene.empty() && engine.SceneIndex(options.start_scene) < 0) {
-    if (error) {
-      *error = "unknown scene '" + options.start_scene + "'; scenes:";
-      for (int i = 0; i < engine.sceneCount(); ++i) *error += " " + engine.SceneName(i);
-    }
-    return false;
-  }
-  return true;
+  s.start_scene = options.start_scene;
+  return s;
+}
+
+bool Prepare(engine::Engine& engine, const Options& options, std::string* error) {
+  return session::Prepare(engine, SessionSettings(options), error);
 }
 
 // The HUD shows the balance with the device's decimal separator; the rest of the program keeps
@@ -153,8 +139,9 @@ int Run(const Options& options) {
     engine.log().AddSink(sink);
   }
   if (!lock.problem().empty()) engine.log().Warning("digsite: " + lock.problem());
+  session::GameSession game(engine);
   std::string error;
-  if (!Prepare(engine, options, &error)) {
+  if (!game.Open(SessionSettings(options), &error)) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
     return 2;
   }
@@ -168,41 +155,33 @@ int Run(const Options& options) {
                   kExitSaveUnreadable);
   }
 
-  if (options.start_scene.empty())
-    engine.LoadScene(0);
-  else
-    engine.LoadScene(options.start_scene);
-
+  game.Start();
   Bot bot(options.bot);
+  game.set_driver([&bot](engine::Engine& e) { bot.Tick(e); });
   if (!options.headless) {
-    return Finish(engine, RunWindowed(engine, options, bot, g_stop_signal));
+    return Finish(engine, RunWindowed(game, options, g_stop_signal));
   }
 
   // Headless: frames of 1/60 s as fast as the machine allows.
   const double step = 1.0 / 60.0;
   const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
   size_t next_tap = 0;
-  std::vector<frontend::UiItem> ui;
   while (!g_stop_signal && !engine.app().quitRequested()) {
     // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
     while (next_tap < options.taps.size() &&
            engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
       const Tap& tap = options.taps[next_tap++];
-      frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
-      frontend::PressAt(ui, tap.x, static_cast<float>(engine.screen().height) - tap.y);
+      game.Press(tap.x, tap.y);
     }
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!WriteUiDump(engine, options.ui_dump_file, &error)) {
+      if (!session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
         return Finish(engine, 1);
       }
       return Finish(engine, 0);
     }
-    engine.Step(step);
-    bot.Tick(engine);
-    // Flushes at most once a second of frame time: real time in a window, simulated time here.
-    engine.prefs().Tick(engine.time().unscaledTime());
+    game.Step(step);
   }
   return Finish(engine, 0);
 }

@@ -3,10 +3,7 @@
 #pragma once
 
 #include "app/options.h"
-
-namespace engine {
-class Engine;
-}
+#include "session/game_session.h"
 
 namespace app {
 
@@ -20,6 +17,9 @@ int Run(const Options& options);
 
 // The profile folder the options name, or the default one.
 std::string ProfileDir(const Options& options);
+
+// The session's settings for what the command line asks.
+session::Settings SessionSettings(const Options& options);
 
 // Sets the engine up as Run does (log sinks aside): store, services, scenes. Used by tests
 // and benchmarks that drive frames themselves. Returns false with a message on failure.

@@ -5,21 +5,20 @@
 #include <cstdio>
 #include <string>
 
-#include "app/bot.h"
-#include "app/notice.h"
-#include "app/ui_dump.h"
-#include "frontend/frontend.h"
+#include "desktop/window.h"
 #include "platform/engine.h"
+#include "session/ui_dump.h"
 
 namespace app {
 
-int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
+int RunWindowed(session::GameSession& game, const Options& options,
                 const volatile std::sig_atomic_t& stop_signal) {
+  engine::Engine& engine = game.engine();
   // A run that ends at a moment to record: a screenshot, the UI dump, or both.
   const bool screenshot =
       (!options.screenshot_file.empty() || !options.ui_dump_file.empty()) && options.screenshot_at;
-  frontend::Frontend window;
-  frontend::WindowOptions wo;
+  desktop::Window window;
+  desktop::WindowOptions wo;
   wo.width = options.width;
   wo.height = options.height;
   // A screenshot run goes as fast as it can, silently, in fixed frames so it shows the same
@@ -28,7 +27,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   wo.audio = !screenshot;
   wo.skip_unchanged = !screenshot;  // the saved frame is the one drawn last
   std::string message;
-  if (const int code = window.Open(engine, wo, &message); code != 0) {
+  if (const int code = window.Open(game, wo, &message); code != 0) {
     std::fprintf(stderr, "digsite: %s\n", message.c_str());
     return code;
   }
@@ -36,7 +35,6 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
   using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   bool first = true;
-  SaveNotice save_notice;
   size_t next_tap = 0;
   while (!stop_signal && !engine.app().quitRequested()) {
     // Scripted taps go in as clicks of the window system, the way a player's would.
@@ -45,7 +43,7 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
       window.PushClick(options.taps[next_tap].x, options.taps[next_tap].y);
       ++next_tap;
     }
-    if (!window.PollEvents(engine)) break;
+    if (!window.PollEvents(game)) break;
     if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
     const auto now = Clock::now();
     double dt = std::chrono::duration<double>(now - last).count();
@@ -53,27 +51,23 @@ int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
     if (first || screenshot) dt = 1.0 / 60.0;
     first = false;
     // The engine cuts a long gap (a hitch, a sleep while hidden) to its largest step.
-    engine.Step(dt);
-    bot.Tick(engine);
-    // Flushes at most once a second of frame time.
-    engine.prefs().Tick(engine.time().unscaledTime());
-    save_notice.Tick(engine);
-    window.Render(engine);
+    game.Step(dt);
+    window.Render(game);
     if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!options.screenshot_file.empty() && !window.SaveScreenshot(options.screenshot_file)) {
+      if (!options.screenshot_file.empty() && !window.SaveScreenshot(game, options.screenshot_file)) {
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
         return 1;
       }
       std::string error;
-      if (!options.ui_dump_file.empty() && !WriteUiDump(engine, options.ui_dump_file, &error)) {
+      if (!options.ui_dump_file.empty() && !session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
         return 1;
       }
       return 0;
     }
-    window.Present();
-    window.Pace(engine);
+    window.Present(game);
+    window.Pace(game);
   }
   return 0;
 }

@@ -7,16 +7,14 @@
 
 #include "app/options.h"
 
-namespace engine {
-class Engine;
+namespace session {
+class GameSession;
 }
 
 namespace app {
 
-class Bot;
-
 // The scene is already loaded. Returns the process exit code (3: no display or no font).
-int RunWindowed(engine::Engine& engine, const Options& options, Bot& bot,
+int RunWindowed(session::GameSession& game, const Options& options,
                 const volatile std::sig_atomic_t& stop_signal);
 
 }  // namespace app

@@ -1,7 +1,10 @@
-// The game in a browser page: the same engine, scenes and renderer as the desktop window, with
-// the page's canvas (WebGL 2) for the window, touch and mouse for presses, the page's visibility
-// for pause, IndexedDB under the store's file, Web Audio for sound and the console for the log.
-// The page (web/site/index.html) loads the navigation module first, then this one.
+// The game in a browser page: the session every host runs (session/game_session.h) in the page's
+// canvas (WebGL 2), with touch and mouse for presses, the page's visibility for pause,
+// IndexedDB under the store's file, Web Audio for sound and the console for the log.
+//
+// A scripted page (?script=1 in the address) plays as a headless desktop run does, on a frame
+// clock and in fixed steps that its driver asks for (digsite_run_to, digsite_press), so that a
+// test can hold the page against the desktop frame by frame.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
@@ -10,29 +13,24 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "app/ui_dump.h"
-#include "content/scenes.h"
-#include "frontend/frame_stats.h"
 #include "frontend/held_keys.h"
 #include "frontend/page_geometry.h"
-#include "frontend/particles.h"
-#include "frontend/renderer.h"
-#include "frontend/scene_walk.h"
-#include "frontend/ui_layout.h"
 #include "frontend/world_scale.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "session/game_session.h"
+#include "session/ui_dump.h"
 #include "web/page.h"
 #include "web/web_audio.h"
+#include "web/web_measure.h"
 
 namespace {
 
 // Where the store's file lives: a folder the page keeps in IndexedDB.
 constexpr const char* kStoreFile = "/prefs/prefs.sqlite3";
+// The step of a scripted page, as a headless desktop run takes.
+constexpr double kScriptStep = 1.0 / 60.0;
 
 // "level<TAB>text", as the desktop's --log file has it, to the matching console method.
 class ConsoleLogSink : public engine::LogSink {
@@ -43,45 +41,34 @@ class ConsoleLogSink : public engine::LogSink {
   }
 };
 
-struct Game {
+struct Page {
   engine::Engine engine;
-  frontend::Fonts fonts;
-  std::unique_ptr<frontend::Renderer> renderer;
-  frontend::BurstTracker bursts;
-  frontend::ParticleField particles;
-  frontend::FrameScene scene;
-  std::vector<frontend::UiItem> ui;
+  session::GameSession game{engine};
   web::WebAudio audio;
+  frontend::HeldKeys keys;
+  frontend::WorldScaleGovernor world_scale;
+  web::Measure measure;
   int dw = 0, dh = 0;    // canvas size in device pixels
   double dpr = 1;        // device pixels per CSS pixel
   double last_ms = 0;    // time of the previous frame
+  bool scripted = false;
   bool hidden = false;   // the page is in the background: no frames, the store flushed
   bool to_menu = false;  // the game asked to quit: a page cannot close, so it starts over
   bool first_frame = true;
-  uint64_t shown = 0, shown_ui = 0;  // signatures of the frame on screen
-  double shown_at = 0;
-  long frames_drawn = 0;
-  // The world's resolution follows the pace of drawn frames (the UI stays sharp).
-  frontend::WorldScaleGovernor world_scale;
   bool drew_last_frame = false;
   double last_drawn_ms = 0;
-  // Where drawn frames' time went, summed while a measurement asks for it (digsite_profile).
-  bool profiling = false;
-  frontend::PassTimes pass_sum;
-  double step_ms = 0, walk_ms = 0, submit_ms = 0;
-  long profiled = 0, draw_calls = 0, instances = 0;
+  long frames_drawn = 0;
   bool wake_wanted = false;
-  frontend::HeldKeys keys;
 
   void SyncSize();
   void SaveStore();
-  void Press(double css_x, double css_y);
+  void Step(double dt);
   void Frame();
 };
 
-Game* g_game = nullptr;
+Page* g_page = nullptr;
 
-void Game::SyncSize() {
+void Page::SyncSize() {
   double css_w = 0, css_h = 0;
   emscripten_get_element_css_size("#canvas", &css_w, &css_h);
   dpr = frontend::UsablePixelRatio(emscripten_get_device_pixel_ratio());
@@ -99,19 +86,17 @@ void Game::SyncSize() {
   screen.dpi = static_cast<float>(160.0 * dpr);
 }
 
-void Game::SaveStore() {
+void Page::SaveStore() {
   engine.prefs().Flush();
   web::PersistStore();
 }
 
-void Game::Press(double css_x, double css_y) {
-  const engine::Vec2 p = frontend::WindowPoint(css_x, css_y, dpr, {dw, dh});
-  // Lay out again so the press meets the UI as it stands now, not as last drawn.
-  frontend::LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
-  frontend::PressAt(ui, p.x, p.y);
+void Page::Step(double dt) {
+  keys.Apply(engine.input());
+  if (game.Step(dt)) web::PersistStore();
 }
 
-void Game::Frame() {
+void Page::Frame() {
   if (to_menu) {
     to_menu = false;
     engine.LoadScene(0);
@@ -122,69 +107,28 @@ void Game::Frame() {
   if (first_frame || dt <= 0) dt = 1.0 / 60.0;
   if (hidden) return;
   SyncSize();
-  keys.Apply(engine.input());
-  // The engine cuts a long gap (a hitch, a tab in the background) to its largest step.
+  // A scripted page moves only when its driver says; a player's follows the page's time (the
+  // engine cuts a long gap, a hitch or a tab in the background, to its largest step).
   const double t_step = emscripten_get_now();
-  engine.Step(dt);
-  const double t_walk = emscripten_get_now();
-  const bool was_dirty = engine.prefs().dirty();
-  engine.prefs().Tick(engine.time().unscaledTime());
-  if (was_dirty && !engine.prefs().dirty()) web::PersistStore();
+  if (!scripted) Step(dt);
+  const double t_compose = emscripten_get_now();
 
   const bool wake = engine.app().sleepTimeout == engine::AppServices::kNeverSleep;
   if (wake != wake_wanted) {
     wake_wanted = wake;
     web::WantWakeLock(wake);
   }
-
-  frontend::WalkScene(engine, bursts, scene);
-  for (const frontend::Burst& b : scene.bursts) particles.Spawn(b);
-  particles.Step(engine.time().deltaTime());
-  audio.Drain(scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
-  particles.Append(scene);
-  ui.clear();
-  for (const engine::GameObject* c : scene.canvases)
-    frontend::LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), ui);
-  // A screen where nothing moved keeps the picture it shows: the page shows the last frame
-  // drawn until the next one. While the game clock stands, the world is drawn a few times a
-  // second (wheels still turn); the UI, which answers the player, at once.
-  constexpr double kStoppedClockFrameGap = 0.25;
-  const uint64_t ui_signature = renderer->BuildUi(ui, fonts);
-  const int size[2] = {dw, dh};
-  uint64_t signature =
-      frontend::FoldSignature(scene.Signature(), &ui_signature, sizeof ui_signature);
-  signature = frontend::FoldSignature(signature, size, sizeof size);
-  const double t = engine.time().unscaledTime();
-  if (!first_frame &&
-      (signature == shown || (engine.time().timeScale() == 0 && ui_signature == shown_ui &&
-                              t - shown_at < kStoppedClockFrameGap))) {
+  if (!game.Compose(false, &audio)) {
     drew_last_frame = false;
     return;
   }
-  const double t_submit = emscripten_get_now();
-  if (drew_last_frame) renderer->set_world_scale(world_scale.Frame(now - last_drawn_ms));
+  const double t_draw = emscripten_get_now();
+  // The world's resolution follows the pace of drawn frames; the UI stays sharp.
+  if (drew_last_frame) game.renderer().set_world_scale(world_scale.Frame(now - last_drawn_ms));
   drew_last_frame = true;
   last_drawn_ms = now;
-  renderer->BeginFrame(dw, dh);
-  renderer->DrawWorld(scene);
-  renderer->DrawUi(fonts);
-  if (profiling) {
-    const frontend::PassTimes& p = renderer->passTimes();
-    pass_sum.shadow += p.shadow;
-    pass_sum.world += p.world;
-    pass_sum.particles += p.particles;
-    pass_sum.ui += p.ui;
-    pass_sum.text += p.text;
-    step_ms += t_walk - t_step;
-    walk_ms += t_submit - t_walk;
-    submit_ms += emscripten_get_now() - t_submit;
-    draw_calls += renderer->drawCalls();
-    instances += static_cast<long>(scene.instanceCount());
-    ++profiled;
-  }
-  shown = signature;
-  shown_ui = ui_signature;
-  shown_at = t;
+  game.Draw();
+  measure.Frame(game, t_compose - t_step, t_draw - t_compose, emscripten_get_now() - t_draw);
   ++frames_drawn;
   if (first_frame) {
     first_frame = false;
@@ -194,11 +138,17 @@ void Game::Frame() {
 
 // --- page events ------------------------------------------------------------------------------
 
+void PressCss(double css_x, double css_y) {
+  Page& p = *g_page;
+  const engine::Vec2 w = frontend::WindowPoint(css_x, css_y, p.dpr, {p.dw, p.dh});
+  p.game.Press(w.x, static_cast<float>(p.dh) - w.y);
+}
+
 EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent* e, void*) {
   web::UnlockAudio();
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
-    if (t.isChanged) g_game->Press(t.targetX, t.targetY);
+    if (t.isChanged) PressCss(t.targetX, t.targetY);
   }
   return EM_TRUE;  // no scrolling, zooming or mouse events made up from the touch
 }
@@ -209,7 +159,7 @@ EM_BOOL OnSwallowTouch(int, const EmscriptenTouchEvent*, void*) {
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
   web::UnlockAudio();
-  if (e->button == 0) g_game->Press(e->targetX, e->targetY);
+  if (e->button == 0) PressCss(e->targetX, e->targetY);
   return EM_TRUE;
 }
 
@@ -218,31 +168,49 @@ EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   if (held) web::UnlockAudio();
   const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
   if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
-  g_game->keys.Set(*key, held, e->repeat != 0, g_game->engine.input());
+  g_page->keys.Set(*key, held, e->repeat != 0, g_page->engine.input());
   return EM_TRUE;
 }
 
 EM_BOOL OnVisibility(int, const EmscriptenVisibilityChangeEvent* e, void*) {
-  Game& g = *g_game;
+  Page& p = *g_page;
   const bool hidden = e->hidden != 0;
-  if (hidden && !g.hidden) g.SaveStore();  // the phone may end the page from the background
-  g.hidden = hidden;
-  if (!hidden && g.wake_wanted) web::WantWakeLock(true);  // the browser drops it when hidden
+  if (hidden && !p.hidden) p.SaveStore();  // the phone may end the page from the background
+  p.hidden = hidden;
+  if (!hidden && p.wake_wanted) web::WantWakeLock(true);  // the browser drops it when hidden
   return EM_FALSE;
 }
 
 EM_BOOL OnResize(int, const EmscriptenUiEvent*, void*) {
-  g_game->SyncSize();
+  g_page->SyncSize();
   return EM_FALSE;
 }
 
 const char* OnBeforeUnload(int, const void*, void*) {
-  g_game->SaveStore();
+  g_page->SaveStore();
   return nullptr;  // never asks the player to stay
 }
 
 void FrameCallback() {
-  g_game->Frame();
+  g_page->Frame();
+}
+
+// The session's settings for this page: a player's runs on the system clock; a scripted page on
+// a frame clock, as headless desktop runs, with the absence its address names (?away=3600).
+session::Settings PageSettings(engine::Log& log, bool scripted) {
+  session::Settings s;
+  s.store_file = kStoreFile;
+  s.clock = scripted ? session::ClockSource::kFrames : session::ClockSource::kSystem;
+  s.ads_end_by_themselves = scripted;
+  if (const std::string away = web::PageParameter("away"); scripted && !away.empty()) {
+    char* end = nullptr;
+    const long long v = std::strtoll(away.c_str(), &end, 10);
+    if (end == away.c_str() || *end != '\0' || v < 0)
+      log.Warning("away '" + away + "' in the page address is not a whole number of seconds");
+    else
+      s.away_seconds = v;
+  }
+  return s;
 }
 
 }  // namespace
@@ -253,98 +221,95 @@ extern "C" {
 
 // Flushes the store and hands it to the page's storage (the page calls this on pagehide).
 EMSCRIPTEN_KEEPALIVE void digsite_save() {
-  if (g_game) g_game->SaveStore();
+  if (g_page) g_page->SaveStore();
 }
 
 // The game's own frame counter, and how many of its frames were drawn (a still screen keeps
 // its picture).
 EMSCRIPTEN_KEEPALIVE double digsite_frames() {
-  return g_game ? static_cast<double>(g_game->engine.time().frameCount()) : 0;
+  return g_page ? static_cast<double>(g_page->engine.time().frameCount()) : 0;
 }
 EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
-  return g_game ? static_cast<double>(g_game->frames_drawn) : 0;
+  return g_page ? static_cast<double>(g_page->frames_drawn) : 0;
 }
 // The share of device pixels each way the world is drawn at now (1: all of them).
 EMSCRIPTEN_KEEPALIVE double digsite_world_scale() {
-  return g_game ? static_cast<double>(g_game->renderer->worldScale()) : 1;
+  return g_page && g_page->game.screenOpen() ? g_page->game.renderer().worldScale() : 1;
 }
 
-// Measurement: on, sums where each drawn frame's time goes (each GL pass waited for, see
-// PassTimes); off, stops. The report gives per-frame means in milliseconds as JSON.
+// Measurement: on, sums where each drawn frame's time goes; off, stops. The report gives
+// per-frame means in milliseconds as JSON.
 EMSCRIPTEN_KEEPALIVE void digsite_profile(int on) {
-  if (!g_game) return;
-  Game& g = *g_game;
-  g.profiling = on != 0;
-  g.renderer->set_pass_timing(g.profiling);
-  if (g.profiling) {
-    g.pass_sum = {};
-    g.step_ms = g.walk_ms = g.submit_ms = 0;
-    g.profiled = g.draw_calls = g.instances = 0;
-  }
+  if (g_page) g_page->measure.Enable(g_page->game, on != 0);
 }
 EMSCRIPTEN_KEEPALIVE const char* digsite_profile_report() {
   static std::string out;
-  if (!g_game) return "{}";
-  const Game& g = *g_game;
-  const double n = g.profiled > 0 ? static_cast<double>(g.profiled) : 1.0;
-  const frontend::PassTimes& p = g.pass_sum;
-  out = nlohmann::json{{"frames", g.profiled},
-                       {"step", g.step_ms / n},
-                       {"walk_and_layout", g.walk_ms / n},
-                       {"submit", g.submit_ms / n},
-                       {"shadow", p.shadow / n},
-                       {"world", p.world / n},
-                       {"particles", p.particles / n},
-                       {"ui", p.ui / n},
-                       {"text", p.text / n},
-                       {"draw_calls", static_cast<double>(g.draw_calls) / n},
-                       {"instances", static_cast<double>(g.instances) / n}}
-            .dump();
+  out = g_page ? g_page->measure.Report() : "{}";
   return out.c_str();
 }
 
 // Sets a stored whole number, as a test's fixture does before it starts a scene.
 EMSCRIPTEN_KEEPALIVE void digsite_set_pref_int(const char* key, int value) {
-  if (g_game) g_game->engine.prefs().SetInt(key, value);
+  if (g_page) g_page->engine.prefs().SetInt(key, value);
 }
 
 // A stored value as the game reads it ("int" or "float" type), or NaN when absent.
 EMSCRIPTEN_KEEPALIVE double digsite_pref(const char* key, int is_float) {
-  if (!g_game || !g_game->engine.prefs().HasKey(key)) return NAN;
-  engine::PrefStore& p = g_game->engine.prefs();
+  if (!g_page || !g_page->engine.prefs().HasKey(key)) return NAN;
+  engine::PrefStore& p = g_page->engine.prefs();
   return is_float ? static_cast<double>(p.GetFloat(key)) : p.GetInt(key);
 }
 
-// The desktop's UI dump (app/ui_dump.h) of the page as laid out now, in device pixels.
+// The desktop's UI dump (session/ui_dump.h) of the page as laid out now, in device pixels.
 EMSCRIPTEN_KEEPALIVE const char* digsite_ui_dump() {
   static std::string out;
-  out = g_game ? app::UiDump(g_game->engine).dump() : "{}";
+  out = g_page ? session::UiDump(g_page->engine).dump() : "{}";
   return out.c_str();
+}
+
+// A scripted page's driver: steps of 1/60 s until the game clock (`unscaled`: the clock that
+// runs on while the game is paused) reaches `seconds`, as a headless desktop run's --at and
+// --seconds do; then a press at device pixel (x, y) from the top-left, as its --tap.
+EMSCRIPTEN_KEEPALIVE void digsite_run_to(double seconds, int unscaled) {
+  if (!g_page || !g_page->scripted) return;
+  Page& p = *g_page;
+  const engine::Time& t = p.engine.time();
+  while (!p.engine.app().quitRequested() &&
+         (unscaled ? t.unscaledTime() : t.timeExact()) + 1e-9 < seconds)
+    p.Step(kScriptStep);
+}
+EMSCRIPTEN_KEEPALIVE int digsite_press(double x, double y) {
+  if (!g_page || !g_page->scripted) return 0;
+  return g_page->game.Press(static_cast<float>(x), static_cast<float>(y)) ? 1 : 0;
 }
 
 }  // extern "C"
 
 int main() {
-  g_game = new Game();
-  Game& g = *g_game;
-  engine::Engine& e = g.engine;
+  g_page = new Page();
+  Page& p = *g_page;
+  engine::Engine& e = p.engine;
   e.log().AddSink(std::make_shared<ConsoleLogSink>());
+  p.scripted = web::PageParameter("script") == "1";
   // The page mounted the store's folder and loaded it from IndexedDB before main.
-  e.prefs().Open(kStoreFile);
-  e.app().set_quit_handler([&g] { g.to_menu = true; });
-  e.set_on_scene_change([&g] { g.SaveStore(); });
+  std::string error;
+  if (!p.game.Open(PageSettings(e.log(), p.scripted), &error)) {
+    e.log().Error(error);
+    web::ShowFailure("The game did not start.");
+    return 1;
+  }
+  if (const std::string start = web::PageParameter("start"); e.SceneIndex(start) >= 0)
+    p.game.set_start_scene(start);
+  else if (!start.empty())
+    e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
+  e.app().set_quit_handler([&p] { p.to_menu = true; });
+  e.set_on_scene_change([&p] { p.SaveStore(); });
 
-  const std::vector<std::string> dirs = frontend::DefaultFontDirs();
-  const auto regular = frontend::FindFontFile(false, dirs);
-  const auto bold = frontend::FindFontFile(true, dirs);
-  if (regular) g.fonts.regular = frontend::Font::Load(*regular, g.fonts.atlas);
-  if (bold) g.fonts.bold = frontend::Font::Load(*bold, g.fonts.atlas);
-  if (!g.fonts.regular) {
-    e.log().Error("the page's font is missing; the game cannot show its UI");
+  if (!p.game.LoadAssets(1, &error)) {
+    e.log().Error("the page's font is missing; the game cannot show its UI (" + error + ")");
     web::ShowFailure("The game's font did not load.");
     return 1;
   }
-
   EmscriptenWebGLContextAttributes attrs;
   emscripten_webgl_init_context_attributes(&attrs);
   attrs.majorVersion = 2;
@@ -360,17 +325,13 @@ int main() {
     web::ShowFailure("This browser cannot show the game: it has no WebGL 2.");
     return 1;
   }
-  std::vector<frontend::MipChain> textures;
-  for (int t = 0; t < frontend::kTextureCount; ++t) textures.push_back(frontend::PaintMips(t));
-  g.renderer = std::make_unique<frontend::Renderer>();
-  std::string error;
-  if (!g.renderer->Init(true, textures, &error)) {
-    e.log().Error("cannot draw: " + error);
+  if (!p.game.OpenScreen(true, {}, &error)) {
+    e.log().Error(error);
     web::ShowFailure("This browser cannot show the game.");
     return 1;
   }
-  g.SyncSize();
-  if (const std::string pin = web::WorldScaleParameter(); !pin.empty()) {
+  p.SyncSize();
+  if (const std::string pin = web::PageParameter("world-scale"); !pin.empty()) {
     char* end = nullptr;
     const float v = std::strtof(pin.c_str(), &end);
     if (end == pin.c_str() || *end != '\0' || !(v >= frontend::kMinWorldScale && v <= 1)) {
@@ -378,8 +339,8 @@ int main() {
                       engine::FormatGeneral(frontend::kMinWorldScale) +
                       " to 1; the world's resolution follows the frame rate");
     } else {
-      g.world_scale.Pin(v);
-      g.renderer->set_world_scale(v);
+      p.world_scale.Pin(v);
+      p.game.renderer().set_world_scale(v);
     }
   }
 
@@ -393,15 +354,8 @@ int main() {
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
   emscripten_set_beforeunload_callback(nullptr, OnBeforeUnload);
 
-  content::RegisterScenes(e);
-  g.last_ms = emscripten_get_now();
-  const std::string start = web::StartScene();
-  if (!start.empty() && e.SceneIndex(start) < 0)
-    e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
-  if (!start.empty() && e.SceneIndex(start) >= 0)
-    e.LoadScene(start);
-  else
-    e.LoadScene(0);
+  p.last_ms = emscripten_get_now();
+  p.game.Start();
   emscripten_set_main_loop(FrameCallback, 0, false);
   return 0;
 }

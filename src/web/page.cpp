@@ -102,24 +102,12 @@ void UnlockAudio() {
   js_unlock_audio();
 }
 
-namespace {
-
 std::string PageParameter(const char* key) {
   char* value = js_page_parameter(key);
   if (!value) return {};
   std::string out(value);
   std::free(value);
   return out;
-}
-
-}  // namespace
-
-std::string StartScene() {
-  return PageParameter("start");
-}
-
-std::string WorldScaleParameter() {
-  return PageParameter("world-scale");
 }
 
 void FirstFrameShown() {

@@ -23,13 +23,10 @@ void WantWakeLock(bool on);
 // Resumes the sound output; browsers allow that only from a touch, click or key.
 void UnlockAudio();
 
-// The page address's "start" parameter (?start=GamePlay), as the desktop's --start-scene;
-// empty when there is none.
-std::string StartScene();
-
-// The page address's "world-scale" parameter (?world-scale=1 keeps the world at full
-// resolution, as a measurement may want), as written; empty when there is none.
-std::string WorldScaleParameter();
+// A parameter of the page's address as written (?start=GamePlay gives "GamePlay" for
+// "start"); empty when there is none. The page reads "start" (the desktop's --start-scene),
+// "world-scale" (1 keeps the world at every pixel), "script" and "away" (a scripted page).
+std::string PageParameter(const char* key);
 
 void FirstFrameShown();
 void ShowFailure(const std::string& text);

@@ -13,7 +13,8 @@
 #include "../frontend/process.h"
 #include "app/options.h"
 #include "app/run.h"
-#include "frontend/frontend.h"
+#include "desktop/window.h"
+#include "session/game_session.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
 #include "support/temp_folder.h"
@@ -25,7 +26,8 @@ namespace fs = std::filesystem;
 struct Window {
   test_support::TempFolder profile{"idle-test"};
   engine::Engine engine;
-  frontend::Frontend window;
+  session::GameSession game{engine};
+  desktop::Window window;
 
   // Opens the window on a fresh profile at the named scene; false (with a failure) when not.
   bool Open(const std::string& scene) {
@@ -37,10 +39,10 @@ struct Window {
       return false;
     }
     engine.LoadScene(scene);
-    frontend::WindowOptions wo;
+    desktop::WindowOptions wo;
     wo.vsync = false;
     wo.audio = false;
-    if (window.Open(engine, wo, &error) != 0) {
+    if (window.Open(game, wo, &error) != 0) {
       ADD_FAILURE() << error;
       return false;
     }
@@ -51,11 +53,11 @@ struct Window {
   int Frames(int n) {
     int drawn = 0;
     for (int i = 0; i < n; ++i) {
-      window.PollEvents(engine);
+      window.PollEvents(game);
       engine.Step(1.0 / 60.0);
-      window.Render(engine);
-      window.Present();
-      drawn += window.stats().drawn ? 1 : 0;
+      window.Render(game);
+      window.Present(game);
+      drawn += game.stats().drawn ? 1 : 0;
     }
     return drawn;
   }

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ui_dump.h"
+#include "session/ui_dump.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
 #include "progress/keys.h"
@@ -233,7 +233,7 @@ TEST_P(LayoutRules, HoldAtEveryWindowSize) {
     if (size.safe.width > 0) g.e().screen().safeArea = size.safe;
     GetParam().reach(g);
     g.Run(1.0 / 60);  // a frame for pins that follow the screen
-    CheckRules(app::UiDump(g.e()));
+    CheckRules(session::UiDump(g.e()));
   }
 }
 

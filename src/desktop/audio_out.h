@@ -4,15 +4,16 @@
 
 #include <vector>
 
+#include "frontend/sound_drain.h"
 #include "frontend/synth.h"
 #include "platform/engine.h"
 
-namespace frontend {
+namespace desktop {
 
-class AudioOut {
+class AudioOut : public frontend::SoundOutput {
  public:
   AudioOut() = default;
-  ~AudioOut();
+  ~AudioOut() override;
   AudioOut(const AudioOut&) = delete;
   AudioOut& operator=(const AudioOut&) = delete;
 
@@ -21,13 +22,14 @@ class AudioOut {
   bool open() const { return device_ != 0; }
   // Takes the sources' new plays: mixes the recent, audible ones, drops the rest. `volume` is
   // the listener's: 0 drops everything.
-  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume = 1.0f);
-  Mixer& mixer() { return mixer_; }
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now,
+             float volume) override;
+  frontend::Mixer& mixer() { return mixer_; }
 
  private:
-  Mixer mixer_;
-  ClipBank bank_;
+  frontend::Mixer mixer_;
+  frontend::ClipBank bank_;
   unsigned device_ = 0;
 };
 
-}  // namespace frontend
+}  // namespace desktop

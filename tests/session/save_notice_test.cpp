@@ -1,7 +1,7 @@
 // The banner that tells the player in the window that progress is not being saved: once for a
 // spell of failed saves, however many saves fail, gone when saving works again, back at the
 // next spell.
-#include "app/notice.h"
+#include "session/save_notice.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ TEST(SaveNotice, OnceForEachSpellOfFailedSaves) {
   fs::create_directories(folder);
   engine::Engine e;
   ASSERT_TRUE(e.prefs().Open(folder / "prefs.sqlite3"));
-  app::SaveNotice notice;
+  session::SaveNotice notice;
   auto frames = [&](int n) {
     for (int i = 0; i < n; ++i) {
       e.prefs().SetInt("_levelNo", i);

@@ -1,5 +1,5 @@
 // The window, its events and the frame.
-#include "frontend/frontend.h"
+#include "desktop/window.h"
 
 #include <SDL.h>
 #if defined(__GLIBC__)
@@ -12,31 +12,21 @@
 #include <optional>
 #include <thread>
 
-#include "frontend/audio_out.h"
+#include "desktop/audio_out.h"
+#include "frontend/font.h"
 #include "frontend/held_keys.h"
-#include "frontend/particles.h"
-#include "frontend/renderer.h"
-#include "frontend/scene_walk.h"
-#include "frontend/ui_layout.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-namespace frontend {
+namespace desktop {
 
-struct Frontend::Impl {
+struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
   bool sdl_video = false;
   bool vsync = true;
   bool skip_unchanged = true;
-  bool draw_world = true;
-  // The signature of the picture on screen; a frame with the same one is not drawn again.
-  uint64_t shown = 0, shown_ui = 0;
-  double shown_at = 0;  // unscaled seconds
-  bool shown_valid = false;
-  // Frames in a row in which neither the UI nor a running game changed the picture.
-  int quiet_frames = 0;
   int dw = 0, dh = 0;  // drawable size in pixels
   bool hidden = false;
   bool background = false;  // the system sent the app to the background
@@ -44,35 +34,31 @@ struct Frontend::Impl {
   // Frames drawn so far, counted up to the second of the two heap trims (see Present).
   int frames_drawn = 0;
   engine::Log* log = nullptr;
-  Fonts fonts;
-  std::unique_ptr<Renderer> renderer = std::make_unique<Renderer>();
+  session::GameSession* session = nullptr;
   AudioOut audio;
-  BurstTracker bursts;
-  ParticleField particles;
-  FrameScene scene;
-  std::vector<UiItem> ui;
-  FrameStats stats;
   Uint64 frame_start = 0;
-  HeldKeys keys;
+  frontend::HeldKeys keys;
 
   void SyncSize(engine::Engine& engine);
-  void PressAtWindow(float x, float y, engine::Engine& engine);
+  void PressAtWindow(float x, float y, session::GameSession& session);
 };
 
-Frontend::Frontend() : impl_(std::make_unique<Impl>()) {}
+Window::Window() : impl_(std::make_unique<Impl>()) {}
 
-Frontend::~Frontend() {
+Window::~Window() {
   Impl& m = *impl_;
   if (m.gl) {
-    m.renderer.reset();  // GL objects go while their context is still current
+    if (m.session) m.session->CloseScreen();  // GL objects go while their context is current
     SDL_GL_DeleteContext(m.gl);
   }
   if (m.window) SDL_DestroyWindow(m.window);
   if (m.sdl_video) SDL_Quit();
 }
 
-int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::string* message) {
+int Window::Open(session::GameSession& session, const WindowOptions& options,
+                 std::string* message) {
   Impl& m = *impl_;
+  engine::Engine& engine = session.engine();
   auto fail = [&](std::string text) {
     if (message) *message = std::move(text);
     return kExitCannotRun;
@@ -90,26 +76,19 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   mallopt(M_MMAP_THRESHOLD, 1 << 20);
 #endif
 
-  // Fonts first: without one there is no UI to show.
-  const std::vector<std::string> dirs = DefaultFontDirs();
-  const auto regular = FindFontFile(false, dirs);
-  if (!regular)
-    return fail(std::string("no TrueType font found (looked for DejaVu Sans in "
-                            "/usr/share/fonts and the usual folders); install the Debian "
-                            "package ") +
-                kFontPackage);
-  const auto bold = FindFontFile(true, dirs);
+  // Fonts first: without one there is no UI to show, and no window needs to open to say so.
+  if (!frontend::FindFontFile(false, frontend::DefaultFontDirs())) {
+    std::string why;
+    session.LoadAssets(1, &why);
+    return fail(why);
+  }
   // Read the fonts, bake the common glyphs and paint the textures while the window and the GL
   // come up: together they are most of the time to the first frame.
-  std::vector<MipChain> textures;
+  bool assets = false;
+  std::string assets_error;
   std::thread prepare([&] {
-    m.fonts.regular = Font::Load(*regular, m.fonts.atlas);
-    if (bold) m.fonts.bold = Font::Load(*bold, m.fonts.atlas);
-    // The printable ASCII of both faces, a few glyphs a thread.
     const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 4u));
-    for (Font* f : {m.fonts.regular.get(), m.fonts.bold.get()})
-      if (f) f->BakeAhead(32, 126, threads);
-    for (int t = 0; t < kTextureCount; ++t) textures.push_back(PaintMips(t));
+    assets = session.LoadAssets(threads, &assets_error);
   });
   struct Joiner {
     std::thread& t;
@@ -173,11 +152,12 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   m.skip_unchanged = options.skip_unchanged;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   prepare.join();
-  if (!m.fonts.regular)
-    return fail("cannot read the font " + *regular + "; reinstall the Debian package " +
-                kFontPackage);
+  if (!assets) return fail(assets_error);
+  session::ScreenOptions so;
+  so.skip_unchanged = options.skip_unchanged;
   std::string error;
-  if (!m.renderer->Init(gles, textures, &error)) return fail("cannot draw: " + error);
+  if (!session.OpenScreen(gles, so, &error)) return fail(error);
+  m.session = &session;
   m.SyncSize(engine);
   m.want_audio = options.audio;
   m.log = &engine.log();
@@ -185,7 +165,7 @@ int Frontend::Open(engine::Engine& engine, const WindowOptions& options, std::st
   return 0;
 }
 
-void Frontend::Impl::SyncSize(engine::Engine& engine) {
+void Window::Impl::SyncSize(engine::Engine& engine) {
   int w = 0, h = 0;
   SDL_GL_GetDrawableSize(window, &w, &h);
   if (w <= 0 || h <= 0) return;
@@ -199,20 +179,18 @@ void Frontend::Impl::SyncSize(engine::Engine& engine) {
     engine.screen().dpi = ddpi;
 }
 
-void Frontend::Impl::PressAtWindow(float x, float y, engine::Engine& engine) {
+void Window::Impl::PressAtWindow(float x, float y, session::GameSession& s) {
   // Window points to drawable pixels, y up as the UI lays out.
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window, &ww, &wh);
   if (ww <= 0 || wh <= 0) return;
-  const float px = x * static_cast<float>(dw) / static_cast<float>(ww);
-  const float py = static_cast<float>(dh) - y * static_cast<float>(dh) / static_cast<float>(wh);
-  // Lay out again so the press meets the UI as it stands now, not as last drawn.
-  LayoutUi(engine, engine.screen(), engine.time().unscaledTime(), ui);
-  PressAt(ui, px, py);
+  s.Press(x * static_cast<float>(dw) / static_cast<float>(ww),
+          y * static_cast<float>(dh) / static_cast<float>(wh));
 }
 
-bool Frontend::PollEvents(engine::Engine& engine) {
+bool Window::PollEvents(session::GameSession& session) {
   Impl& m = *impl_;
+  engine::Engine& engine = session.engine();
   bool open = true;
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
@@ -235,10 +213,10 @@ bool Frontend::PollEvents(engine::Engine& engine) {
           case SDL_WINDOWEVENT_SIZE_CHANGED:
           case SDL_WINDOWEVENT_RESIZED:
             m.SyncSize(engine);
-            m.shown_valid = false;
+            session.Invalidate();
             break;
           case SDL_WINDOWEVENT_EXPOSED:
-            m.shown_valid = false;  // what was on screen may be gone
+            session.Invalidate();  // what was on screen may be gone
             break;
           case SDL_WINDOWEVENT_CLOSE:
             open = false;
@@ -249,13 +227,13 @@ bool Frontend::PollEvents(engine::Engine& engine) {
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.button == SDL_BUTTON_LEFT && e.button.which != SDL_TOUCH_MOUSEID)
-          m.PressAtWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), engine);
+          m.PressAtWindow(static_cast<float>(e.button.x), static_cast<float>(e.button.y), session);
         break;
       case SDL_FINGERDOWN: {
         int ww = 0, wh = 0;
         SDL_GetWindowSize(m.window, &ww, &wh);
         m.PressAtWindow(e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh),
-                        engine);
+                        session);
         break;
       }
       case SDL_KEYDOWN:
@@ -300,7 +278,7 @@ bool Frontend::PollEvents(engine::Engine& engine) {
   return open;
 }
 
-void Frontend::PushClick(float x, float y) {
+void Window::PushClick(float x, float y) {
   Impl& m = *impl_;
   for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
     SDL_Event e{};
@@ -316,81 +294,21 @@ void Frontend::PushClick(float x, float y) {
   }
 }
 
-void Frontend::Render(engine::Engine& engine) {
+void Window::Render(session::GameSession& session) {
   Impl& m = *impl_;
-  m.SyncSize(engine);
-  WalkScene(engine, m.bursts, m.scene);
-  for (const Burst& b : m.scene.bursts) m.particles.Spawn(b);
-  m.particles.Step(engine.time().deltaTime());
-  m.audio.Drain(m.scene.audio, engine.time().unscaledTime(), engine.audioListener().volume);
-  m.stats.objects_walked = m.scene.visited;
-  m.stats.particles = m.particles.size();
-  m.stats.drawn = false;
-  if (m.hidden) {
-    m.shown_valid = false;
-    return;
-  }
-  m.particles.Append(m.scene);
-  m.ui.clear();
-  for (const engine::GameObject* c : m.scene.canvases)
-    LayoutCanvas(*c, engine.screen(), engine.time().unscaledTime(), m.ui);
-  if (m.scene.has_camera)
-    PlaceOverWorld(
-        m.ui,
-        {m.scene.camera_pos, m.scene.camera_rot, m.scene.fov, m.scene.near_clip, m.scene.far_clip},
-        static_cast<float>(m.dw), static_cast<float>(m.dh));
-  m.stats.instances = m.scene.instanceCount();
-  m.stats.ui_items = m.ui.size();
-  // A screen where nothing moved keeps the picture it shows: no drawing, no swap.
-  static const FrameScene kNoWorld;
-  const FrameScene& world = m.draw_world ? m.scene : kNoWorld;
-  uint64_t signature = world.Signature();
-  const uint64_t ui_signature = m.renderer->BuildUi(m.ui, m.fonts);
-  const int size[2] = {m.dw, m.dh};
-  signature = FoldSignature(signature, &ui_signature, sizeof ui_signature);
-  signature = FoldSignature(signature, size, sizeof size);
-  // While the game clock stands (paused, a dialog over a stopped game) the world still moves
-  // by the few per-frame steps that ignore it, such as turning wheels; a frame a second shows
-  // that. The UI, which answers the player, is drawn at once.
-  constexpr double kStoppedClockFrameGap = 1.0;
-  const double now = engine.time().unscaledTime();
-  const bool clock_stopped_world_only =
-      engine.time().timeScale() == 0 && ui_signature == m.shown_ui;
-  const bool unchanged = m.shown_valid && signature == m.shown;
-  m.quiet_frames = unchanged || clock_stopped_world_only ? m.quiet_frames + 1 : 0;
-  if (m.skip_unchanged && m.shown_valid &&
-      (unchanged || (clock_stopped_world_only && now - m.shown_at < kStoppedClockFrameGap))) {
-    m.stats.draw_calls = 0;
-    return;
-  }
-  m.renderer->BeginFrame(m.dw, m.dh);
-  m.renderer->DrawWorld(world);
-  m.renderer->DrawUi(m.fonts);
-  m.shown = signature;
-  m.shown_ui = ui_signature;
-  m.shown_at = now;
-  m.shown_valid = true;
-  m.stats.drawn = true;
-  m.stats.draw_calls = m.renderer->drawCalls();
-  m.stats.passes = m.renderer->passTimes();
+  m.SyncSize(session.engine());
+  if (session.Compose(m.hidden, &m.audio)) session.Draw();
 }
 
-void Frontend::set_pass_timing(bool on) {
-  impl_->renderer->set_pass_timing(on);
-}
-
-void Frontend::set_draw_world(bool on) {
-  impl_->draw_world = on;
-}
-
-void Frontend::Present() {
+void Window::Present(session::GameSession& session) {
   Impl& m = *impl_;
-  if (m.stats.drawn) SDL_GL_SwapWindow(m.window);
+  const bool drawn = session.stats().drawn;
+  if (drawn) SDL_GL_SwapWindow(m.window);
   // Start-up (shader builds, painted textures, the scene's loading) leaves free pages all
   // through the heap: they go back once the first frame is up, and again once the builds that
   // wait for it (a world shader variant) are done.
   constexpr int kLateTrim = 120;
-  if (m.stats.drawn && m.frames_drawn < kLateTrim) {
+  if (drawn && m.frames_drawn < kLateTrim) {
     ++m.frames_drawn;
 #if defined(__GLIBC__)
     if (m.frames_drawn == 1 || m.frames_drawn == kLateTrim) malloc_trim(0);
@@ -402,8 +320,9 @@ void Frontend::Present() {
   }
 }
 
-void Frontend::Pace(engine::Engine& engine) {
+void Window::Pace(session::GameSession& session) {
   Impl& m = *impl_;
+  engine::Engine& engine = session.engine();
   // Visible: at most 60 frames a second (vsync usually waits already). Hidden: a few frames a
   // second, as many as the engine takes without cutting the gaps.
   const double hidden_step =
@@ -412,7 +331,7 @@ void Frontend::Pace(engine::Engine& engine) {
   // input, so that a menu or a paused game costs next to nothing while it waits.
   constexpr int kQuietFramesBeforeRest = 30;
   constexpr double kRestingStep = 0.1;
-  const bool resting = m.skip_unchanged && m.quiet_frames >= kQuietFramesBeforeRest;
+  const bool resting = m.skip_unchanged && session.quietFrames() >= kQuietFramesBeforeRest;
   const double target = m.hidden ? hidden_step : (resting ? kRestingStep : 1.0 / 60.0);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
@@ -426,24 +345,21 @@ void Frontend::Pace(engine::Engine& engine) {
   m.frame_start = SDL_GetPerformanceCounter();
 }
 
-bool Frontend::SaveScreenshot(const std::string& path) {
+bool Window::SaveScreenshot(session::GameSession& session, const std::string& path) {
   Impl& m = *impl_;
-  if (m.dw <= 0 || m.dh <= 0) return false;
-  const std::vector<unsigned char> px = m.renderer->ReadPixels(m.dw, m.dh);
+  if (m.dw <= 0 || m.dh <= 0 || !session.screenOpen()) return false;
+  const std::vector<unsigned char> px = session.renderer().ReadPixels(m.dw, m.dh);
   return stbi_write_png(path.c_str(), m.dw, m.dh, 4, px.data(), m.dw * 4) != 0;
 }
 
-bool Frontend::hidden() const {
+bool Window::hidden() const {
   return impl_->hidden;
 }
-int Frontend::drawableWidth() const {
+int Window::drawableWidth() const {
   return impl_->dw;
 }
-int Frontend::drawableHeight() const {
+int Window::drawableHeight() const {
   return impl_->dh;
 }
-const FrameStats& Frontend::stats() const {
-  return impl_->stats;
-}
 
-}  // namespace frontend
+}  // namespace desktop

@@ -1,5 +1,5 @@
 // The UI dump: the frontend's own layout and hit test, written out as JSON.
-#include "app/ui_dump.h"
+#include "session/ui_dump.h"
 
 #include <fstream>
 #include <map>
@@ -8,7 +8,7 @@
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
 
-namespace app {
+namespace session {
 
 namespace {
 
@@ -151,4 +151,4 @@ bool WriteUiDump(engine::Engine& engine, const std::string& path, std::string* e
   return true;
 }
 
-}  // namespace app
+}  // namespace session

@@ -26,11 +26,11 @@ namespace engine {
 class Engine;
 }
 
-namespace app {
+namespace session {
 
 nlohmann::ordered_json UiDump(engine::Engine& engine);
 
 // Writes UiDump to `path`. False with a message when the file cannot be written.
 bool WriteUiDump(engine::Engine& engine, const std::string& path, std::string* error);
 
-}  // namespace app
+}  // namespace session

@@ -1,5 +1,5 @@
 // SDL audio output.
-#include "frontend/audio_out.h"
+#include "desktop/audio_out.h"
 
 #include "frontend/sound_drain.h"
 
@@ -9,12 +9,12 @@
 #include <filesystem>
 #include <string>
 
-namespace frontend {
+namespace desktop {
 
 namespace {
 
 void Callback(void* user, Uint8* stream, int len) {
-  static_cast<Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
+  static_cast<frontend::Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
                                  len / static_cast<int>(sizeof(float)));
 }
 
@@ -51,7 +51,7 @@ void AudioOut::Open(engine::Log& log) {
     return;
   }
   SDL_AudioSpec want{};
-  want.freq = kSampleRate;
+  want.freq = frontend::kSampleRate;
   want.format = AUDIO_F32SYS;
   want.channels = 1;
   want.samples = 512;
@@ -68,7 +68,7 @@ void AudioOut::Open(engine::Log& log) {
 }
 
 void AudioOut::Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) {
-  DrainPlays(sources, now, volume, device_ != 0, bank_, mixer_);
+  frontend::DrainPlays(sources, now, volume, device_ != 0, bank_, mixer_);
 }
 
-}  // namespace frontend
+}  // namespace desktop

@@ -1,16 +1,15 @@
-// The playable window: opens an SDL window with a GL context, turns mouse, touch and keys into
-// the engine's input and button presses, draws each frame of the scene with its UI on top and
-// plays its sounds. The app's run loop owns the frame order; this class does the rest.
+// The desktop's window: an SDL window with a GL context, mouse, touch and keys turned into the
+// engine's input and the session's presses, the sound device, the swap and the pace of frames.
+// What a frame shows, and in what order it is made, is the session's (session/game_session.h).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "frontend/frame_stats.h"
-#include "platform/engine.h"
+#include "session/game_session.h"
 
-namespace frontend {
+namespace desktop {
 
 struct WindowOptions {
   int width = 540;
@@ -26,50 +25,45 @@ struct WindowOptions {
 // Exit code for "cannot run here": no display, or no font.
 inline constexpr int kExitCannotRun = 3;
 
-class Frontend {
+class Window {
  public:
-  Frontend();
-  ~Frontend();
-  Frontend(const Frontend&) = delete;
-  Frontend& operator=(const Frontend&) = delete;
+  Window();
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
 
-  // Finds the fonts, opens the window, the GL context and the audio device. On failure returns
-  // kExitCannotRun with a message for the player; 0 when ready.
-  int Open(engine::Engine& engine, const WindowOptions& options, std::string* message);
+  // Loads the session's fonts and textures while it opens the window and the GL context, then
+  // opens the session's screen in it (the sound device follows the first frame). On failure
+  // returns kExitCannotRun with a message for the player; 0 when ready.
+  int Open(session::GameSession& session, const WindowOptions& options, std::string* message);
 
   // Handles pending window and input events: sets keys and axes, presses buttons, flushes the
   // store when the window is hidden or loses focus. Returns false once the window is closed.
-  bool PollEvents(engine::Engine& engine);
+  bool PollEvents(session::GameSession& session);
 
   // Queues a left-button press and release at window point (x, y), origin top-left, as the
   // window system would deliver a click; the next PollEvents handles it as any other.
   void PushClick(float x, float y);
 
-  // Reads the scene, plays new sounds and draws the frame, unless the window is hidden or the
-  // frame would show the same picture as the one on screen (stats().drawn tells).
-  void Render(engine::Engine& engine);
+  // The session's picture of this frame, drawn unless the window is hidden or nothing changed
+  // (session.stats().drawn tells); its new sounds go to the sound device.
+  void Render(session::GameSession& session);
   // Shows the frame just drawn; nothing when none was.
-  void Present();
+  void Present(session::GameSession& session);
   // Sleeps to the next frame: 60 a second, ten while the screen has been still for a while
   // (input wakes it at once), far fewer while the window is hidden.
-  void Pace(engine::Engine& engine);
+  void Pace(session::GameSession& session);
 
   // Writes the frame just drawn as a PNG. False when the file cannot be written.
-  bool SaveScreenshot(const std::string& path);
+  bool SaveScreenshot(session::GameSession& session, const std::string& path);
 
   bool hidden() const;
   int drawableWidth() const;
   int drawableHeight() const;
-  const FrameStats& stats() const;
-
-  // For benchmarks: time each pass of the frame (slower frames, see PassTimes), and draw only
-  // the UI over a cleared background (the renderer's floor).
-  void set_pass_timing(bool on);
-  void set_draw_world(bool on);
 
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
 
-}  // namespace frontend
+}  // namespace desktop
