@@ -4,13 +4,12 @@
 #
 # Third-party code comes from npm at set-up time (web/package.json, pinned by its lock file):
 # SQLite's amalgamation as carried by better-sqlite3, compiled into the module so that the
-# desktop store code serves unchanged; Recast/Detour/DetourCrowd as @recast-navigation/wasm,
-# a module of its own that the page loads beside the game's.
+# desktop store code serves unchanged. Recast/Detour/DetourCrowd are compiled into the module
+# too, from Debian's source of the desktop's version (web/recast.cmake).
 
 set(WEB_DEPS ${CMAKE_SOURCE_DIR}/web/node_modules)
 set(SQLITE_DIR ${WEB_DEPS}/better-sqlite3/deps/sqlite3)
-set(RECAST_DIST ${WEB_DEPS}/@recast-navigation/wasm/dist)
-foreach(needed ${SQLITE_DIR}/sqlite3.c ${RECAST_DIST}/recast-navigation.wasm.js)
+foreach(needed ${SQLITE_DIR}/sqlite3.c)
   if(NOT EXISTS ${needed})
     message(FATAL_ERROR "${needed} is missing: run `bash scripts/setup` (it installs web/'s npm "
                         "packages)")
@@ -50,6 +49,8 @@ target_compile_definitions(sqlite3 PRIVATE SQLITE_THREADSAFE=0 SQLITE_OMIT_LOAD_
                                            SQLITE_DEFAULT_MEMSTATUS=0 SQLITE_OMIT_DEPRECATED
                                            SQLITE_OMIT_WAL)
 
+include(${CMAKE_SOURCE_DIR}/web/recast.cmake)
+
 set(SRC ${CMAKE_SOURCE_DIR}/src)
 # Every source of a folder, less the desktop-only ones named.
 function(web_sources out dir)
@@ -60,11 +61,11 @@ function(web_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# The platform with the browser's navigation and browser launch in place of the desktop's.
-web_sources(platform_srcs platform navigation.cpp navigation_build.cpp browser_launch.cpp)
+# The platform with the browser's launch in place of the desktop's.
+web_sources(platform_srcs platform browser_launch.cpp)
 add_library(platform STATIC ${platform_srcs})
 target_include_directories(platform PUBLIC ${SRC})
-target_link_libraries(platform PUBLIC sqlite3)
+target_link_libraries(platform PUBLIC sqlite3 PRIVATE recastnav)
 
 set(game_srcs)
 foreach(dir progress digging construction ads scenes content)
@@ -101,14 +102,12 @@ target_link_options(digsite PRIVATE
   "SHELL:--preload-file ${FONT_DIR}/DejaVuSans.ttf@${FONT_DIR}/DejaVuSans.ttf"
   "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf")
 
-# The page, its manifest, icons and service worker, and the navigation module beside the game.
+# The page, its manifest, icons and service worker.
 find_program(NODE node REQUIRED)
 file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/site/*)
 list(REMOVE_ITEM page_files ${CMAKE_SOURCE_DIR}/web/site/sw.js)
 add_custom_command(TARGET digsite POST_BUILD
   COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${SITE}/
-  COMMAND ${CMAKE_COMMAND} -E copy ${RECAST_DIST}/recast-navigation.wasm.js
-          ${RECAST_DIST}/recast-navigation.wasm.wasm ${SITE}/
   COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/web/icons.mjs ${SITE}
   COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/site/sw.js
           -P ${CMAKE_SOURCE_DIR}/web/stamp.cmake
