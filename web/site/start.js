@@ -1,6 +1,5 @@
-// Starts the game in the page: the offline cache, the navigation module, the store's folder
-// from IndexedDB, then the game's module (digsite.js), which runs the frames from there.
-import { loadNavigation } from "./nav.js";
+// Starts the game in the page: the offline cache, the store's folder from IndexedDB, then the
+// game's module (digsite.js), which runs the frames from there.
 
 const status = document.getElementById("status");
 const fail = (text) => {
@@ -10,12 +9,6 @@ const fail = (text) => {
 
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
   navigator.serviceWorker.register("sw.js").catch(() => {});  // the game runs without it too
-}
-
-try {
-  globalThis.digsiteNav = await loadNavigation();
-} catch (e) {
-  console.error("error\tNavigation: the navigation module did not load: " + e);
 }
 
 globalThis.Module = {

@@ -3,9 +3,8 @@
 // the old cache.
 const VERSION = "digsite-@BUILD_ID@";
 const FILES = [
-  "./", "index.html", "start.js", "nav.js", "digsite.js", "digsite.wasm", "digsite.data",
-  "recast-navigation.wasm.js", "recast-navigation.wasm.wasm", "mixer-worklet.js",
-  "manifest.webmanifest",
+  "./", "index.html", "start.js", "digsite.js", "digsite.wasm", "digsite.data",
+  "mixer-worklet.js", "manifest.webmanifest",
   "icon-192.png", "icon-512.png", "icon-maskable-512.png",
 ];
 
