@@ -151,6 +151,14 @@ engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_vi
   return nullptr;
 }
 
+void PlaceOverWorld(std::vector<UiItem>& items, const FrameScene& scene, float width,
+                    float height) {
+  if (!scene.has_camera) return;
+  PlaceOverWorld(items,
+                 {scene.camera_pos, scene.camera_rot, scene.fov, scene.near_clip, scene.far_clip},
+                 width, height);
+}
+
 void PlaceOverWorld(std::vector<UiItem>& items, const UiCamera& camera, float width, float height) {
   if (width <= 0 || height <= 0) return;
   const Mat4 view_proj = Perspective(camera.fov, width / height, std::max(0.01f, camera.near_clip),

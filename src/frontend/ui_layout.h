@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "frontend/scene_walk.h"
 #include "platform/engine.h"
 
 namespace frontend {
@@ -46,6 +47,9 @@ struct UiCamera {
 // Moves each piece that carries a WorldAnchor so that it is centred over its point as the
 // camera sees it on a window of width x height pixels; drops those whose point lies behind.
 void PlaceOverWorld(std::vector<UiItem>& items, const UiCamera& camera, float width, float height);
+
+// The same, from where the walked scene's camera stands; nothing when it has none.
+void PlaceOverWorld(std::vector<UiItem>& items, const FrameScene& scene, float width, float height);
 
 // The topmost piece under (x, y) window pixels that catches presses, or null.
 const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y);

@@ -129,10 +129,8 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
   const engine::Screen& screen = engine_.screen();
   ui_.clear();
   for (const engine::GameObject* c : scene_.canvases) frontend::LayoutCanvas(*c, screen, now, ui_);
-  if (scene_.has_camera)
-    frontend::PlaceOverWorld(
-        ui_, {scene_.camera_pos, scene_.camera_rot, scene_.fov, scene_.near_clip, scene_.far_clip},
-        static_cast<float>(screen.width), static_cast<float>(screen.height));
+  frontend::PlaceOverWorld(ui_, scene_, static_cast<float>(screen.width),
+                           static_cast<float>(screen.height));
   stats_.instances = scene_.instanceCount();
   stats_.ui_items = ui_.size();
   // A screen where nothing moved keeps the picture it shows.
@@ -140,7 +138,8 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
   const frontend::FrameScene& world = draw_world_ ? scene_ : kNoWorld;
   const uint64_t ui_signature = renderer_->BuildUi(ui_, fonts_);
   const int size[2] = {screen.width, screen.height};
-  uint64_t signature = frontend::FoldSignature(world.Signature(), &ui_signature, sizeof ui_signature);
+  uint64_t signature =
+      frontend::FoldSignature(world.Signature(), &ui_signature, sizeof ui_signature);
   signature = frontend::FoldSignature(signature, size, sizeof size);
   // While the game clock stands (paused, a dialog over a stopped game) the world still moves
   // by the few per-frame steps that ignore it, such as turning wheels; a frame a second shows

@@ -49,6 +49,13 @@ ordered_json UiDump(engine::Engine& engine) {
   const double now = engine.time().unscaledTime();
   std::vector<frontend::UiItem> items;
   frontend::LayoutUi(engine, screen, now, items);
+  // What hangs over a point of the world (a payment number) stands where the camera shows it,
+  // as on screen.
+  frontend::BurstTracker bursts;
+  frontend::FrameScene scene;
+  frontend::WalkScene(engine, bursts, scene);
+  frontend::PlaceOverWorld(items, scene, static_cast<float>(screen.width),
+                           static_cast<float>(screen.height));
 
   // One element per object; an object may give an image (or hit area) and a text.
   struct Element {

@@ -4,17 +4,18 @@
 
 #include <vector>
 
+#include "frontend/sound_drain.h"
 #include "frontend/synth.h"
 #include "platform/engine.h"
 
 namespace web {
 
-class WebAudio {
+class WebAudio : public frontend::SoundOutput {
  public:
   WebAudio();
   // Takes the sources' new plays: mixes the recent, audible ones at the listener's volume,
   // drops the rest; then hands the output what it plays next. Called every frame.
-  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume);
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) override;
   frontend::Mixer& mixer() { return mixer_; }
 
  private:

@@ -1,0 +1,139 @@
+// One game in both hosts: the same scripted session played by the desktop build headless and by
+// the page in headless Chromium must give the same log lines, the same stored values and the
+// same UI. The session: a fresh profile starts in play, buys three upgrades by tapping them, and
+// stops at 45 s; an hour later it starts again, the welcome-back panel offers the earnings while
+// away, COLLECT is tapped, and the UI is taken at 10 s.
+//
+//   node web/test/same_game_test.mjs SITE_DIR DESKTOP_BINARY [OUT_DIR]
+//
+// The page plays it as a scripted page (?script=1): the frame clock and fixed steps of 1/60 s
+// that a headless desktop run has, driven step by step from here. Ends with "N passed, N failed".
+import { execFileSync } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+
+import { launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const site = resolve(process.argv[2] || "build-web/site");
+const desktop = resolve(process.argv[3] || "build/digsite");
+const out = resolve(process.argv[4] || join(site, "..", "test"));
+mkdirSync(out, { recursive: true });
+
+// The desktop's default window size, which the page gets as a 540 x 960 CSS px screen at one
+// device pixel per CSS pixel.
+const W = 540, H = 960;
+const AWAY = 3600;
+// Visit one: taps (window pixels from the top-left, game seconds) on SPEED, DIGGER and
+// EARNING, then the end. Visit two: COLLECT on the welcome-back panel, then the UI.
+const FIRST = { taps: [[95, 865, 20], [270, 865, 25], [445, 865, 30]], seconds: 45 };
+const SECOND = { taps: [[170, 590, 3]], dumpAt: 10 };
+
+let passed = 0, failed = 0;
+function check(name, ok, detail = "") {
+  if (ok) passed++;
+  else failed++;
+  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
+  return ok;
+}
+
+const work = mkdtempSync(join(tmpdir(), "digsite-same-"));
+
+// --- the desktop, headless --------------------------------------------------------------------
+const profile = join(work, "desktop");
+const run = (args) => execFileSync(desktop, ["--headless", "--profile", profile,
+                                            "--start-scene", "GamePlay", ...args],
+                                   { stdio: ["ignore", "ignore", "pipe"] });
+const tapArgs = (taps) => taps.flatMap(([x, y, at]) => ["--tap", `${x},${y}@${at}`]);
+run([...tapArgs(FIRST.taps), "--seconds", String(FIRST.seconds), "--log", join(work, "d1.log")]);
+run([...tapArgs(SECOND.taps), "--away", String(AWAY), "--ui-dump", join(work, "d2.json"),
+     "--at", String(SECOND.dumpAt), "--log", join(work, "d2.log")]);
+const logLines = (file) => readFileSync(file, "utf8").split("\n").filter((l) => l.length > 0);
+const desktopLog = [...logLines(join(work, "d1.log")), ...logLines(join(work, "d2.log"))];
+const desktopDump = JSON.parse(readFileSync(join(work, "d2.json"), "utf8"));
+const storeRows = (file) => JSON.parse(execFileSync(
+  "sqlite3", ["-json", file, "SELECT key, type, value FROM prefs ORDER BY key"], { encoding: "utf8" })
+  || "[]");
+const desktopStore = storeRows(join(profile, "prefs.sqlite3"));
+
+// --- the page, scripted -------------------------------------------------------------------------
+const server = await serve(site);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const browser = await launchChromium(mkdtempSync(join(tmpdir(), "digsite-chromium-")));
+const consoleLines = [];
+const { page, errors } = await openPhone(browser, W, H, 1, consoleLines);
+
+// Plays taps and an end moment in the page as the desktop's headless loop does: taps whose
+// moment has come before the step, then the step; `end` is game time (--at) or, with
+// `unscaled`, play time (--seconds). Then the store is written and handed to IndexedDB.
+async function visit(query, { taps, end, unscaled }) {
+  consoleLines.length = 0;
+  await page.goto(base + "?script=1&start=GamePlay" + query, { waitUntil: "load" });
+  await waitFirstFrame(page);
+  await waitScene(page, "GamePlay", 60);
+  const dump = await page.evaluate(async (taps, end, unscaled) => {
+    for (const [x, y, at] of taps) {
+      Module._digsite_run_to(at, 0);
+      Module._digsite_press(x, y);
+    }
+    Module._digsite_run_to(end, unscaled ? 1 : 0);
+    const ui = Module.UTF8ToString(Module._digsite_ui_dump());
+    const before = Module.digsiteStoreWrites || 0;
+    Module._digsite_save();
+    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 20));
+    return JSON.parse(ui);
+  }, taps, end, unscaled);
+  // The game's own lines, "level<TAB>text", as the desktop's --log file has them.
+  const log = consoleLines.map((l) => l.replace(/^\d+x\d+ \w+: /, ""))
+                          .filter((l) => /^(debug|info|warning|error)\t/.test(l));
+  return { log, dump };
+}
+
+const first = await visit("", { taps: FIRST.taps, end: FIRST.seconds, unscaled: true });
+const second = await visit(`&away=${AWAY}`, { taps: SECOND.taps, end: SECOND.dumpAt });
+const pageLog = [...first.log, ...second.log];
+const pageDump = second.dump;
+const storeFile = join(work, "page.sqlite3");
+writeFileSync(storeFile, Buffer.from(await page.evaluate(
+  () => Array.from(FS.readFile("/prefs/prefs.sqlite3")))));
+const pageStore = storeRows(storeFile);
+await page.screenshot({ path: join(out, "same-game-page.png") });
+await browser.close();
+server.close();
+
+// --- the two held together ----------------------------------------------------------------------
+const firstDifference = (a, b) => {
+  for (let i = 0; i < Math.max(a.length, b.length); i++)
+    if (a[i] !== b[i]) return `line ${i + 1}: desktop ${JSON.stringify(a[i])}, page ${JSON.stringify(b[i])}`;
+  return "";
+};
+check("the same log lines", firstDifference(desktopLog, pageLog) === "",
+      `${desktopLog.length} lines; ${firstDifference(desktopLog, pageLog)}`);
+check("an absence was paid in both", desktopLog.some((l) => l.includes("Earnings while away")),
+      desktopLog.filter((l) => l.includes("Earnings while away")).join(" | "));
+
+const rows = (s) => s.map((r) => `${r.key}=${r.type}:${r.value}`);
+check("the same stored values", firstDifference(rows(desktopStore), rows(pageStore)) === "",
+      `${desktopStore.length} keys; ${firstDifference(rows(desktopStore), rows(pageStore))}`);
+
+const shape = (d) => d.elements.map((e) => `${e.path}|${e.kind}|${e.text ?? ""}|${e.pressable ?? ""}`);
+check("the same UI: scene, moment and dialogs",
+      desktopDump.scene === pageDump.scene && desktopDump.frame === pageDump.frame &&
+      JSON.stringify(desktopDump.dialogs) === JSON.stringify(pageDump.dialogs),
+      `desktop ${desktopDump.scene} frame ${desktopDump.frame}, page ${pageDump.scene} frame ${pageDump.frame}`);
+check("the same UI: elements, texts and what takes taps",
+      firstDifference(shape(desktopDump), shape(pageDump)) === "",
+      `${desktopDump.elements.length} elements; ${firstDifference(shape(desktopDump), shape(pageDump))}`);
+const off = [];
+desktopDump.elements.forEach((e, i) => {
+  const p = pageDump.elements[i];
+  if (!p) return;
+  for (const k of ["x", "y", "w", "h"])
+    if (Math.abs(e.rect[k] - p.rect[k]) > 1) off.push(`${e.path}.${k} ${e.rect[k]} / ${p.rect[k]}`);
+});
+check("the same UI: rectangles within a pixel", off.length === 0, off.slice(0, 5).join("; "));
+check("the page logged no error", errors.length === 0, errors.slice(0, 3).join(" | "));
+
+rmSync(work, { recursive: true, force: true });
+console.log(`${passed} passed, ${failed} failed`);
+process.exit(failed ? 1 : 0);
