@@ -1,7 +1,7 @@
 // The game in a browser page: the same engine, scenes and renderer as the desktop window, with
 // the page's canvas (WebGL 2) for the window, touch and mouse for presses, the page's visibility
 // for pause, IndexedDB under the store's file, Web Audio for sound and the console for the log.
-// The page (web/site/index.html) loads the navigation module first, then this one.
+// The page (web/site/index.html) loads it through web/site/start.js.
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
