@@ -73,8 +73,8 @@ fuzz: $(FUZZ_BUILD)/build.ninja
 	  grep -E '^(Done|stat::number_of_executed_units)' $$log || true; \
 	done
 
-# The browser build: build-web/site/ holds the page, the game's .js/.wasm/.data, the navigation
-# module, the manifest, the icons and the service worker.
+# The browser build: build-web/site/ holds the page, the game's .js/.wasm/.data, the manifest,
+# the icons and the service worker.
 $(WEB_BUILD)/build.ninja:
 	$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 

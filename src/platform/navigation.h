@@ -114,7 +114,7 @@ class NavigationSystem : public FrameSystem {
 
  private:
   friend class NavMeshAgent;
-  // Puts the object where the agent stands and turns it towards its motion (both builds).
+  // Puts the object where the agent stands and turns it towards its motion.
   static void WriteAgentTransform(NavMeshAgent& a, float dt);
   // An agent's state as it joins the system: nothing of a former active period (or of a copied
   // template) carries over, except a destination asked for before it was enabled.

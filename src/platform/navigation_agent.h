@@ -1,7 +1,7 @@
-// The per-agent rules both builds' navigation follow, whichever crowd moves the agents (the
-// desktop's DetourCrowd linked in, the page's from its navigation module): measuring what is
-// left along the crowd's corners, braking so that the agent can stop on its stopping point,
-// the step that reaches that point, and turning towards the motion. Private to navigation.
+// The per-agent rules the navigation's step follows on top of DetourCrowd, apart so that the
+// tests check them without a crowd: measuring what is left along the crowd's corners, braking
+// so that the agent can stop on its stopping point, the step that reaches that point, and
+// turning towards the motion. Private to navigation.
 #pragma once
 
 #include <algorithm>

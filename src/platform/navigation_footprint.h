@@ -1,5 +1,5 @@
-// The corners of a box's footprint on the navigation surface, shared by the desktop's and the
-// browser's surface builds so both cut the same ground and obstacles.
+// The corners of a box's footprint on the navigation surface: what the surface build cuts for
+// each ground piece and obstacle.
 #pragma once
 
 #include <cmath>

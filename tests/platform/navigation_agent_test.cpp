@@ -1,4 +1,4 @@
-// The per-agent rules both builds' navigation share: what is left along the corners, the point
+// The per-agent rules of the navigation's step: what is left along the corners, the point
 // an agent stops on, braking that always stops in time, the step that reaches the stopping
 // point, and turning towards the motion.
 #include <gtest/gtest.h>
