@@ -2,8 +2,8 @@
 //
 // Reads and writes hit an in-memory copy. Dirty keys are written to one SQLite file in a single
 // transaction by Flush(), so every key written between two flushes lands whole or not at all.
-// The app calls Tick() every frame (flushes at most once a second of real time) and Flush() at
-// every scene change, on pause, on quit and on SIGINT/SIGTERM/SIGHUP.
+// The game session calls Tick() every frame (flushes at most once a second of real time) and
+// Flush() at every scene change, on pause, on quit and on SIGINT/SIGTERM/SIGHUP.
 //
 // File format: table prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN
 // ('int','float')), value NOT NULL); ints as INTEGER, floats as the exact 32-bit value widened

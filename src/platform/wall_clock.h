@@ -3,7 +3,8 @@
 //   - the system clock, for a player's run, optionally shifted by an offset;
 //   - a frame clock: a chosen start moved on by the engine's real (unscaled) frame time, so that
 //     tests, headless runs and balance runs see the same times on every run.
-// The engine starts on the frame clock; the app switches a windowed run to the system clock.
+// The engine starts on the frame clock; the game session switches a player's run (the window, the
+// page) to the system clock.
 #pragma once
 
 #include <cstdint>

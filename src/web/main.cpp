@@ -14,23 +14,19 @@
 #include <optional>
 #include <string>
 
-#include "frontend/held_keys.h"
 #include "frontend/page_geometry.h"
-#include "frontend/world_scale.h"
-#include "platform/engine.h"
 #include "platform/number_format.h"
-#include "session/game_session.h"
-#include "session/ui_dump.h"
+#include "web/host.h"
 #include "web/page.h"
-#include "web/web_audio.h"
-#include "web/web_measure.h"
+
+namespace web {
+
+Page* g_page = nullptr;
 
 namespace {
 
 // Where the store's file lives: a folder the page keeps in IndexedDB.
 constexpr const char* kStoreFile = "/prefs/prefs.sqlite3";
-// The step of a scripted page, as a headless desktop run takes.
-constexpr double kScriptStep = 1.0 / 60.0;
 
 // "level<TAB>text", as the desktop's --log file has it, to the matching console method.
 class ConsoleLogSink : public engine::LogSink {
@@ -41,32 +37,7 @@ class ConsoleLogSink : public engine::LogSink {
   }
 };
 
-struct Page {
-  engine::Engine engine;
-  session::GameSession game{engine};
-  web::WebAudio audio;
-  frontend::HeldKeys keys;
-  frontend::WorldScaleGovernor world_scale;
-  web::Measure measure;
-  int dw = 0, dh = 0;    // canvas size in device pixels
-  double dpr = 1;        // device pixels per CSS pixel
-  double last_ms = 0;    // time of the previous frame
-  bool scripted = false;
-  bool hidden = false;   // the page is in the background: no frames, the store flushed
-  bool to_menu = false;  // the game asked to quit: a page cannot close, so it starts over
-  bool first_frame = true;
-  bool drew_last_frame = false;
-  double last_drawn_ms = 0;
-  long frames_drawn = 0;
-  bool wake_wanted = false;
-
-  void SyncSize();
-  void SaveStore();
-  void Step(double dt);
-  void Frame();
-};
-
-Page* g_page = nullptr;
+}  // namespace
 
 void Page::SyncSize() {
   double css_w = 0, css_h = 0;
@@ -135,6 +106,8 @@ void Page::Frame() {
     web::FirstFrameShown();
   }
 }
+
+namespace {
 
 // --- page events ------------------------------------------------------------------------------
 
@@ -214,78 +187,10 @@ session::Settings PageSettings(engine::Log& log, bool scripted) {
 }
 
 }  // namespace
-
-// --- for the page and its tests ---------------------------------------------------------------
-
-extern "C" {
-
-// Flushes the store and hands it to the page's storage (the page calls this on pagehide).
-EMSCRIPTEN_KEEPALIVE void digsite_save() {
-  if (g_page) g_page->SaveStore();
-}
-
-// The game's own frame counter, and how many of its frames were drawn (a still screen keeps
-// its picture).
-EMSCRIPTEN_KEEPALIVE double digsite_frames() {
-  return g_page ? static_cast<double>(g_page->engine.time().frameCount()) : 0;
-}
-EMSCRIPTEN_KEEPALIVE double digsite_frames_drawn() {
-  return g_page ? static_cast<double>(g_page->frames_drawn) : 0;
-}
-// The share of device pixels each way the world is drawn at now (1: all of them).
-EMSCRIPTEN_KEEPALIVE double digsite_world_scale() {
-  return g_page && g_page->game.screenOpen() ? g_page->game.renderer().worldScale() : 1;
-}
-
-// Measurement: on, sums where each drawn frame's time goes; off, stops. The report gives
-// per-frame means in milliseconds as JSON.
-EMSCRIPTEN_KEEPALIVE void digsite_profile(int on) {
-  if (g_page) g_page->measure.Enable(g_page->game, on != 0);
-}
-EMSCRIPTEN_KEEPALIVE const char* digsite_profile_report() {
-  static std::string out;
-  out = g_page ? g_page->measure.Report() : "{}";
-  return out.c_str();
-}
-
-// Sets a stored whole number, as a test's fixture does before it starts a scene.
-EMSCRIPTEN_KEEPALIVE void digsite_set_pref_int(const char* key, int value) {
-  if (g_page) g_page->engine.prefs().SetInt(key, value);
-}
-
-// A stored value as the game reads it ("int" or "float" type), or NaN when absent.
-EMSCRIPTEN_KEEPALIVE double digsite_pref(const char* key, int is_float) {
-  if (!g_page || !g_page->engine.prefs().HasKey(key)) return NAN;
-  engine::PrefStore& p = g_page->engine.prefs();
-  return is_float ? static_cast<double>(p.GetFloat(key)) : p.GetInt(key);
-}
-
-// The desktop's UI dump (session/ui_dump.h) of the page as laid out now, in device pixels.
-EMSCRIPTEN_KEEPALIVE const char* digsite_ui_dump() {
-  static std::string out;
-  out = g_page ? session::UiDump(g_page->engine).dump() : "{}";
-  return out.c_str();
-}
-
-// A scripted page's driver: steps of 1/60 s until the game clock (`unscaled`: the clock that
-// runs on while the game is paused) reaches `seconds`, as a headless desktop run's --at and
-// --seconds do; then a press at device pixel (x, y) from the top-left, as its --tap.
-EMSCRIPTEN_KEEPALIVE void digsite_run_to(double seconds, int unscaled) {
-  if (!g_page || !g_page->scripted) return;
-  Page& p = *g_page;
-  const engine::Time& t = p.engine.time();
-  while (!p.engine.app().quitRequested() &&
-         (unscaled ? t.unscaledTime() : t.timeExact()) + 1e-9 < seconds)
-    p.Step(kScriptStep);
-}
-EMSCRIPTEN_KEEPALIVE int digsite_press(double x, double y) {
-  if (!g_page || !g_page->scripted) return 0;
-  return g_page->game.Press(static_cast<float>(x), static_cast<float>(y)) ? 1 : 0;
-}
-
-}  // extern "C"
+}  // namespace web
 
 int main() {
+  using namespace web;
   g_page = new Page();
   Page& p = *g_page;
   engine::Engine& e = p.engine;
@@ -310,17 +215,7 @@ int main() {
     web::ShowFailure("The game's font did not load.");
     return 1;
   }
-  EmscriptenWebGLContextAttributes attrs;
-  emscripten_webgl_init_context_attributes(&attrs);
-  attrs.majorVersion = 2;
-  attrs.minorVersion = 0;
-  attrs.depth = EM_TRUE;
-  attrs.stencil = EM_FALSE;
-  attrs.antialias = EM_FALSE;  // as on the desktop: multisampling doubles a software frame
-  attrs.alpha = EM_FALSE;
-  attrs.powerPreference = EM_WEBGL_POWER_PREFERENCE_LOW_POWER;
-  const EMSCRIPTEN_WEBGL_CONTEXT_HANDLE ctx = emscripten_webgl_create_context("#canvas", &attrs);
-  if (ctx <= 0 || emscripten_webgl_make_context_current(ctx) != EMSCRIPTEN_RESULT_SUCCESS) {
+  if (!web::MakeWebGl2Context()) {
     e.log().Error("this browser has no WebGL 2");
     web::ShowFailure("This browser cannot show the game: it has no WebGL 2.");
     return 1;

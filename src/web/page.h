@@ -28,6 +28,9 @@ void UnlockAudio();
 // "world-scale" (1 keeps the world at every pixel), "script" and "away" (a scripted page).
 std::string PageParameter(const char* key);
 
+// The canvas's WebGL 2 context, made current; false when the browser has none.
+bool MakeWebGl2Context();
+
 void FirstFrameShown();
 void ShowFailure(const std::string& text);
 

@@ -15,8 +15,7 @@ void Measure::Enable(session::GameSession& game, bool on) {
   frames_ = draw_calls_ = instances_ = 0;
 }
 
-void Measure::Frame(session::GameSession& game, double step_ms, double compose_ms,
-                    double draw_ms) {
+void Measure::Frame(session::GameSession& game, double step_ms, double compose_ms, double draw_ms) {
   if (!on_) return;
   const frontend::PassTimes& p = game.stats().passes;
   passes_.shadow += p.shadow;

@@ -98,6 +98,108 @@ writeFileSync(storeFile, Buffer.from(await page.evaluate(
   () => Array.from(FS.readFile("/prefs/prefs.sqlite3")))));
 const pageStore = storeRows(storeFile);
 await page.screenshot({ path: join(out, "same-game-page.png") });
+
+// --- a player's page: the system clock, an hour away, COLLECT by touch -----------------------
+// The page's clock is moved on by overriding Date.now before the game loads (the shift lives in
+// the page's localStorage, so that it holds across a reload).
+const playerLines = [];
+const player = await openPhone(browser, 390, 844, 2, playerLines);
+await player.page.evaluateOnNewDocument(() => {
+  const real = Date.now.bind(Date);
+  Date.now = () => real() + Number(localStorage.getItem("digsite-test-clock-shift") || 0);
+});
+const pp = player.page;
+const prefOf = (key, isFloat) => pp.evaluate((k, f) => {
+  const v = Module.ccall("digsite_pref", "number", ["string", "number"], [k, f]);
+  return Number.isNaN(v) ? null : v;
+}, key, isFloat ? 1 : 0);
+const dumpOf = () => pp.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
+const element = (d, name) => d.elements.find((e) => e.name === name);
+const waitFor = async (what, seconds, test) => {
+  const deadline = Date.now() + seconds * 1000;
+  while (Date.now() < deadline) {
+    const v = await test();
+    if (v) return v;
+    await new Promise((r) => setTimeout(r, 200));
+  }
+  check(what, false, `not within ${seconds} s`);
+  return null;
+};
+await pp.goto(base + "?start=GamePlay", { waitUntil: "load" });
+await waitFirstFrame(pp);
+await waitScene(pp, "GamePlay", 60);
+// Play until the crew has a measured pace and a payment number floats over the site.
+const floating = await waitFor("a payment number in play", 90, async () => {
+  const pace = await prefOf("_awayPace", true);
+  const d = await dumpOf();
+  const n = d.elements.find((e) => e.kind === "text" && /^\+/.test(e.text || "") && e.opacity > 0.5);
+  return pace > 0 && n ? { n, d } : null;
+});
+if (floating) {
+  const { n, d } = floating;
+  const cx = n.rect.x + n.rect.w / 2, cy = n.rect.y + n.rect.h / 2;
+  await pp.screenshot({ path: join(out, "payment-number-page.png") });
+  // Over the stroke's point of the world, not left at the canvas's middle where its layout puts
+  // it before it is placed.
+  check("the payment number rises over the dug block",
+        Math.hypot(cx - d.width / 2, cy - d.height / 2) > 30 && cx > 0 && cx < d.width &&
+          cy > 0 && cy < d.height,
+        `"${n.text}" centred at ${cx.toFixed(0)},${cy.toFixed(0)} of ${d.width}x${d.height}`);
+}
+// The page goes away (its store written and kept), and comes back an hour later.
+await pp.evaluate(async () => {
+  const before = Module.digsiteStoreWrites || 0;
+  Module._digsite_save();
+  while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 20));
+});
+const beforeAbsence = join(work, "before-absence");
+mkdirSync(beforeAbsence);
+writeFileSync(join(beforeAbsence, "prefs.sqlite3"), Buffer.from(await pp.evaluate(
+  () => Array.from(FS.readFile("/prefs/prefs.sqlite3")))));
+const coinsBefore = await prefOf("_coinsTotal", true);
+await pp.evaluate((ms) => localStorage.setItem("digsite-test-clock-shift", String(ms)), AWAY * 1000);
+playerLines.length = 0;
+await pp.goto(base + "?start=GamePlay", { waitUntil: "load" });
+await waitFirstFrame(pp);
+const panel = await waitFor("the welcome-back panel after an hour", 30, async () => {
+  const d = await dumpOf();
+  const shown = d.dialogs.some((x) => x.name === "pnWelcomeBack" && x.shown);
+  const b = element(d, "BtnCollect");
+  return shown && b && b.pressable && b.readyIn === 0 ? d : null;
+});
+const paid = playerLines.find((l) => l.includes("Earnings while away"));
+const away = paid && Number(/for (\d+) s/.exec(paid)[1]);
+check("the page paid the absence on its clock", away >= AWAY && away < AWAY + 60, paid || "no line");
+if (panel && away) {
+  // The desktop, from the same saved state and the same absence, offers the same amount.
+  execFileSync(desktop, ["--headless", "--profile", beforeAbsence, "--start-scene", "GamePlay",
+                         "--away", String(away), "--ui-dump", join(work, "away.json"), "--at", "1"],
+               { stdio: ["ignore", "ignore", "pipe"] });
+  const desktopAmount = element(JSON.parse(readFileSync(join(work, "away.json"), "utf8")), "Amount");
+  const pageAmount = element(panel, "Amount");
+  check("the welcome-back panel offers what the desktop offers",
+        desktopAmount && pageAmount && desktopAmount.text === pageAmount.text,
+        `page ${pageAmount?.text}, desktop ${desktopAmount?.text}`);
+  await pp.screenshot({ path: join(out, "welcome-back-page.png") });
+  const b = element(panel, "BtnCollect");
+  const k = 1 / 2;  // device pixels to CSS pixels
+  await pp.touchscreen.tap((b.rect.x + b.rect.w / 2) * k, (b.rect.y + b.rect.h / 2) * k);
+  const collected = await waitFor("COLLECT credits the offer", 10, async () =>
+    playerLines.find((l) => l.includes("Welcome back: collected")));
+  const offered = Number((pageAmount.text || "").replace(/[^0-9.]/g, ""));
+  const coinsAfter = await prefOf("_coinsTotal", true);
+  check("COLLECT credits the offer", collected && coinsAfter - coinsBefore >= offered - 0.01,
+        `${collected}; balance ${coinsBefore} -> ${coinsAfter}`);
+}
+// A page that stood still (hidden, frozen) for 75 s pays on its next frame.
+playerLines.length = 0;
+await pp.evaluate((ms) => localStorage.setItem("digsite-test-clock-shift", String(ms)),
+                  (AWAY + 75) * 1000);
+const frozen = await waitFor("a page frozen for 75 s is paid", 20, async () =>
+  playerLines.find((l) => /Earnings while away: .* for 7\d s/.test(l)));
+if (frozen) check("a page frozen for 75 s is paid", true, frozen);
+check("the player's page logged no error", player.errors.length === 0,
+      player.errors.slice(0, 3).join(" | "));
 await browser.close();
 server.close();
 
@@ -109,8 +211,10 @@ const firstDifference = (a, b) => {
 };
 check("the same log lines", firstDifference(desktopLog, pageLog) === "",
       `${desktopLog.length} lines; ${firstDifference(desktopLog, pageLog)}`);
-check("an absence was paid in both", desktopLog.some((l) => l.includes("Earnings while away")),
-      desktopLog.filter((l) => l.includes("Earnings while away")).join(" | "));
+check("an absence was paid and collected",
+      desktopLog.some((l) => l.includes("Earnings while away")) &&
+        desktopLog.some((l) => l.includes("Welcome back: collected")),
+      desktopLog.filter((l) => /Earnings while away|Welcome back/.test(l)).join(" | "));
 
 const rows = (s) => s.map((r) => `${r.key}=${r.type}:${r.value}`);
 check("the same stored values", firstDifference(rows(desktopStore), rows(pageStore)) === "",
