@@ -11,7 +11,7 @@
 import { execFileSync } from "node:child_process";
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { dirname, join, resolve } from "node:path";
 
 import { launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
 
@@ -37,13 +37,39 @@ function check(name, ok, detail = "") {
   return ok;
 }
 
+const firstDifference = (a, b) => {
+  for (let i = 0; i < Math.max(a.length, b.length); i++)
+    if (a[i] !== b[i]) return `line ${i + 1}: desktop ${JSON.stringify(a[i])}, page ${JSON.stringify(b[i])}`;
+  return "";
+};
+
 const work = mkdtempSync(join(tmpdir(), "digsite-same-"));
+
+// --- the two builds' library graphs --------------------------------------------------------------
+// The game's libraries link each other alike in both builds (cmake --graphviz of each build).
+const GAME_LIBS = ["platform", "progress", "digging", "construction", "ads", "scenes", "content",
+                   "frontend", "session"];
+function libraryEdges(buildDir) {
+  const dot = join(mkdtempSync(join(work, "graph-")), "libraries.dot");
+  execFileSync("cmake", [`--graphviz=${dot}`, "."], { cwd: buildDir, stdio: "ignore" });
+  const text = readFileSync(dot, "utf8");
+  const names = new Map([...text.matchAll(/"(node\d+)" \[ label = "([^"\\]+)/g)].map((m) => [m[1], m[2]]));
+  return [...text.matchAll(/"(node\d+)" -> "(node\d+)"/g)]
+    .map((m) => [names.get(m[1]), names.get(m[2])])
+    .filter(([a, b]) => GAME_LIBS.includes(a) && GAME_LIBS.includes(b))
+    .map(([a, b]) => `${a} -> ${b}`).sort();
+}
+const desktopEdges = libraryEdges(dirname(desktop));
+const pageEdges = libraryEdges(resolve(site, ".."));
+check("the browser build links the game's libraries as the desktop does",
+      desktopEdges.length > 0 && firstDifference(desktopEdges, pageEdges) === "",
+      `${desktopEdges.length} edges; ${firstDifference(desktopEdges, pageEdges)}`);
 
 // --- the desktop, headless --------------------------------------------------------------------
 const profile = join(work, "desktop");
-const run = (args) => execFileSync(desktop, ["--headless", "--profile", profile,
-                                            "--start-scene", "GamePlay", ...args],
-                                   { stdio: ["ignore", "ignore", "pipe"] });
+const run = (args, dir = profile) => execFileSync(desktop, ["--headless", "--profile", dir,
+                                                          "--start-scene", "GamePlay", ...args],
+                                                 { stdio: ["ignore", "ignore", "pipe"] });
 const tapArgs = (taps) => taps.flatMap(([x, y, at]) => ["--tap", `${x},${y}@${at}`]);
 run([...tapArgs(FIRST.taps), "--seconds", String(FIRST.seconds), "--log", join(work, "d1.log")]);
 run([...tapArgs(SECOND.taps), "--away", String(AWAY), "--ui-dump", join(work, "d2.json"),
@@ -56,22 +82,50 @@ const storeRows = (file) => JSON.parse(execFileSync(
   || "[]");
 const desktopStore = storeRows(join(profile, "prefs.sqlite3"));
 
+// --- the two held together ----------------------------------------------------------------------
+const rows = (s) => s.map((r) => `${r.key}=${r.type}:${r.value}`);
+const shape = (d) => d.elements.map((e) => `${e.path}|${e.kind}|${e.text ?? ""}|${e.pressable ?? ""}`);
+function compare(what, desktopRun, pageRun) {
+  const { log: dl, store: ds, dump: dd } = desktopRun;
+  const { log: pl, store: ps, dump: pd } = pageRun;
+  check(`${what}: the same log lines`, firstDifference(dl, pl) === "",
+        `${dl.length} lines; ${firstDifference(dl, pl)}`);
+  check(`${what}: the same stored values`, firstDifference(rows(ds), rows(ps)) === "",
+        `${ds.length} keys; ${firstDifference(rows(ds), rows(ps))}`);
+  check(`${what}: the same UI: scene, moment and dialogs`,
+        dd.scene === pd.scene && dd.frame === pd.frame &&
+          JSON.stringify(dd.dialogs) === JSON.stringify(pd.dialogs),
+        `desktop ${dd.scene} frame ${dd.frame}, page ${pd.scene} frame ${pd.frame}`);
+  check(`${what}: the same UI: elements, texts and what takes taps`,
+        firstDifference(shape(dd), shape(pd)) === "",
+        `${dd.elements.length} elements; ${firstDifference(shape(dd), shape(pd))}`);
+  const off = [];
+  dd.elements.forEach((e, i) => {
+    const p = pd.elements[i];
+    if (!p) return;
+    for (const k of ["x", "y", "w", "h"])
+      if (Math.abs(e.rect[k] - p.rect[k]) > 1) off.push(`${e.path}.${k} ${e.rect[k]} / ${p.rect[k]}`);
+  });
+  check(`${what}: the same UI: rectangles within a pixel`, off.length === 0, off.slice(0, 5).join("; "));
+}
+
 // --- the page, scripted -------------------------------------------------------------------------
 const server = await serve(site);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launchChromium(mkdtempSync(join(tmpdir(), "digsite-chromium-")));
 const consoleLines = [];
 const { page, errors } = await openPhone(browser, W, H, 1, consoleLines);
+page.lines = consoleLines;
 
 // Plays taps and an end moment in the page as the desktop's headless loop does: taps whose
 // moment has come before the step, then the step; `end` is game time (--at) or, with
 // `unscaled`, play time (--seconds). Then the store is written and handed to IndexedDB.
-async function visit(query, { taps, end, unscaled }) {
-  consoleLines.length = 0;
-  await page.goto(base + "?script=1&start=GamePlay" + query, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, "GamePlay", 60);
-  const dump = await page.evaluate(async (taps, end, unscaled) => {
+async function visit(query, { taps, end, unscaled }, pg = page) {
+  pg.lines.length = 0;
+  await pg.goto(base + "?script=1&start=GamePlay" + query, { waitUntil: "load" });
+  await waitFirstFrame(pg);
+  await waitScene(pg, "GamePlay", 60);
+  const dump = await pg.evaluate(async (taps, end, unscaled) => {
     for (const [x, y, at] of taps) {
       Module._digsite_run_to(at, 0);
       Module._digsite_press(x, y);
@@ -84,7 +138,7 @@ async function visit(query, { taps, end, unscaled }) {
     return JSON.parse(ui);
   }, taps, end, unscaled);
   // The game's own lines, "level<TAB>text", as the desktop's --log file has them.
-  const log = consoleLines.map((l) => l.replace(/^\d+x\d+ \w+: /, ""))
+  const log = pg.lines.map((l) => l.replace(/^\d+x\d+ \w+: /, ""))
                           .filter((l) => /^(debug|info|warning|error)\t/.test(l));
   return { log, dump };
 }
@@ -97,6 +151,12 @@ const storeFile = join(work, "page.sqlite3");
 writeFileSync(storeFile, Buffer.from(await page.evaluate(
   () => Array.from(FS.readFile("/prefs/prefs.sqlite3")))));
 const pageStore = storeRows(storeFile);
+compare("an hour away", { log: desktopLog, store: desktopStore, dump: desktopDump },
+        { log: pageLog, store: pageStore, dump: pageDump });
+check("an absence was paid and collected",
+      desktopLog.some((l) => l.includes("Earnings while away")) &&
+        desktopLog.some((l) => l.includes("Welcome back: collected")),
+      desktopLog.filter((l) => /Earnings while away|Welcome back/.test(l)).join(" | "));
 await page.screenshot({ path: join(out, "same-game-page.png") });
 
 // --- a player's page: the system clock, an hour away, COLLECT by touch -----------------------
@@ -200,42 +260,63 @@ const frozen = await waitFor("a page frozen for 75 s is paid", 20, async () =>
 if (frozen) check("a page frozen for 75 s is paid", true, frozen);
 check("the player's page logged no error", player.errors.length === 0,
       player.errors.slice(0, 3).join(" | "));
+// --- a grown town: two hours of a balance run, then the same 20 s in both -------------------
+// The balance run's profile, copied as a rollback-journal file (the page's SQLite has no WAL),
+// goes into a fresh page's IndexedDB as the page's own store would have put it there.
+const lateProfile = join(work, "late");
+execFileSync(desktop, ["simulate", "--hours", "2", "--profile", lateProfile,
+                       "--csv", join(work, "late.csv"), "--plot", join(work, "late.svg")],
+             { stdio: ["ignore", "ignore", "pipe"] });
+const lateStore = join(work, "late.sqlite3");
+execFileSync("sqlite3", [join(lateProfile, "prefs.sqlite3"), `VACUUM INTO '${lateStore}'`]);
+execFileSync("sqlite3", [lateStore, "PRAGMA journal_mode=DELETE"], { stdio: "ignore" });
+const lateBytes = Array.from(readFileSync(lateStore));
+// A tap on EARNING, which the town cannot afford yet, then the UI at 20 s.
+const LATE = { taps: [[445, 865, 8]], end: 20 };
+run([...tapArgs(LATE.taps), "--ui-dump", join(work, "late.json"), "--at", String(LATE.end),
+     "--log", join(work, "late.log")], lateProfile);
+const lateDesktop = { log: logLines(join(work, "late.log")),
+                      store: storeRows(join(lateProfile, "prefs.sqlite3")),
+                      dump: JSON.parse(readFileSync(join(work, "late.json"), "utf8")) };
+const lateLines = [];
+const latePhone = await openPhone(browser, W, H, 1, lateLines);
+latePhone.page.lines = lateLines;
+await latePhone.page.goto(base + "manifest.webmanifest");  // the site's origin, no game
+await latePhone.page.evaluate(async (bytes) => {
+  const db = await new Promise((ok, no) => {
+    const r = indexedDB.open("/prefs", 21);
+    r.onupgradeneeded = () => r.result.createObjectStore("FILE_DATA")
+                                      .createIndex("timestamp", "timestamp", { unique: false });
+    r.onsuccess = () => ok(r.result);
+    r.onerror = () => no(r.error);
+  });
+  await new Promise((ok, no) => {
+    const tx = db.transaction(["FILE_DATA"], "readwrite");
+    tx.objectStore("FILE_DATA").put(
+      { timestamp: new Date(), mode: 0o100666, contents: new Uint8Array(bytes) },
+      "/prefs/prefs.sqlite3");
+    tx.oncomplete = ok;
+    tx.onerror = () => no(tx.error);
+  });
+  db.close();
+}, lateBytes);
+latePhone.errors.length = 0;  // the browser's own ask for a favicon on that address
+const latePage = await visit("", LATE, latePhone.page);
+const lateFile = join(work, "late-page.sqlite3");
+writeFileSync(lateFile, Buffer.from(await latePhone.page.evaluate(
+  () => Array.from(FS.readFile("/prefs/prefs.sqlite3")))));
+await latePhone.page.screenshot({ path: join(out, "grown-town-page.png") });
+check("the grown town is the balance run's", /^Level No\. \d{2,}/.test(
+        (latePage.dump.elements.find((e) => /^Level No/.test(e.text || "")) || {}).text || ""),
+      (latePage.dump.elements.find((e) => /^Level No/.test(e.text || "")) || {}).text);
+compare("a grown town", lateDesktop, { log: latePage.log, store: storeRows(lateFile),
+                                       dump: latePage.dump });
+check("the grown town's page logged no error", latePhone.errors.length === 0,
+      latePhone.errors.slice(0, 3).join(" | "));
+
 await browser.close();
 server.close();
 
-// --- the two held together ----------------------------------------------------------------------
-const firstDifference = (a, b) => {
-  for (let i = 0; i < Math.max(a.length, b.length); i++)
-    if (a[i] !== b[i]) return `line ${i + 1}: desktop ${JSON.stringify(a[i])}, page ${JSON.stringify(b[i])}`;
-  return "";
-};
-check("the same log lines", firstDifference(desktopLog, pageLog) === "",
-      `${desktopLog.length} lines; ${firstDifference(desktopLog, pageLog)}`);
-check("an absence was paid and collected",
-      desktopLog.some((l) => l.includes("Earnings while away")) &&
-        desktopLog.some((l) => l.includes("Welcome back: collected")),
-      desktopLog.filter((l) => /Earnings while away|Welcome back/.test(l)).join(" | "));
-
-const rows = (s) => s.map((r) => `${r.key}=${r.type}:${r.value}`);
-check("the same stored values", firstDifference(rows(desktopStore), rows(pageStore)) === "",
-      `${desktopStore.length} keys; ${firstDifference(rows(desktopStore), rows(pageStore))}`);
-
-const shape = (d) => d.elements.map((e) => `${e.path}|${e.kind}|${e.text ?? ""}|${e.pressable ?? ""}`);
-check("the same UI: scene, moment and dialogs",
-      desktopDump.scene === pageDump.scene && desktopDump.frame === pageDump.frame &&
-      JSON.stringify(desktopDump.dialogs) === JSON.stringify(pageDump.dialogs),
-      `desktop ${desktopDump.scene} frame ${desktopDump.frame}, page ${pageDump.scene} frame ${pageDump.frame}`);
-check("the same UI: elements, texts and what takes taps",
-      firstDifference(shape(desktopDump), shape(pageDump)) === "",
-      `${desktopDump.elements.length} elements; ${firstDifference(shape(desktopDump), shape(pageDump))}`);
-const off = [];
-desktopDump.elements.forEach((e, i) => {
-  const p = pageDump.elements[i];
-  if (!p) return;
-  for (const k of ["x", "y", "w", "h"])
-    if (Math.abs(e.rect[k] - p.rect[k]) > 1) off.push(`${e.path}.${k} ${e.rect[k]} / ${p.rect[k]}`);
-});
-check("the same UI: rectangles within a pixel", off.length === 0, off.slice(0, 5).join("; "));
 check("the page logged no error", errors.length === 0, errors.slice(0, 3).join(" | "));
 
 rmSync(work, { recursive: true, force: true });
