@@ -85,12 +85,14 @@ web: $(WEB_BUILD)/build.ninja
 serve-web: web
 	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
 
-# The page in headless Chromium with a phone's screen and touch (web/test/browser_test.mjs), then
-# the same scripted session in the page and in the desktop build headless, which must agree
-# (web/test/same_game_test.mjs).
+# The page in headless Chromium with a phone's screen and touch (web/test/browser_test.mjs); the
+# same scripted session in the page and in the desktop build headless, which must agree
+# (web/test/same_game_test.mjs); the page's saves through two tabs, a full quota, cleared
+# storage, a damaged save and the back button (web/test/saves_test.mjs).
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
+	node web/test/saves_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -201,6 +201,9 @@ struct PrefStore::Impl {
   std::string save_problem;
   int save_problem_count = 0;
   std::string open_problem;  // why a file that is there could not be read at open
+  std::string kept_aside;    // where a damaged file was moved at open
+  // Why the file, once written, cannot be kept where it lives (the page's browser storage).
+  std::string keeping_problem;
 
   bool dirty() const { return delete_all_pending || !dirty_keys.empty(); }
 
@@ -585,6 +588,7 @@ struct PrefStore::Impl {
       }
       log.Error("prefs: " + path_text + " cannot be used: " + attempt.why + "; kept it as " + kept +
                 " and started a new file");
+      if (at_open) kept_aside = kept;
       attempt = Connect(true);
     }
     if (attempt.outcome == Outcome::kOk) {
@@ -711,7 +715,7 @@ struct PrefStore::Impl {
 
   // Said once for a spell of failed saves, not at every retry.
   void WarnUnsaved(const std::string& why) {
-    if (save_problem.empty()) {
+    if (save_problem.empty() && keeping_problem.empty()) {
       log.Warning("prefs: could not save to " + path_text + ": " + why +
                   "; the changes are kept in memory and every save retries");
       ++save_problem_count;
@@ -741,7 +745,9 @@ bool PrefStore::Open(const std::filesystem::path& file) {
   impl_->path_text = file.string();
   impl_->file_known = false;
   impl_->save_problem.clear();
+  impl_->keeping_problem.clear();
   impl_->open_problem.clear();
+  impl_->kept_aside.clear();
   std::string why;
   return impl_->Reconnect(true, &why);
 }
@@ -755,7 +761,24 @@ const std::string& PrefStore::openProblem() const {
 }
 
 const std::string& PrefStore::saveProblem() const {
-  return impl_->save_problem;
+  return impl_->save_problem.empty() ? impl_->keeping_problem : impl_->save_problem;
+}
+
+void PrefStore::SetKeepingProblem(const std::string& why) {
+  Impl& m = *impl_;
+  if (why == m.keeping_problem) return;
+  if (why.empty()) {
+    m.log.Info("prefs: the saved progress is kept again");
+  } else if (m.keeping_problem.empty()) {
+    if (m.save_problem.empty()) ++m.save_problem_count;
+    m.log.Warning("prefs: could not keep the saved progress: " + why +
+                  "; the game plays on and every save retries");
+  }
+  m.keeping_problem = why;
+}
+
+const std::string& PrefStore::keptAside() const {
+  return impl_->kept_aside;
 }
 
 int PrefStore::saveProblemCount() const {

@@ -63,6 +63,12 @@ class PrefStore {
   // Why saves are failing now, empty while they work; and how many spells of failure began.
   const std::string& saveProblem() const;
   int saveProblemCount() const;
+  // Where the file lives may fail on its own after a flush has written it (the browser page
+  // keeps it in the browser's storage): `why` says so, counted and told like a failed save
+  // until it is called with an empty reason once keeping works again.
+  void SetKeepingProblem(const std::string& why);
+  // The name a damaged file was kept under when Open() moved it aside; empty when it did not.
+  const std::string& keptAside() const;
   // Called every frame with the real (unscaled) clock: flushes when dirty and at least one
   // second has passed since the last flush.
   void Tick(double real_seconds);

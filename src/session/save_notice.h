@@ -1,6 +1,9 @@
 // The banner over play while progress cannot be saved: shown once for each spell of failed saves,
-// gone once saving works again, or after a while. Hosts without a screen say the same in the log.
+// gone once saving works again, or after a while. Also, once, when a damaged save was kept aside
+// at start and a new game began. Hosts without a screen say the same in the log.
 #pragma once
+
+#include <string>
 
 namespace engine {
 class Engine;
@@ -18,7 +21,11 @@ class SaveNotice {
   static constexpr double kSeconds = 15;
 
  private:
+  void Show(engine::Engine& engine, const std::string& text, bool kept_copy);
+
   int told_ = 0;  // spells of failure told so far
+  bool told_kept_copy_ = false;
+  bool about_kept_copy_ = false;  // the banner on screen tells of the kept copy
   engine::GameObject* banner_ = nullptr;
   double shown_at_ = 0;
 };

@@ -26,6 +26,7 @@ struct Page {
   double dpr = 1;      // device pixels per CSS pixel
   double last_ms = 0;  // time of the previous frame
   bool scripted = false;
+  bool stopped = false;  // another tab plays now: no steps, frames or writes here
   bool hidden = false;   // the page is in the background: no frames, the store flushed
   bool to_menu = false;  // the game asked to quit: a page cannot close, so it starts over
   bool first_frame = true;
@@ -33,6 +34,7 @@ struct Page {
   double last_drawn_ms = 0;
   long frames_drawn = 0;
   bool wake_wanted = false;
+  bool asked_to_keep = false;  // the browser was asked to keep the saved progress
 
   void SyncSize();
   void SaveStore();

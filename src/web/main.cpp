@@ -16,6 +16,7 @@
 
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
+#include "progress/keys.h"
 #include "web/host.h"
 #include "web/page.h"
 
@@ -36,6 +37,15 @@ class ConsoleLogSink : public engine::LogSink {
     web::ConsoleLine(static_cast<int>(level), line);
   }
 };
+
+// The first purchase of any upgrade, or the first finished building.
+bool PlayerHasShownInterest(const engine::PrefStore& prefs) {
+  return prefs.GetInt(keys::kSpeedLvl, keys::kSpeedLvlDefault) > keys::kSpeedLvlDefault ||
+         prefs.GetInt(keys::kDiggerLvl, keys::kDiggerLvlDefault) > keys::kDiggerLvlDefault ||
+         prefs.GetInt(keys::kEarningLvl, keys::kEarningLvlDefault) > keys::kEarningLvlDefault ||
+         prefs.GetInt(keys::kCurrentBuilding, keys::kCurrentBuildingDefault) >
+             keys::kCurrentBuildingDefault;
+}
 
 }  // namespace
 
@@ -58,6 +68,7 @@ void Page::SyncSize() {
 }
 
 void Page::SaveStore() {
+  if (stopped) return;
   engine.prefs().Flush();
   web::PersistStore();
 }
@@ -65,9 +76,17 @@ void Page::SaveStore() {
 void Page::Step(double dt) {
   keys.Apply(engine.input());
   if (game.Step(dt)) web::PersistStore();
+  // Once the player has bought something or finished a building, the browser is asked to keep
+  // the saved progress; a scripted page, a test run, asks nothing.
+  if (!asked_to_keep && !scripted && engine.time().frameCount() % 60 == 0 &&
+      PlayerHasShownInterest(engine.prefs())) {
+    asked_to_keep = true;
+    web::AskToKeepData();
+  }
 }
 
 void Page::Frame() {
+  if (stopped) return;
   if (to_menu) {
     to_menu = false;
     engine.LoadScene(0);
@@ -111,6 +130,12 @@ namespace {
 
 // --- page events ------------------------------------------------------------------------------
 
+// A touch, click or key: what browsers allow only then.
+void Gesture() {
+  web::UnlockAudio();
+  web::ArmBackButton();
+}
+
 void PressCss(double css_x, double css_y) {
   Page& p = *g_page;
   const engine::Vec2 w = frontend::WindowPoint(css_x, css_y, p.dpr, {p.dw, p.dh});
@@ -118,7 +143,7 @@ void PressCss(double css_x, double css_y) {
 }
 
 EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent* e, void*) {
-  web::UnlockAudio();
+  Gesture();
   for (int i = 0; i < e->numTouches; ++i) {
     const EmscriptenTouchPoint& t = e->touches[i];
     if (t.isChanged) PressCss(t.targetX, t.targetY);
@@ -131,14 +156,14 @@ EM_BOOL OnSwallowTouch(int, const EmscriptenTouchEvent*, void*) {
 }
 
 EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
-  web::UnlockAudio();
+  Gesture();
   if (e->button == 0) PressCss(e->targetX, e->targetY);
   return EM_TRUE;
 }
 
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
-  if (held) web::UnlockAudio();
+  if (held) Gesture();
   const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
   if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
   g_page->keys.Set(*key, held, e->repeat != 0, g_page->engine.input());

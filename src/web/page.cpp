@@ -9,9 +9,11 @@
 namespace {
 
 // clang-format off
+// The game's info lines (its own running commentary) at the console's debug level, so that a
+// player's console shows warnings and errors only unless asked for more.
 EM_JS(void, js_console_line, (int level, const char* line), {
   const text = UTF8ToString(line);
-  if (level >= 2) console.error(text); else if (level == 1) console.warn(text); else console.log(text);
+  if (level >= 2) console.error(text); else if (level == 1) console.warn(text); else console.debug(text);
 });
 
 EM_JS(void, js_safe_insets, (double* out), {
@@ -24,16 +26,10 @@ EM_JS(void, js_safe_insets, (double* out), {
   HEAPF64[(out >> 3) + 3] = px("paddingLeft");
 });
 
+// The page's store (web/site/store.js) writes the store's files to IndexedDB, coalescing writes
+// asked for while one is under way; a tab that no longer plays writes nothing.
 EM_JS(void, js_persist_store, (), {
-  const sync = Module.digsiteStoreSync || (Module.digsiteStoreSync = {busy: false, again: false});
-  if (sync.busy) { sync.again = true; return; }
-  sync.busy = true;
-  FS.syncfs(false, (err) => {
-    sync.busy = false;
-    if (err) console.warn("warning\tprefs: could not write the store to the browser's storage: " + err);
-    else Module.digsiteStoreWrites = (Module.digsiteStoreWrites || 0) + 1;
-    if (sync.again) { sync.again = false; _digsite_persist_again(); }
-  });
+  if (globalThis.digsiteStore) digsiteStore.persist(FS);
 });
 
 EM_JS(void, js_wake_lock, (int on), {
@@ -46,6 +42,31 @@ EM_JS(void, js_wake_lock, (int on), {
     lock.addEventListener("release", () => { if (w.lock === lock) w.lock = null; });
     if (!w.want) { lock.release().catch(() => {}); w.lock = null; }
   }).catch(() => {});  // refused (no user gesture yet, or a battery saver): the screen may sleep
+});
+
+// The phone's back button: an entry of the page's own history, pushed at a touch, click or key
+// (the browser skips entries made without one); going back from it is the game's back.
+EM_JS(void, js_arm_back_button, (), {
+  const b = Module.digsiteBack || (Module.digsiteBack = {armed: false, listening: false});
+  if (!b.listening) {
+    b.listening = true;
+    addEventListener("popstate", () => { b.armed = false; _digsite_back(); });
+  }
+  if (b.armed) return;
+  history.pushState({digsiteBack: true}, "");
+  b.armed = true;
+});
+
+// Asks the browser to keep the site's data under storage pressure, and says what it answered.
+EM_JS(void, js_ask_to_keep_data, (), {
+  if (!navigator.storage || !navigator.storage.persist) {
+    console.log("info\tprefs: this browser cannot be asked to keep the saved progress");
+    return;
+  }
+  navigator.storage.persist().then((kept) => console.log(
+    "info\tprefs: asked the browser to keep the saved progress: " +
+    (kept ? "it keeps it" : "it may still clear it under storage pressure")))
+    .catch((e) => console.warn("warning\tprefs: asking the browser to keep the saved progress failed: " + e));
 });
 
 EM_JS(void, js_unlock_audio, (), {
@@ -75,10 +96,6 @@ EM_JS(void, js_show_failure, (const char* text), {
 
 }  // namespace
 
-extern "C" EMSCRIPTEN_KEEPALIVE void digsite_persist_again() {
-  js_persist_store();
-}
-
 namespace web {
 
 void ConsoleLine(int level, const std::string& line) {
@@ -101,6 +118,14 @@ void WantWakeLock(bool on) {
 
 void UnlockAudio() {
   js_unlock_audio();
+}
+
+void ArmBackButton() {
+  js_arm_back_button();
+}
+
+void AskToKeepData() {
+  js_ask_to_keep_data();
 }
 
 std::string PageParameter(const char* key) {

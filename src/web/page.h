@@ -23,6 +23,14 @@ void WantWakeLock(bool on);
 // Resumes the sound output; browsers allow that only from a touch, click or key.
 void UnlockAudio();
 
+// Makes the phone's back button (the browser's history back) reach the game as Escape does in
+// the window; called at each touch, click or key, since the browser needs one for it.
+void ArmBackButton();
+
+// Asks the browser to keep the saved progress under storage pressure (once the player has shown
+// interest), and logs its answer.
+void AskToKeepData();
+
 // A parameter of the page's address as written (?start=GamePlay gives "GamePlay" for
 // "start"); empty when there is none. The page reads "start" (the desktop's --start-scene),
 // "world-scale" (1 keeps the world at every pixel), "script" and "away" (a scripted page).

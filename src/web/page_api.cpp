@@ -19,6 +19,26 @@ EMSCRIPTEN_KEEPALIVE void digsite_save() {
   if (g_page) g_page->SaveStore();
 }
 
+// Another tab takes the game over: the store is flushed and handed over one last time, then
+// this tab neither steps, draws nor writes again.
+EMSCRIPTEN_KEEPALIVE void digsite_stop() {
+  if (!g_page || g_page->stopped) return;
+  g_page->SaveStore();
+  g_page->stopped = true;
+  emscripten_pause_main_loop();
+}
+
+// The phone's back button (history back): a tap of Escape, as the window's back is.
+EMSCRIPTEN_KEEPALIVE void digsite_back() {
+  if (g_page && !g_page->stopped) g_page->engine.input().Tap(engine::Key::kEscape);
+}
+
+// The page's storage could not keep the last write (`why`), or keeps them again (empty): the
+// store counts it as a failing save, and the banner says so.
+EMSCRIPTEN_KEEPALIVE void digsite_store_problem(const char* why) {
+  if (g_page) g_page->engine.prefs().SetKeepingProblem(why ? why : "");
+}
+
 // The game's own frame counter, and how many of its frames were drawn (a still screen keeps
 // its picture).
 EMSCRIPTEN_KEEPALIVE double digsite_frames() {

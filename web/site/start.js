@@ -1,5 +1,8 @@
-// Starts the game in the page: the offline cache, the store's folder from IndexedDB, then the
-// game's module (digsite.js), which runs the frames from there.
+// Starts the game in the page: the offline cache, one game per site (web/site/tab_lock.js), the
+// saved progress from IndexedDB (web/site/store.js), then the game's module (digsite.js), which
+// runs the frames from there.
+import { PageStore } from "./store.js";
+import { TabLock } from "./tab_lock.js";
 
 const status = document.getElementById("status");
 const fail = (text) => {
@@ -11,17 +14,64 @@ if ("serviceWorker" in navigator && location.protocol !== "file:") {
   navigator.serviceWorker.register("sw.js").catch(() => {});  // the game runs without it too
 }
 
+// The page's own lines, as the game's: "level<TAB>text".
+const log = (level, text) => {
+  const line = level + "\t" + text;
+  if (level === "error") console.error(line);
+  else if (level === "warning") console.warn(line);
+  else console.log(line);
+};
+
+const store = new PageStore(log);
+globalThis.digsiteStore = store;
+store.onWritten = () => { Module.digsiteStoreWrites = (Module.digsiteStoreWrites || 0) + 1; };
+store.onProblem = (why) => {
+  if (Module._digsite_store_problem) Module.ccall("digsite_store_problem", null, ["string"], [why]);
+};
+
+// "Dig Site is open in another tab", with the button that brings the game here.
+const elsewhere = document.getElementById("elsewhere");
+function showElsewhere(onPlayHere) {
+  document.body.classList.add("elsewhere");
+  const button = document.getElementById("play-here");
+  button.onclick = () => {
+    button.onclick = null;
+    elsewhere.hidden = true;
+    document.body.classList.remove("elsewhere");
+    onPlayHere();
+  };
+  elsewhere.hidden = false;
+}
+
+const lock = new TabLock();
+// Another tab asks for the game: save, stop, let go, and say where the game is now.
+lock.onTakenOver = async () => {
+  if (Module._digsite_stop) Module._digsite_stop();
+  await store.settle();
+  store.owner = false;
+  showElsewhere(() => {
+    // The other tab has played on: start again from what it saved.
+    sessionStorage.setItem("digsite-take-over", "1");
+    location.reload();
+  });
+};
+
+let mine = await lock.tryTake();
+if (!mine && sessionStorage.getItem("digsite-take-over")) mine = await lock.takeOver();
+sessionStorage.removeItem("digsite-take-over");
+if (!mine) {
+  await new Promise((resolve) => showElsewhere(async () => {
+    await lock.takeOver();
+    resolve();
+  }));
+}
+
 globalThis.Module = {
   canvas: document.getElementById("canvas"),
   preRun: [() => {
-    // The store's folder lives in IndexedDB; main() starts once it is read back.
-    FS.mkdir("/prefs");
-    FS.mount(IDBFS, {}, "/prefs");
+    // The saved progress goes into the game's file system before main() opens the store.
     addRunDependency("store");
-    FS.syncfs(true, (err) => {
-      if (err) console.warn("warning\tprefs: could not read the saved progress from the browser's storage: " + err);
-      removeRunDependency("store");
-    });
+    store.loadInto(FS).finally(() => removeRunDependency("store"));
   }],
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),

@@ -3,7 +3,7 @@
 // the old cache.
 const VERSION = "digsite-@BUILD_ID@";
 const FILES = [
-  "./", "index.html", "start.js", "digsite.js", "digsite.wasm", "digsite.data",
+  "./", "index.html", "start.js", "store.js", "tab_lock.js", "digsite.js", "digsite.wasm", "digsite.data",
   "mixer-worklet.js", "manifest.webmanifest",
   "icon-192.png", "icon-512.png", "icon-maskable-512.png",
 ];
