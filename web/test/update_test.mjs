@@ -1,6 +1,6 @@
 // Updates of the page over a bad connection, and the headers the site is served with:
 //
-//   node web/test/update_test.mjs SITE_DIR
+//   node web/test/update_test.mjs SITE_DIR [OUT_DIR]
 //
 // Two builds are made from SITE_DIR: A and B, each a copy with a mark of its own in digsite.js
 // (globalThis.digsiteTestBuild), digsite.wasm (a custom section) and digsite.data (a byte at
@@ -14,7 +14,8 @@
 //   (c) the server's headers: no-cache on the page, worker, start.js and manifest; ETags and 304;
 //       brotli or gzip when asked for, with Vary; long-lived only for hashed names; 404 for
 //       missing files and for every way out of the site folder; `node web/serve.mjs` itself.
-// Ends with "N passed, N failed".
+// A screenshot of the offer goes to OUT_DIR (default: SITE_DIR/../test). Ends with
+// "N passed, N failed".
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
 import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync,
@@ -30,6 +31,8 @@ import { launchChromium, openPhone, serve, sleep, waitFirstFrame } from "./harne
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || "build-web/site");
+const out = resolve(process.argv[3] || join(site, "..", "test"));
+mkdirSync(out, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "digsite-update-"));
 
 let passed = 0, failed = 0;
@@ -230,7 +233,7 @@ async function updates(browser) {
     check('B served whole: the page shows "A new version is ready: tap to reload"',
           offered && (await bannerText(page)) === "A new version is ready: tap to reload",
           String(await bannerText(page)));
-    await page.screenshot({ path: join(work, "update_offered.png") });
+    await page.screenshot({ path: join(out, "update_offered.png") });
     let c = await cachesOf(page);
     check("B served whole: A's and B's caches, each one build whole",
           c[A.version] === "A" && c[B.version] === "B" && Object.keys(c).length === 2, describe(c));
