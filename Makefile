@@ -81,18 +81,21 @@ $(WEB_BUILD)/build.ninja:
 web: $(WEB_BUILD)/build.ninja
 	$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# Serves the page on this machine only (a phone reaches it through a tunnel such as adb reverse).
+# Serves the page on this machine only (a phone reaches it through a tunnel such as adb reverse),
+# with the caching and compression headers of a real host (web/serve.mjs, README.md).
 serve-web: web
-	python3 -m http.server $(WEB_PORT) --bind 127.0.0.1 --directory $(WEB_BUILD)/site
+	WEB_PORT=$(WEB_PORT) node web/serve.mjs $(WEB_BUILD)/site
 
 # The page in headless Chromium with a phone's screen and touch (web/test/browser_test.mjs); the
 # same scripted session in the page and in the desktop build headless, which must agree
 # (web/test/same_game_test.mjs); the page's saves through two tabs, a full quota, cleared
-# storage, a damaged save and the back button (web/test/saves_test.mjs).
+# storage, a damaged save and the back button (web/test/saves_test.mjs); updates over a bad
+# connection and the server's headers (web/test/update_test.mjs).
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
 	node web/test/saves_test.mjs $(WEB_BUILD)/site
+	node web/test/update_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -78,8 +78,8 @@ function(digsite_page target)
     -lidbfs.js
     "SHELL:--preload-file ${FONT_DIR}/DejaVuSans.ttf@${FONT_DIR}/DejaVuSans.ttf"
     "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf")
-  # The page, its manifest, icons and service worker beside the game, made again whenever one of
-  # the page's files or the game changes (the worker carries an id of them all).
+  # The page, its manifest, icons and service worker beside the game: made again whenever the
+  # game or any of them changes (the worker is stamped with the hashes of all of them).
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/site/*)
   list(REMOVE_ITEM page_files ${CMAKE_SOURCE_DIR}/web/site/sw.js)
   add_custom_command(OUTPUT ${SITE}/sw.js
@@ -87,8 +87,8 @@ function(digsite_page target)
     COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/web/icons.mjs ${SITE}
     COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/site/sw.js
             -P ${CMAKE_SOURCE_DIR}/web/stamp.cmake
-    DEPENDS ${page_files} ${CMAKE_SOURCE_DIR}/web/site/sw.js ${CMAKE_SOURCE_DIR}/web/icons.mjs
-            ${CMAKE_SOURCE_DIR}/web/stamp.cmake ${target}
+    DEPENDS ${target} ${page_files} ${CMAKE_SOURCE_DIR}/web/site/sw.js
+            ${CMAKE_SOURCE_DIR}/web/icons.mjs ${CMAKE_SOURCE_DIR}/web/stamp.cmake
     VERBATIM)
   add_custom_target(${target}_site ALL DEPENDS ${SITE}/sw.js)
 endfunction()

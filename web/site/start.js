@@ -10,8 +10,47 @@ const fail = (text) => {
   document.body.classList.add("failed");
 };
 
+// The service worker (sw.js) keeps one whole version of the game for offline play. A newer
+// version, once installed beside it, waits: the page offers it ("A new version is ready: tap to
+// reload") and a tap hands over to it and reloads. Whenever the worker of a page changes, the
+// page reloads, so that it never runs on with the files of two builds.
 if ("serviceWorker" in navigator && location.protocol !== "file:") {
-  navigator.serviceWorker.register("sw.js").catch(() => {});  // the game runs without it too
+  const sw = navigator.serviceWorker;
+  const hadWorker = !!sw.controller;  // not so on a first visit, which the first version takes over
+  let asked = false, reloading = false;
+  const offer = (reg) => {
+    if (!reg.waiting || !sw.controller) return;
+    const button = document.getElementById("update");
+    button.hidden = false;
+    button.onclick = async () => {
+      if (asked) return;
+      asked = true;
+      button.disabled = true;
+      button.textContent = "Loading the new version…";
+      // The progress reaches the browser's storage before the page goes.
+      if (globalThis.Module && Module._digsite_save) Module._digsite_save();
+      if (globalThis.digsiteStore) await digsiteStore.settle();
+      if (reg.waiting) reg.waiting.postMessage("skipWaiting");
+      else location.reload();
+    };
+  };
+  sw.addEventListener("controllerchange", () => {
+    if ((hadWorker || asked) && !reloading) {
+      reloading = true;
+      location.reload();
+    }
+  });
+  sw.register("sw.js").then((reg) => {
+    offer(reg);
+    reg.addEventListener("updatefound", () => {
+      const next = reg.installing;
+      if (next) next.addEventListener("statechange", () => { if (next.state === "installed") offer(reg); });
+    });
+    // A page left open for days looks for a new version when it is shown again.
+    document.addEventListener("visibilitychange", () => {
+      if (document.visibilityState === "visible") reg.update().catch(() => {});
+    });
+  }).catch(() => {});  // the game runs without it too
 }
 
 // The page's own lines, as the game's: "level<TAB>text".

@@ -1,10 +1,10 @@
 // What the browser test and the frame-rate measurement share: Debian's headless Chromium driven
-// by puppeteer-core, a small static server on 127.0.0.1, and a page with a phone's screen and
-// touch.
-import { createServer } from "node:http";
-import { readFileSync } from "node:fs";
-import { dirname, extname, join } from "node:path";
+// by puppeteer-core, the site's server (web/serve.mjs) on 127.0.0.1, and a page with a phone's
+// screen and touch.
+import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
+
+import { createSiteServer } from "../serve.mjs";
 
 const here = dirname(fileURLToPath(import.meta.url));
 const puppeteer = (await import(join(here, "..", "node_modules", "puppeteer-core", "lib", "esm",
@@ -25,24 +25,9 @@ export function launchChromium(userDataDir) {
   });
 }
 
-// --- a small static server that can be switched off ----------------------------------------
-const TYPES = { ".html": "text/html", ".js": "text/javascript", ".mjs": "text/javascript",
-                ".wasm": "application/wasm", ".data": "application/octet-stream",
-                ".png": "image/png", ".webmanifest": "application/manifest+json" };
-export function serve(dir) {
-  const server = createServer((req, res) => {
-    const path = decodeURIComponent(new URL(req.url, "http://x").pathname);
-    const file = join(dir, path.endsWith("/") ? path + "index.html" : path);
-    if (!file.startsWith(dir)) { res.writeHead(403).end(); return; }
-    try {
-      const body = readFileSync(file);
-      res.writeHead(200, { "Content-Type": TYPES[extname(file)] || "application/octet-stream",
-                           "Cache-Control": "no-cache" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
+// --- the site's own server (web/serve.mjs), on a free port of 127.0.0.1 -----------------------
+export function serve(dir, options = {}) {
+  const server = createSiteServer(dir, options);
   return new Promise((r) => server.listen(0, "127.0.0.1", () => r(server)));
 }
 
