@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <string>
 
 #include "platform/engine.h"
 #include "support/permissions.h"
@@ -52,6 +54,65 @@ TEST(SaveNotice, OnceForEachSpellOfFailedSaves) {
     EXPECT_EQ(Banners(e), 0);
     EXPECT_FALSE(notice.showing());
   }
+}
+
+std::string BannerText(engine::Engine& e) {
+  for (auto& o : e.objects())
+    if (o->name() == "Text" && !o->destroyed())
+      if (const auto* t = o->GetComponent<engine::Text>()) return t->text;
+  return "";
+}
+
+// Where the store's file is kept can fail after a flush has written it (the page's browser
+// storage): told as a failed save, not cleared by a flush that works, gone once kept again.
+TEST(SaveNotice, AFileThatCannotBeKeptIsToldUntilItIsKeptAgain) {
+  test_support::TempFolder dir("notice-keeping");
+  engine::Engine e;
+  ASSERT_TRUE(e.prefs().Open(dir.path() / "prefs.sqlite3"));
+  session::SaveNotice notice;
+  e.prefs().SetKeepingProblem("the browser's storage is full (QuotaExceededError)");
+  for (int i = 0; i < 5; ++i) {
+    e.prefs().SetInt("_levelNo", i);
+    ASSERT_TRUE(e.prefs().Flush());
+    e.Step();
+    notice.Tick(e);
+  }
+  EXPECT_EQ(e.prefs().saveProblemCount(), 1);
+  EXPECT_TRUE(notice.showing());
+  EXPECT_NE(BannerText(e).find("disk is full"), std::string::npos) << BannerText(e);
+  e.prefs().SetKeepingProblem("");
+  e.Step();
+  notice.Tick(e);
+  EXPECT_FALSE(notice.showing());
+  EXPECT_TRUE(e.prefs().saveProblem().empty());
+}
+
+// A save SQLite calls damaged is kept aside at start: the player is told once that a new game
+// began, and the copy's name is there for whoever looks.
+TEST(SaveNotice, ADamagedSaveKeptAsideIsToldOnce) {
+  test_support::TempFolder dir("notice-damaged");
+  const fs::path file = dir.path() / "prefs.sqlite3";
+  {
+    std::ofstream junk(file, std::ios::binary);
+    for (int i = 0; i < 8192; ++i) junk.put(static_cast<char>((i * 37 + 11) & 0xff));
+  }
+  engine::Engine e;
+  e.prefs().Open(file);
+  ASSERT_FALSE(e.prefs().keptAside().empty());
+  EXPECT_TRUE(fs::exists(e.prefs().keptAside()));
+  session::SaveNotice notice;
+  int shown_frames = 0;
+  for (int i = 0; i < 60 * 20; ++i) {
+    e.Step(1.0 / 60.0);
+    notice.Tick(e);
+    shown_frames += notice.showing() ? 1 : 0;
+    if (i == 0) {
+      EXPECT_NE(BannerText(e).find("could not be read"), std::string::npos);
+    }
+  }
+  EXPECT_GT(shown_frames, 60 * 10);
+  EXPECT_LT(shown_frames, 60 * 20) << "the banner goes after a while and does not come back";
+  EXPECT_FALSE(notice.showing());
 }
 
 }  // namespace
