@@ -103,8 +103,26 @@ bool GameSession::OpenScreen(bool gles, const ScreenOptions& options, std::strin
   textures_.clear();  // on the GPU now
   renderer_ = std::move(renderer);
   screen_options_ = options;
+  screen_gles_ = gles;
   show_save_notice_ = options.save_notice;
   shown_valid_ = false;
+  return true;
+}
+
+void GameSession::LoseScreen() {
+  if (!renderer_) return;
+  world_scale_ = renderer_->worldScale();
+  renderer_.reset();
+  shown_valid_ = false;
+}
+
+bool GameSession::ReopenScreen(std::string* error) {
+  // The new atlas texture starts empty; the glyphs baked so far are still in memory.
+  fonts_.atlas.dirty_min = 0;
+  fonts_.atlas.dirty_max = frontend::GlyphAtlas::kSize;
+  // No painted textures are kept after the first upload: Init paints them again.
+  if (!OpenScreen(screen_gles_, screen_options_, error)) return false;
+  renderer_->set_world_scale(world_scale_);
   return true;
 }
 

@@ -99,6 +99,14 @@ class GameSession {
   bool screenOpen() const { return renderer_ != nullptr; }
   // Lets the renderer go, while the host's GL context is still current.
   void CloseScreen() { renderer_.reset(); }
+  // The host's GL context was lost (a browser may take it back at any time), and every GL
+  // object with it: lets the renderer go, keeping its world scale. A lost context ignores the
+  // deletes. Nothing is drawn until ReopenScreen; the game steps and composes on as before.
+  void LoseScreen();
+  // Builds the renderer again, as OpenScreen did, in the host's current GL context once it is
+  // back: the textures painted again, the whole font atlas uploaded, the world scale kept. The
+  // game and its scene are untouched, and the next frame is drawn.
+  bool ReopenScreen(std::string* error);
 
   // Walks the scene, moves the particles, hands the new sounds to `sound` (none: dropped), lays
   // out the UI and places what hangs over the world. Returns whether the frame needs drawing:
@@ -127,6 +135,8 @@ class GameSession {
   std::function<void(engine::Engine&)> driver_;
   SaveNotice save_notice_;
   ScreenOptions screen_options_;
+  bool screen_gles_ = false;
+  float world_scale_ = 1;  // the lost renderer's, for the one that replaces it
   bool show_save_notice_ = false;
 
   frontend::Fonts fonts_;

@@ -17,6 +17,7 @@
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
 #include "progress/keys.h"
+#include "web/gl_context.h"
 #include "web/host.h"
 #include "web/page.h"
 
@@ -273,6 +274,7 @@ int main() {
   emscripten_set_visibilitychange_callback(nullptr, EM_FALSE, OnVisibility);
   emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, nullptr, EM_FALSE, OnResize);
   emscripten_set_beforeunload_callback(nullptr, OnBeforeUnload);
+  web::WatchGlContext(p);
 
   p.last_ms = emscripten_get_now();
   p.game.Start();
