@@ -91,6 +91,7 @@ serve-web: web
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
+	node web/test/resize_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
