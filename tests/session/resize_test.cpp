@@ -3,8 +3,8 @@
 // lays it out at the same game moment, and the balance stays clear of the banner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -56,7 +56,6 @@ class Play {
     if (size.safe.width > 0) engine_.screen().safeArea = size.safe;
   }
   ordered_json Dump() { return session::UiDump(engine_); }
-  engine::Engine& e() { return engine_; }
 
  private:
   test_support::TempFolder dir_{"resize-test"};
