@@ -30,6 +30,16 @@ void Place(GameObject& o, Vec2 anchor, Vec2 offset, Vec2 size) {
   r.SetAnchored(anchor, offset, size);
 }
 
+// The parent's width less `inset` each side, `height` high around `y` above its middle: a
+// line of text that keeps its margins at any canvas width.
+void Across(GameObject& o, float inset, float y, float height) {
+  RectTransform& r = RectOf(o);
+  r.anchorMin = {0, 0.5f};
+  r.anchorMax = {1, 0.5f};
+  r.offsetMin = {inset, y - height / 2};
+  r.offsetMax = {-inset, y + height / 2};
+}
+
 Text& AddText(GameObject& o, const std::string& text, float size, Color color, bool bold = false,
               TextAlign align = TextAlign::kCenter) {
   Text& t = o.AddComponent<Text>();
@@ -88,6 +98,7 @@ class SandboxBanner : public BannerView, public std::enable_shared_from_this<San
   void ScreenGone(const AdScreen& s) {
     if (screen_ == &s) screen_ = nullptr;
   }
+  AdScreen* screen() const { return screen_; }
   void Detach() {
     if (screen_) screen_->sandbox = nullptr;
   }
@@ -447,6 +458,12 @@ bool AdSandbox::PressClose() {
   return advert_->screen->closeButton->Press();
 }
 
+void AdSandbox::OnScreenChange(Engine& /*engine*/) {
+  if (advert_ && advert_->screen) FitFullScreen(*advert_->screen);
+  for (const auto& b : display_->banners_)
+    if (AdScreen* s = b->screen()) FitBanner(*s);
+}
+
 void AdSandbox::Step(Engine& engine, float /*scaled_dt*/) {
   const long frame = engine.time().frameCount();
 
@@ -509,7 +526,6 @@ GameObject& AdSandbox::UiCanvas(const std::string& name, int sortingOrder) {
   GameObject& root = UiNode(engine_, name, nullptr);
   RectOf(root).SetStretch(0, 0, 0, 0);
   Canvas& c = root.AddComponent<Canvas>();
-  c.referenceResolution = CanvasSize();
   c.matchWidthOrHeight = 0.5f;
   c.sortingOrder = sortingOrder;
   engine_.DontDestroyOnLoad(root);
@@ -520,8 +536,7 @@ AdScreen& AdSandbox::BuildFullScreen(const ShownAdvert& info) {
   GameObject& root = UiCanvas("Test Advert", kAdvertSorting);
   AdScreen& screen = root.AddComponent<AdScreen>();
   screen.sandbox = this;
-  const Vec2 canvas = CanvasSize();
-  screen.area = {0, 0, canvas.x, canvas.y};
+  FitFullScreen(screen);
 
   GameObject& backdrop = UiNode(engine_, "Backdrop", &root.transform());
   RectOf(backdrop).SetStretch(0, 0, 0, 0);
@@ -532,11 +547,11 @@ AdScreen& AdSandbox::BuildFullScreen(const ShownAdvert& info) {
   kind += video ? " - video network sandbox" : " - display network sandbox";
 
   GameObject& title = UiNode(engine_, "Title", &root.transform());
-  Place(title, {0.5f, 0.5f}, {0, 40}, {canvas.x - 32, 48});
+  Across(title, 16, 40, 48);
   AddText(title, "TEST ADVERT", 32, {1, 1, 1, 1}, true);
 
   GameObject& details = UiNode(engine_, "Details", &root.transform());
-  Place(details, {0.5f, 0.5f}, {0, -24}, {canvas.x - 32, 60});
+  Across(details, 16, -24, 60);
   AddText(details, kind + "\n" + info.id, 16, {0.8f, 0.82f, 0.88f, 1});
 
   GameObject& countdown = UiNode(engine_, "Countdown", &root.transform());
@@ -561,34 +576,53 @@ AdScreen& AdSandbox::BuildBanner(AdSize size, AdPosition position) {
   GameObject& root = UiCanvas("Test Banner", kBannerSorting);
   AdScreen& screen = root.AddComponent<AdScreen>();
   screen.sandbox = this;
+  screen.banner = true;
+  screen.bannerSize = size;
+  screen.bannerPosition = position;
+  GameObject& banner = UiNode(engine_, "Banner", &root.transform());
+  banner.AddComponent<Image>().color = {0.93f, 0.93f, 0.90f, 1};
+  screen.bannerBody = &banner;
+  GameObject& label = UiNode(engine_, "Label", &banner.transform());
+  RectOf(label).SetStretch(4, 2, 4, 2);
+  screen.bannerLabel = &AddText(label, "", 14, {0.15f, 0.15f, 0.18f, 1}, true);
+  FitBanner(screen);
+  engine_.screen().bannerArea = screen.pixels;
+  return screen;
+}
+
+void AdSandbox::FitFullScreen(AdScreen& screen) {
   const Vec2 canvas = CanvasSize();
+  screen.gameObject().GetComponent<Canvas>()->referenceResolution = canvas;
+  screen.area = {0, 0, canvas.x, canvas.y};
+}
+
+void AdSandbox::FitBanner(AdScreen& screen) {
+  const Vec2 canvas = CanvasSize();
+  Canvas& c = *screen.gameObject().GetComponent<Canvas>();
+  c.referenceResolution = canvas;
   // The smart banner spans the width; its height follows the screen's height, as the
   // network chooses it.
+  const AdSize size = screen.bannerSize;
   const float w = size.width > 0 ? static_cast<float>(size.width) : canvas.x;
   const float h = size.height > 0 ? static_cast<float>(size.height)
                                   : (canvas.y <= 400   ? 32.0f
                                      : canvas.y <= 720 ? 50.0f
                                                        : 90.0f);
-  GameObject& banner = UiNode(engine_, "Banner", &root.transform());
-  Place(banner, AnchorOf(position), {0, 0}, {w, h});
-  banner.AddComponent<Image>().color = {0.93f, 0.93f, 0.90f, 1};
+  GameObject& banner = *screen.bannerBody;
+  Place(banner, AnchorOf(screen.bannerPosition), {0, 0}, {w, h});
+  screen.bannerLabel->text =
+      "Test Ad " + std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h));
   screen.area = RectOf(banner).Resolve({0, 0, canvas.x, canvas.y});
   // Where the frontend draws it: its canvas laid into the screen as every canvas is.
-  const CanvasFrame frame = FrameCanvas(*root.GetComponent<Canvas>(), engine_.screen());
+  const CanvasFrame frame = FrameCanvas(c, engine_.screen());
   const float k = frame.scale > 0 ? frame.scale : 1;
   const Rect units = RectOf(banner).Resolve({0, 0, frame.area.width / k, frame.area.height / k});
-  screen.banner = true;
+  const Rect was = screen.pixels;
   screen.pixels = {frame.area.x + units.x * k, frame.area.y + units.y * k, units.width * k,
                    units.height * k};
-  engine_.screen().bannerArea = screen.pixels;
-
-  GameObject& label = UiNode(engine_, "Label", &banner.transform());
-  RectOf(label).SetStretch(4, 2, 4, 2);
-  AddText(
-      label,
-      "Test Ad " + std::to_string(static_cast<int>(w)) + "x" + std::to_string(static_cast<int>(h)),
-      14, {0.15f, 0.15f, 0.18f, 1}, true);
-  return screen;
+  // The band the game keeps clear of moves with the banner that set it.
+  Rect& band = engine_.screen().bannerArea;
+  if (band == was && screen.gameObject().activeInHierarchy()) band = screen.pixels;
 }
 
 }  // namespace engine

@@ -4,7 +4,9 @@
 // the UI: a canvas above everything with a backdrop, a "TEST ADVERT" text, a countdown and a
 // skip/close button. Only one full-screen advert shows at a time, whichever network asked;
 // engine().app().advertOnScreen is set while it does. Banners appear at their size and position
-// and stay until hidden. Advert UI survives scene loads, as the networks' own views would.
+// and stay until hidden; when the screen changes size, every advert's UI is laid out again as
+// it would be built at the new size. Advert UI survives scene loads, as the networks' own views
+// would.
 //
 // A video ends finished when it runs to the end (by itself with settings.endsByItself, else
 // when closed after the countdown), skipped when closed early, failed when it cannot show. Its
@@ -50,6 +52,10 @@ class AdScreen : public Component {
   // A banner tells the screen where it stands while it shows, so that the game's UI keeps
   // clear of it.
   bool banner = false;
+  AdSize bannerSize;
+  AdPosition bannerPosition = AdPosition::kTop;
+  GameObject* bannerBody = nullptr;  // the banner's own rectangle on its canvas
+  Text* bannerLabel = nullptr;
   Rect pixels;  // the banner's area in screen pixels
   void OnEnable() override;
   void OnDisable() override;
@@ -90,6 +96,9 @@ class AdSandbox : public FrameSystem {
   AdSandboxSettings& settings() { return settings_; }
 
   void Step(Engine& engine, float scaled_dt) override;
+  // The adverts' UI, built for the old screen, is laid out again as it is built for the new
+  // one: canvas units, the banner's size and place, the band the game keeps clear of.
+  void OnScreenChange(Engine& engine) override;
 
   // --- what tests look at ---
   int videoInitializeCount() const;
@@ -150,6 +159,8 @@ class AdSandbox : public FrameSystem {
   void Retire(AdScreen* screen);
   AdScreen& BuildFullScreen(const ShownAdvert& info);
   GameObject& UiCanvas(const std::string& name, int sortingOrder);
+  void FitFullScreen(AdScreen& screen);
+  void FitBanner(AdScreen& screen);
   Vec2 CanvasSize() const;
 
   Engine& engine_;

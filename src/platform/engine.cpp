@@ -382,6 +382,7 @@ void Engine::Step() {
 void Engine::Step(double real_seconds) {
   in_frame_ = true;
   time_.Advance(real_seconds, app_.advertOnScreen);
+  FollowScreen();
   tweens_.BeginFrame(time_.frameCount());
   RunStarts();
   RunUpdates();
@@ -423,6 +424,19 @@ void Engine::Step(double real_seconds) {
 void Engine::RunFor(double seconds) {
   const double end = time_.unscaledTime() + seconds - 1e-9;
   while (time_.unscaledTime() < end && !app_.quitRequested()) Step();
+}
+
+void Engine::FollowScreen() {
+  const Screen& now = screen_;
+  const Screen& was = followed_screen_;
+  if (now.width == was.width && now.height == was.height && now.dpi == was.dpi &&
+      now.safeArea == was.safeArea)
+    return;
+  followed_screen_ = now;
+  for (size_t i = 0; i < systems_.size(); ++i) {
+    FrameSystem* s = systems_[i].get();
+    Guarded(nullptr, "frame system", [&] { s->OnScreenChange(*this); });
+  }
 }
 
 void Engine::AddSystem(std::shared_ptr<FrameSystem> system) {

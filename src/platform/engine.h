@@ -3,7 +3,7 @@
 //
 // One frame (Step):
 //   1. an asynchronous load that is ready takes over;
-//   2. the clocks advance;
+//   2. the clocks advance; frame systems follow a change of the screen (FollowScreen);
 //   3. start steps of components that have not started yet;
 //   4. per-frame steps of active components;
 //   5. due delayed calls and routine resumptions;
@@ -47,6 +47,9 @@ class FrameSystem {
   virtual void Step(Engine& engine, float scaled_dt) = 0;
   // Called before the objects of an unloading scene are destroyed.
   virtual void OnSceneUnload(Engine& /*engine*/) {}
+  // Called when the screen's size, density or safe area has changed, before game code or a
+  // layout meets the new screen: UI built at the old size fits itself to the new one.
+  virtual void OnScreenChange(Engine& /*engine*/) {}
 };
 
 // Progress of an asynchronous scene load; it completes on a later frame and then takes over.
@@ -126,6 +129,11 @@ class Engine {
   // its start steps left it and never the bare fields of a component that has not started.
   void StartLoadedScene();
   size_t updatingCount() const { return updaters_.size(); }
+
+  // Tells the frame systems when the screen has changed since they last heard (a window or
+  // page resized, a phone turned). Every frame starts with it; whatever lays the UI out
+  // between frames (a host's drawing, a press, the UI dump) calls it first.
+  void FollowScreen();
 
   void AddSystem(std::shared_ptr<FrameSystem> system);
   template <class T>
@@ -212,6 +220,7 @@ class Engine {
   std::vector<Component*> pending_starts_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<std::shared_ptr<FrameSystem>> systems_;
+  Screen followed_screen_;  // the screen as the frame systems last heard of it
   uint64_t last_object_id_ = 0;
   double fixed_step_ = 1.0 / 60.0;
   bool in_frame_ = false;

@@ -25,11 +25,26 @@ float PinToSafeArea::CurrentWidth(const engine::RectTransform& rect, const engin
 
 void PinToSafeArea::Start() {
   parentRectTransform = gameObject().GetComponentInParent<engine::RectTransform>();
+  if (const auto* own = gameObject().GetComponent<engine::RectTransform>()) {
+    builtMin = own->offsetMin;
+    builtMax = own->offsetMax;
+  }
 }
 
 void PinToSafeArea::Update() {
-  // Any change of the four values (the first frame too, from all zeros).
-  if (engine().screen().safeArea != lastSafeArea) ApplySafeArea();
+  // Any change of the four values (the first frame too, from all zeros), or of the size. An
+  // empty area is none: a screen that has not said where its safe area is.
+  const engine::Screen& s = engine().screen();
+  if (s.safeArea.width <= 0 || s.safeArea.height <= 0) return;
+  const bool resized = s.width != lastWidth || s.height != lastHeight;
+  if (resized) {
+    // The next pass scales by the panel's width as built, not as an earlier size left it.
+    if (auto* own = gameObject().GetComponent<engine::RectTransform>()) {
+      own->offsetMin = builtMin;
+      own->offsetMax = builtMax;
+    }
+  }
+  if (resized || s.safeArea != lastSafeArea) ApplySafeArea();
 }
 
 void PinToSafeArea::ApplySafeArea() {
@@ -46,5 +61,7 @@ void PinToSafeArea::ApplySafeArea() {
       own->offsetMax = {-(w - x_max) * k, -s.y * k};
     }
   }
-  lastSafeArea = engine().screen().safeArea;
+  lastSafeArea = s;
+  lastWidth = screen.width;
+  lastHeight = screen.height;
 }

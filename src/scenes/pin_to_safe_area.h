@@ -1,5 +1,6 @@
 // Keeps a stretched UI panel inside the screen's safe area (clear of notches and rounded
-// corners) by insetting its edges, and follows every change of that area.
+// corners) by insetting its edges, and follows every change of that area. A screen of a new
+// size starts it over from the panel as built, as a fresh start at that size does.
 #pragma once
 
 #include "platform/component.h"
@@ -19,5 +20,7 @@ class PinToSafeArea : public engine::Component {
 
  private:
   engine::Rect lastSafeArea{};
+  int lastWidth = 0, lastHeight = 0;
+  engine::Vec2 builtMin{}, builtMax{};                   // the panel's own edges before any inset
   engine::RectTransform* parentRectTransform = nullptr;  // sets the scale; normally our own
 };

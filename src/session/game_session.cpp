@@ -144,6 +144,8 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
     return false;
   }
   particles_.Append(scene_);
+  // A host may have resized the screen since the step.
+  engine_.FollowScreen();
   const engine::Screen& screen = engine_.screen();
   ui_.clear();
   for (const engine::GameObject* c : scene_.canvases) frontend::LayoutCanvas(*c, screen, now, ui_);
@@ -191,6 +193,7 @@ void GameSession::Draw() {
 }
 
 bool GameSession::Press(float x, float y) {
+  engine_.FollowScreen();
   const engine::Screen& screen = engine_.screen();
   // Lay out again so the press meets the UI as it stands now, not as last drawn; y up.
   frontend::LayoutUi(engine_, screen, engine_.time().unscaledTime(), press_ui_);

@@ -45,6 +45,7 @@ bool IsUnder(const engine::GameObject& o, const engine::GameObject& ancestor) {
 }  // namespace
 
 ordered_json UiDump(engine::Engine& engine) {
+  engine.FollowScreen();  // the screen may have changed since the last frame
   const engine::Screen& screen = engine.screen();
   const double now = engine.time().unscaledTime();
   std::vector<frontend::UiItem> items;
