@@ -71,15 +71,22 @@ TEST(GameSession, UnknownStartSceneIsRefusedWithTheSceneList) {
   EXPECT_NE(error.find("GamePlay"), std::string::npos) << error;
 }
 
-TEST(GameSession, AStepSaysWhenItWroteTheStore) {
-  test_support::TempFolder dir("session-step");
+// The play scene started through a session on a fresh profile, on a frame clock.
+struct InPlay : ::testing::Test {
+  test_support::TempFolder dir{"session-play"};
   engine::Engine e;
-  session::GameSession game(e);
-  session::Settings s = At(dir, session::ClockSource::kFrames);
-  s.start_scene = "GamePlay";
-  std::string error;
-  ASSERT_TRUE(game.Open(s, &error)) << error;
-  game.Start();
+  session::GameSession game{e};
+
+  void SetUp() override {
+    session::Settings s = At(dir, session::ClockSource::kFrames);
+    s.start_scene = "GamePlay";
+    std::string error;
+    ASSERT_TRUE(game.Open(s, &error)) << error;
+    game.Start();
+  }
+};
+
+TEST_F(InPlay, AStepSaysWhenItWroteTheStore) {
   int driven = 0, writes = 0;
   game.set_driver([&driven](engine::Engine&) { ++driven; });
   // Play writes its keys every frame; the store takes them at most once a second of play.
@@ -89,15 +96,7 @@ TEST(GameSession, AStepSaysWhenItWroteTheStore) {
   EXPECT_LE(writes, 6);
 }
 
-TEST(GameSession, APressFromTheTopLeftLandsOnTheButtonDrawnThere) {
-  test_support::TempFolder dir("session-press");
-  engine::Engine e;
-  session::GameSession game(e);
-  session::Settings s = At(dir, session::ClockSource::kFrames);
-  s.start_scene = "GamePlay";
-  std::string error;
-  ASSERT_TRUE(game.Open(s, &error)) << error;
-  game.Start();
+TEST_F(InPlay, APressFromTheTopLeftLandsOnTheButtonDrawnThere) {
   for (int i = 0; i < 60; ++i) game.Step(1.0 / 60.0);
   std::vector<frontend::UiItem> ui;
   frontend::LayoutUi(e, e.screen(), e.time().unscaledTime(), ui);

@@ -13,8 +13,10 @@ import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { brotliCompressSync, gzipSync } from "node:zlib";
 
-import { launchChromium, measureFrameRate, openFullLoadPlay, openPhone as openPhoneIn, serve,
-         sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, measureFrameRate, openFullLoadPlay, openPhone as openPhoneIn,
+         picture, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
@@ -22,14 +24,7 @@ mkdirSync(out, { recursive: true });
 // Game seconds of play in the level; the level bar runs 55 s, so its reward comes within them.
 const PLAY_SECONDS = Number(process.env.WEB_PLAY_SECONDS || 60);
 
-let passed = 0, failed = 0;
 const figures = {};
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 const consoleLines = [];
 const openPhone = (browser, width, height, dpr) => openPhoneIn(browser, width, height, dpr, consoleLines);
 
@@ -71,34 +66,6 @@ async function tap(page, { op, name }) {
     await sleep(150);
   }
   return false;
-}
-
-// The canvas as shown: how many distinct colours (4 bits a channel), and how the HUD strip at
-// the bottom differs from the scene above it.
-async function picture(page, file) {
-  const png = await page.screenshot({ path: file });
-  return page.evaluate(async (b64) => {
-    const blob = await (await fetch("data:image/png;base64," + b64)).blob();
-    const bmp = await createImageBitmap(blob);
-    const c = new OffscreenCanvas(bmp.width, bmp.height);
-    const g = c.getContext("2d");
-    g.drawImage(bmp, 0, 0);
-    const d = g.getImageData(0, 0, bmp.width, bmp.height).data;
-    const colours = new Set();
-    const mean = (y0, y1) => {
-      let s = [0, 0, 0], n = 0;
-      for (let y = y0; y < y1; y += 4)
-        for (let x = 0; x < bmp.width; x += 4) {
-          const i = (y * bmp.width + x) * 4;
-          s[0] += d[i]; s[1] += d[i + 1]; s[2] += d[i + 2]; n++;
-        }
-      return s.map((v) => v / n);
-    };
-    for (let i = 0; i < d.length; i += 16) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
-    const h = bmp.height;
-    const hud = mean(Math.floor(h * 0.82), h), scene = mean(Math.floor(h * 0.3), Math.floor(h * 0.7));
-    return { colours: colours.size, hudDiff: Math.hypot(...hud.map((v, i) => v - scene[i])) };
-  }, Buffer.from(png).toString("base64"));
 }
 
 // No two interactable buttons overlap, and every button lies inside the safe area.
@@ -365,5 +332,4 @@ console.log(`figure: first frame ${figures.first_frame_ms} ms after the page loa
 writeFileSync(join(out, "console.log"), consoleLines.join("\n") + "\n");
 writeFileSync(join(out, "figures.json"), JSON.stringify(figures, null, 2) + "\n");
 console.log(`screenshots and figures in ${out}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

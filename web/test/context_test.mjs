@@ -10,19 +10,13 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, picture, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
-
-let passed = 0, failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 
 const dump = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
 const coins = (page) => page.evaluate(() => Module.ccall("digsite_pref", "number", ["string", "number"],
@@ -36,34 +30,6 @@ const notice = (page) => page.evaluate(() => {
   return { shown: getComputedStyle(el).display !== "none" && r.width > 0 && r.height > 0,
            text: el.textContent.trim() };
 });
-
-// The canvas as shown: how many distinct colours (4 bits a channel), and how the HUD strip at
-// the bottom differs from the scene above it (as the browser test measures a picture).
-async function picture(page, file) {
-  const png = await page.screenshot({ path: file });
-  return page.evaluate(async (b64) => {
-    const blob = await (await fetch("data:image/png;base64," + b64)).blob();
-    const bmp = await createImageBitmap(blob);
-    const c = new OffscreenCanvas(bmp.width, bmp.height);
-    const g = c.getContext("2d");
-    g.drawImage(bmp, 0, 0);
-    const d = g.getImageData(0, 0, bmp.width, bmp.height).data;
-    const colours = new Set();
-    const mean = (y0, y1) => {
-      let s = [0, 0, 0], n = 0;
-      for (let y = y0; y < y1; y += 4)
-        for (let x = 0; x < bmp.width; x += 4) {
-          const i = (y * bmp.width + x) * 4;
-          s[0] += d[i]; s[1] += d[i + 1]; s[2] += d[i + 2]; n++;
-        }
-      return s.map((v) => v / n);
-    };
-    for (let i = 0; i < d.length; i += 16) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
-    const h = bmp.height;
-    const hud = mean(Math.floor(h * 0.82), h), scene = mean(Math.floor(h * 0.3), Math.floor(h * 0.7));
-    return { colours: colours.size, hudDiff: Math.hypot(...hud.map((v, i) => v - scene[i])) };
-  }, Buffer.from(png).toString("base64"));
-}
 
 // Waits up to `ms` for `test` of the page to hold.
 async function until(ms, test) {
@@ -170,5 +136,4 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 console.log(`screenshots in ${out}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

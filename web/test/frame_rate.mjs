@@ -13,8 +13,7 @@ import { mkdtempSync, rmSync } from "node:fs";
 import { loadavg, tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { launchChromium, measureFrameRate, openFullLoadPlay, openPhone, serve, sleep } from
-  "./harness.mjs";
+import { launchChromium, measureFrameRate, openFullLoadPlay, openPhone, serve, sleep } from "./harness.mjs";
 
 const args = process.argv.slice(2);
 const option = (name, fallback) => {

@@ -91,3 +91,51 @@ export async function measureFrameRate(page, ms) {
   const scale = await page.evaluate(() => (Module._digsite_world_scale ? Module._digsite_world_scale() : 1));
   return { fps: (f1 - f0) / s, drawn_fps: (d1 - d0) / s, world_scale: scale };
 }
+
+// --- results ----------------------------------------------------------------------------------
+// A test file's checks: each says "ok" or "FAIL" with its detail; finish() ends the run with
+// "N passed, N failed" and exit code 1 when anything failed.
+export function checks() {
+  let passed = 0, failed = 0;
+  return {
+    check(name, ok, detail = "") {
+      if (ok) passed++;
+      else failed++;
+      console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
+      return ok;
+    },
+    finish() {
+      console.log(`${passed} passed, ${failed} failed`);
+      process.exit(failed ? 1 : 0);
+    },
+  };
+}
+
+// The canvas as shown: how many distinct colours (4 bits a channel), and how the HUD strip at
+// the bottom differs from the scene above it.
+export async function picture(page, file) {
+  const png = await page.screenshot({ path: file });
+  return page.evaluate(async (b64) => {
+    const blob = await (await fetch("data:image/png;base64," + b64)).blob();
+    const bmp = await createImageBitmap(blob);
+    const c = new OffscreenCanvas(bmp.width, bmp.height);
+    const g = c.getContext("2d");
+    g.drawImage(bmp, 0, 0);
+    const d = g.getImageData(0, 0, bmp.width, bmp.height).data;
+    const colours = new Set();
+    const mean = (y0, y1) => {
+      let s = [0, 0, 0], n = 0;
+      for (let y = y0; y < y1; y += 4)
+        for (let x = 0; x < bmp.width; x += 4) {
+          const i = (y * bmp.width + x) * 4;
+          s[0] += d[i]; s[1] += d[i + 1]; s[2] += d[i + 2]; n++;
+        }
+      return s.map((v) => v / n);
+    };
+    for (let i = 0; i < d.length; i += 16) colours.add((d[i] >> 4) << 8 | (d[i + 1] >> 4) << 4 | d[i + 2] >> 4);
+    const h = bmp.height;
+    const hud = mean(Math.floor(h * 0.82), h), scene = mean(Math.floor(h * 0.3), Math.floor(h * 0.7));
+    return { colours: colours.size, hudDiff: Math.hypot(...hud.map((v, i) => v - scene[i])) };
+  }, Buffer.from(png).toString("base64"));
+}
+

@@ -11,19 +11,13 @@ import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
-
-let passed = 0, failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 
 const DPR = 2;
 const START = { width: 390, height: 844 };
@@ -135,5 +129,4 @@ try {
   rmSync(profile, { recursive: true, force: true });
 }
 console.log(`screenshots in ${out}`);
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

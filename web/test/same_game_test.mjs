@@ -13,7 +13,9 @@ import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "nod
 import { tmpdir } from "node:os";
 import { dirname, join, resolve } from "node:path";
 
-import { launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const site = resolve(process.argv[2] || "build-web/site");
 const desktop = resolve(process.argv[3] || "build/digsite");
@@ -28,14 +30,6 @@ const AWAY = 3600;
 // EARNING, then the end. Visit two: COLLECT on the welcome-back panel, then the UI.
 const FIRST = { taps: [[95, 865, 20], [270, 865, 25], [445, 865, 30]], seconds: 45 };
 const SECOND = { taps: [[170, 590, 3]], dumpAt: 10 };
-
-let passed = 0, failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 
 const firstDifference = (a, b) => {
   for (let i = 0; i < Math.max(a.length, b.length); i++)
@@ -320,5 +314,4 @@ server.close();
 check("the page logged no error", errors.length === 0, errors.slice(0, 3).join(" | "));
 
 rmSync(work, { recursive: true, force: true });
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -10,19 +10,13 @@ import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const site = resolve(process.argv[2] || "build-web/site");
 const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
-
-let passed = 0, failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 
 // One case of the page's saves: a failure of its own, not of the cases after it.
 async function section(name, body) {
@@ -314,5 +308,4 @@ await section("keeping, back, console", async () => {
 
 await browser.close();
 server.close();
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

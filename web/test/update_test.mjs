@@ -27,7 +27,9 @@ import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { brotliDecompressSync, gunzipSync } from "node:zlib";
 
-import { launchChromium, openPhone, serve, sleep, waitFirstFrame } from "./harness.mjs";
+import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame } from "./harness.mjs";
+
+const { check, finish } = checks();
 
 const here = dirname(fileURLToPath(import.meta.url));
 const site = resolve(process.argv[2] || "build-web/site");
@@ -35,13 +37,6 @@ const out = resolve(process.argv[3] || join(site, "..", "test"));
 mkdirSync(out, { recursive: true });
 const work = mkdtempSync(join(tmpdir(), "digsite-update-"));
 
-let passed = 0, failed = 0;
-function check(name, ok, detail = "") {
-  if (ok) passed++;
-  else failed++;
-  console.log(`${ok ? "ok  " : "FAIL"} ${name}${detail ? ": " + detail : ""}`);
-  return ok;
-}
 const sha = (buf) => createHash("sha256").update(buf).digest("hex");
 
 // --- the two builds ---------------------------------------------------------------------------
@@ -416,5 +411,4 @@ try {
   rmSync(profile, { recursive: true, force: true });
   rmSync(work, { recursive: true, force: true });
 }
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
