@@ -146,6 +146,18 @@ TEST_F(SaveGuard, ALogThatCannotBeWrittenFailsTheRun) {
       << r.output;
 }
 
+// The window's screenshot on a full disk: the PNG is written with every step checked.
+TEST_F(SaveGuard, AScreenshotThatCannotBeWrittenFailsTheRun) {
+  if (!testproc::OnPath("xvfb-run")) GTEST_FAIL() << "xvfb-run is not installed (Debian: xvfb)";
+  const auto r =
+      testproc::Run({"xvfb-run", "-a", "-s", "-screen 0 1280x1024x24", bin_, "--start-scene",
+                     "GamePlay", "--profile", profile_, "--screenshot", "/dev/full", "--at", "1"},
+                    {}, {"LIBGL_ALWAYS_SOFTWARE=1"}, 120);
+  EXPECT_EQ(r.exit_code, 1) << r.output;
+  EXPECT_NE(r.output.find("cannot write the screenshot '/dev/full'"), std::string::npos)
+      << r.output;
+}
+
 // RATE, MORE and the privacy policy on the main menu: a headless run logs the pages instead of
 // starting the browser opener (here a stand-in on PATH that notes what it was asked).
 TEST_F(SaveGuard, AHeadlessRunNeverStartsABrowser) {
