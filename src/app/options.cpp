@@ -11,6 +11,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 
@@ -49,7 +51,15 @@ bool ParseFiniteNumber(const std::string& s, double& out) {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr double kMaxSimulateHours = 10000;
+// Ten years of 365.25 days: a clock set well ahead, inside anything the save keeps.
+constexpr double kMaxAwaySeconds = 10 * 365.25 * 86400;
+// The video network's placements (ads/unity_adv.cpp), which --ad-ready may name.
+constexpr const char* kPlacements[] = {"Rewarded_Android",     "Rewarded_Android1",
+                                       "Rewarded_Android2",    "Rewarded_Android3",
+                                       "Interstitial_Android", "Interstitial_Android1"};
 constexpr int kMinSide = 64;
 constexpr int kMaxSide = 16384;
 
@@ -81,7 +91,7 @@ bool ParseSize(const std::string& s, int& w, int& h) {
   return true;
 }
 
-// "X,Y@S": window pixels from the top-left corner, then game seconds.
+// "X,Y@S": window pixels from the top-left corner, then seconds of unscaled time.
 bool ParseTap(const std::string& s, Tap& tap) {
   const auto comma = s.find(',');
   const auto at = s.find('@');
@@ -105,6 +115,47 @@ std::vector<std::string> SplitCommas(const std::string& s) {
     start = c + 1;
   }
   return out;
+}
+
+// The same file: by device and inode when both are there, else the same path once links and
+// ".." are resolved (a save not yet made, a lock not yet taken).
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) return fs::equivalent(a, b, ec) && !ec;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  if (ec) return false;
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ec && ca == cb;
+}
+
+bool IsSqliteFile(const fs::path& p) {
+  std::error_code ec;
+  // Only a plain file is read: a pipe or a device may block or be changed by reading.
+  if (!fs::is_regular_file(p, ec)) return false;
+  std::ifstream in(p, std::ios::binary);
+  char head[16] = {};
+  return in.read(head, sizeof head) &&
+         std::string(head, sizeof head) == std::string("SQLite format 3\0", 16);
+}
+
+// Why an output file would spoil a save, or empty. An output is opened with truncation before
+// the store is read, so the save, its journals, the profile lock and any SQLite database are
+// refused up front. `profile` is empty for a balance run on a temporary profile.
+std::string OutputClash(const std::string& option, const std::string& file,
+                        const std::string& profile) {
+  if (!profile.empty()) {
+    const fs::path dir(profile);
+    for (const char* name : {"prefs.sqlite3", "prefs.sqlite3-wal", "prefs.sqlite3-shm",
+                             "prefs.sqlite3-journal", "digsite.lock"}) {
+      if (SameFile(file, dir / name))
+        return option + " '" + file + "' is the profile's " + name +
+               "; writing it would spoil the save, give another file";
+    }
+  }
+  if (IsSqliteFile(file))
+    return option + " '" + file +
+           "' is an SQLite database; writing it would destroy it, give another file";
+  return {};
 }
 
 constexpr size_t kUsageWidth = 96;
@@ -220,32 +271,32 @@ class Parser {
           "none", "--bot needs one of none, claim, double, greedy");
     Value(app_, "--log", "FILE", "Write every log line to FILE as level, a tab and the text",
           "no log file", "--log needs a file name");
-    Value(app_, "--screenshot", "FILE", "Save a PNG of the window at the game time --at gives",
-          "none", "--screenshot needs a file name");
+    Value(app_, "--screenshot", "FILE", "Save a PNG of the window at the moment --at gives", "none",
+          "--screenshot needs a file name");
     Value(app_, "--ui-dump", "FILE",
-          "Write the laid-out UI as JSON at the game time --at gives, then exit", "none",
+          "Write the laid-out UI as JSON at the moment --at gives, then exit", "none",
           "--ui-dump needs a file name");
     Value(app_, "--at", "S",
-          "Game time of the screenshot and the UI dump in seconds (with --screenshot or "
-          "--ui-dump)",
+          "Moment of the screenshot and the UI dump in seconds of unscaled time, as --seconds "
+          "counts it, so a paused game still gets there (with --screenshot or --ui-dump)",
           "none", "--at needs a number of seconds");
     Value(app_, "--tap", "X,Y@S",
-          "Click window pixel (X, Y), origin top-left as in the UI dump, when the game clock "
-          "reaches S seconds; may be given more than once",
+          "Click window pixel (X, Y), origin top-left as in the UI dump, when the run's "
+          "unscaled time (as --seconds counts it) reaches S seconds; may be given more than once",
           "none", kTapNeeds)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
     Value(app_, "--size", "WxH", "Window size in pixels, each side 64 to 16384", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
     Value(app_, "--ad-ready", "all|none|PLACEMENT,...",
-          "Which video placements of the advert sandbox load", "all",
+          "Which video placements of the advert sandbox load (the video network's names)", "all",
           "--ad-ready needs all, none or placement names");
     Value(app_, "--ad-result", "finished|skipped|failed",
           "How every video of the advert sandbox ends", "as the viewer plays it",
           "--ad-result needs finished, skipped or failed");
     Value(app_, "--away", "SECONDS",
           "Start as if SECONDS had passed since the dig site was last seen (earnings while "
-          "away)",
+          "away), at most ten years",
           "the clock as it is", kAwayNeeds);
 
     sim_ = app_.add_subcommand(
@@ -321,9 +372,10 @@ class Parser {
   static constexpr const char* kSecondsNeeds = "--seconds needs a number of seconds, 0 or more";
   static constexpr const char* kSizeNeeds =
       "--size needs WIDTHxHEIGHT, each 64 to 16384, for example 540x960";
-  static constexpr const char* kAwayNeeds = "--away needs a number of seconds, 0 to 100000000000";
+  static constexpr const char* kAwayNeeds =
+      "--away needs a number of seconds, 0 to 315576000 (ten years)";
   static constexpr const char* kTapNeeds =
-      "--tap needs X,Y@S: window pixels from the top-left, then game seconds";
+      "--tap needs X,Y@S: window pixels from the top-left, then seconds of unscaled time";
   static constexpr const char* kSessionsNeeds =
       "--sessions needs PLAY,AWAY, two durations such as 20m,3h (units h, m or s; play above 0)";
   static constexpr const char* kHoursNeeds =
@@ -439,8 +491,19 @@ class Parser {
     if (Given(app_, "--ad-ready")) {
       o.ad_ready_set = true;
       o.ad_ready = SplitCommas(ready);
+      const bool word = o.ad_ready.size() == 1 && (ready == "all" || ready == "none");
       for (const std::string& p : o.ad_ready)
         if (p.empty()) return Fail(r, "--ad-ready has an empty placement name"), false;
+      for (const std::string& p : o.ad_ready) {
+        if (!word &&
+            std::find(std::begin(kPlacements), std::end(kPlacements), p) == std::end(kPlacements)) {
+          std::string known;
+          for (const char* k : kPlacements) known += std::string(known.empty() ? "" : ", ") + k;
+          return Fail(r, "--ad-ready does not know the placement '" + p +
+                             "' (all, none or some of " + known + ")"),
+                 false;
+        }
+      }
     }
     if (Given(app_, "--ad-result")) {
       static const std::map<std::string, AdResult> kResults = {{"finished", AdResult::kFinished},
@@ -454,8 +517,8 @@ class Parser {
     }
     if (Given(app_, "--away")) {
       double s = 0;
-      // Up to about 3000 years: a clock set far ahead, short of overflowing anything.
-      if (!ParseSeconds(Text(app_, "--away"), s) || s > 1e11) return Fail(r, kAwayNeeds), false;
+      if (!ParseSeconds(Text(app_, "--away"), s) || s > kMaxAwaySeconds)
+        return Fail(r, kAwayNeeds), false;
       o.away_seconds = s;
     }
     if (!o.screenshot_file.empty() && !o.screenshot_at)
@@ -464,6 +527,20 @@ class Parser {
       return Fail(r, "--ui-dump needs --at S as well"), false;
     if (o.screenshot_at && o.screenshot_file.empty() && o.ui_dump_file.empty())
       return Fail(r, "--at goes with --screenshot or --ui-dump"), false;
+    if (o.seconds && o.screenshot_at && *o.seconds < *o.screenshot_at)
+      return Fail(r,
+                  "--seconds ends the run before --at; the screenshot or UI dump would never "
+                  "be made"),
+             false;
+    const std::string profile = o.profile_dir.empty() ? DefaultProfileDir() : o.profile_dir;
+    for (const auto& [option, file] :
+         {std::pair<const char*, const std::string&>{"--log", o.log_file},
+          {"--screenshot", o.screenshot_file},
+          {"--ui-dump", o.ui_dump_file}}) {
+      if (file.empty()) continue;
+      if (std::string why = OutputClash(option, file, profile); !why.empty())
+        return Fail(r, std::move(why)), false;
+    }
     return true;
   }
 
@@ -495,6 +572,10 @@ class Parser {
     }
     if (!NonEmpty(r, *sim_, "--csv", o.csv_file)) return false;
     if (!NonEmpty(r, *sim_, "--plot", o.plot_file)) return false;
+    for (const auto& [option, file] :
+         {std::pair<const char*, const std::string&>{"--csv", o.csv_file}, {"--plot", o.plot_file}})
+      if (std::string why = OutputClash(option, file, o.profile_dir); !why.empty())
+        return Fail(r, std::move(why)), false;
     return true;
   }
 

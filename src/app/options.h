@@ -13,7 +13,8 @@ enum class BotMode { kNone, kClaim, kDouble, kGreedy };
 enum class AdResult { kDefault, kFinished, kSkipped, kFailed };
 
 // A scripted tap: a left-button press at window pixel (x, y), origin top-left as in the UI
-// dump, once the game clock reaches `at` seconds.
+// dump, once the run's unscaled time (the clock --seconds counts, which runs on while the game
+// is paused) reaches `at` seconds.
 struct Tap {
   float x = 0, y = 0;
   double at = 0;
@@ -28,7 +29,7 @@ struct Options {
   std::string log_file;
   std::string screenshot_file;
   std::string ui_dump_file;             // the laid-out UI as JSON, written at --at
-  std::optional<double> screenshot_at;  // game seconds of the screenshot and the UI dump
+  std::optional<double> screenshot_at;  // unscaled seconds of the screenshot and the UI dump
   std::vector<Tap> taps;
   int width = 540;
   int height = 960;

@@ -68,6 +68,36 @@ int Finish(engine::Engine& engine, int code) {
   return saved ? code : (code ? code : 1);
 }
 
+// The --log file: every line as level, a tab and the text, flushed at once so that a run that
+// is killed leaves its lines behind; a line that could not be written (a full disk) is
+// remembered so that the run ends saying so.
+class LogFile : public engine::LogSink {
+ public:
+  static std::shared_ptr<LogFile> Open(const std::string& path) {
+    // Close-on-exec ("e"): a program the game starts must not inherit the log.
+    std::FILE* f = std::fopen(path.c_str(), "we");
+    return f ? std::make_shared<LogFile>(f) : nullptr;
+  }
+  explicit LogFile(std::FILE* f) : file_(f) {}
+  ~LogFile() override { std::fclose(file_); }
+  LogFile(const LogFile&) = delete;
+  LogFile& operator=(const LogFile&) = delete;
+
+  void Write(engine::LogLevel level, std::string_view text) override {
+    const std::string_view name = engine::LogLevelName(level);
+    std::fwrite(name.data(), 1, name.size(), file_);
+    std::fputc('\t', file_);
+    std::fwrite(text.data(), 1, text.size(), file_);
+    std::fputc('\n', file_);
+    if (std::fflush(file_) != 0 || std::ferror(file_)) failed_ = true;
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  std::FILE* file_;
+  bool failed_ = false;
+};
+
 // A refusal to start: said on stderr, and in the window too unless the run is headless.
 int Refuse(const Options& options, const std::string& text, int code) {
   std::fprintf(stderr, "digsite: %s\n", text.c_str());
@@ -130,14 +160,25 @@ int Run(const Options& options) {
   }
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
+  std::shared_ptr<LogFile> log_file;
   if (!options.log_file.empty()) {
-    auto sink = engine::FileLogSink::Open(options.log_file);
-    if (!sink) {
+    log_file = LogFile::Open(options.log_file);
+    if (!log_file) {
       std::fprintf(stderr, "digsite: cannot write the log file '%s'\n", options.log_file.c_str());
       return 2;
     }
-    engine.log().AddSink(sink);
+    engine.log().AddSink(log_file);
   }
+  // A log file that lost lines makes a played run's exit code 1.
+  auto finish = [&](int code) {
+    code = Finish(engine, code);
+    if (log_file && log_file->failed()) {
+      std::fprintf(stderr, "digsite: the log file '%s' could not be written in full\n",
+                   options.log_file.c_str());
+      if (code == 0) code = 1;
+    }
+    return code;
+  };
   if (!lock.problem().empty()) engine.log().Warning("digsite: " + lock.problem());
   session::GameSession game(engine);
   std::string error;
@@ -155,35 +196,43 @@ int Run(const Options& options) {
                   kExitSaveUnreadable);
   }
 
+  // Nobody sits at a headless run: a page the game would open (RATE, MORE, the privacy policy)
+  // is logged instead of starting a browser.
+  if (options.headless)
+    engine.app().set_opener([&engine](const std::string& url) {
+      engine.log().Info("headless run: not opening " + url);
+      return true;
+    });
   game.Start();
   Bot bot(options.bot);
   game.set_driver([&bot](engine::Engine& e) { bot.Tick(e); });
   if (!options.headless) {
-    return Finish(engine, RunWindowed(game, options, g_stop_signal));
+    return finish(RunWindowed(game, options, g_stop_signal));
   }
 
-  // Headless: frames of 1/60 s as fast as the machine allows.
+  // Headless: frames of 1/60 s as fast as the machine allows. Taps and the dump go by the run's
+  // unscaled time, as --seconds does: a tap that pauses the game stops the game clock, not them.
   const double step = 1.0 / 60.0;
   const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
   size_t next_tap = 0;
   while (!g_stop_signal && !engine.app().quitRequested()) {
+    const double now = engine.time().unscaledTime();
     // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
-    while (next_tap < options.taps.size() &&
-           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+    while (next_tap < options.taps.size() && now + 1e-9 >= options.taps[next_tap].at) {
       const Tap& tap = options.taps[next_tap++];
       game.Press(tap.x, tap.y);
     }
-    if (options.seconds && engine.time().unscaledTime() + 1e-9 >= *options.seconds) break;
-    if (dump && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
+    if (dump && now + 1e-9 >= *options.screenshot_at) {
       if (!session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
-        return Finish(engine, 1);
+        return finish(1);
       }
-      return Finish(engine, 0);
+      return finish(0);
     }
+    if (options.seconds && now + 1e-9 >= *options.seconds) break;
     game.Step(step);
   }
-  return Finish(engine, 0);
+  return finish(0);
 }
 
 }  // namespace app

@@ -23,6 +23,7 @@
 #include "construction/truck_ai.h"
 #include "digging/dig_manager.h"
 #include "platform/engine.h"
+#include "platform/profile_lock.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
@@ -355,6 +356,15 @@ int Simulate(const SimulateOptions& so) {
       if (!dir.empty()) fs::remove_all(dir, ec);
     }
   } remove_temp{temp_profile};
+
+  // A named profile is played like any other run: one game at a time on it.
+  engine::ProfileLock lock;
+  if (lock.Acquire(profile) == engine::ProfileLock::Outcome::kInUse) {
+    const std::string pid = lock.holder() > 0 ? std::to_string(lock.holder()) : "unknown";
+    std::fprintf(stderr, "digsite simulate: this profile is in use by another Dig Site (pid %s)\n",
+                 pid.c_str());
+    return kExitProfileInUse;
+  }
 
   BalanceRun run;
   run.hours = so.hours;

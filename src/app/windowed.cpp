@@ -37,9 +37,10 @@ int RunWindowed(session::GameSession& game, const Options& options,
   bool first = true;
   size_t next_tap = 0;
   while (!stop_signal && !engine.app().quitRequested()) {
-    // Scripted taps go in as clicks of the window system, the way a player's would.
+    // Scripted taps go in as clicks of the window system, the way a player's would, by the
+    // run's unscaled time as --seconds counts it (a paused game stops the game clock).
     while (next_tap < options.taps.size() &&
-           engine.time().timeExact() + 1e-9 >= options.taps[next_tap].at) {
+           engine.time().unscaledTime() + 1e-9 >= options.taps[next_tap].at) {
       window.PushClick(options.taps[next_tap].x, options.taps[next_tap].y);
       ++next_tap;
     }
@@ -53,14 +54,16 @@ int RunWindowed(session::GameSession& game, const Options& options,
     // The engine cuts a long gap (a hitch, a sleep while hidden) to its largest step.
     game.Step(dt);
     window.Render(game);
-    if (screenshot && engine.time().timeExact() + 1e-9 >= *options.screenshot_at) {
-      if (!options.screenshot_file.empty() && !window.SaveScreenshot(game, options.screenshot_file)) {
+    if (screenshot && engine.time().unscaledTime() + 1e-9 >= *options.screenshot_at) {
+      if (!options.screenshot_file.empty() &&
+          !window.SaveScreenshot(game, options.screenshot_file)) {
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
         return 1;
       }
       std::string error;
-      if (!options.ui_dump_file.empty() && !session::WriteUiDump(engine, options.ui_dump_file, &error)) {
+      if (!options.ui_dump_file.empty() &&
+          !session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
         return 1;
       }

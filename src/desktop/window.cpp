@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "desktop/audio_out.h"
@@ -349,7 +350,17 @@ bool Window::SaveScreenshot(session::GameSession& session, const std::string& pa
   Impl& m = *impl_;
   if (m.dw <= 0 || m.dh <= 0 || !session.screenOpen()) return false;
   const std::vector<unsigned char> px = session.renderer().ReadPixels(m.dw, m.dh);
-  return stbi_write_png(path.c_str(), m.dw, m.dh, 4, px.data(), m.dw * 4) != 0;
+  // Encoded in memory, then written with every step checked: a full disk is a failed screenshot.
+  std::string png;
+  const auto append = [](void* out, void* data, int size) {
+    static_cast<std::string*>(out)->append(static_cast<const char*>(data),
+                                           static_cast<size_t>(size));
+  };
+  if (stbi_write_png_to_func(append, &png, m.dw, m.dh, 4, px.data(), m.dw * 4) == 0) return false;
+  std::FILE* f = std::fopen(path.c_str(), "wbe");
+  if (!f) return false;
+  const bool written = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+  return (std::fclose(f) == 0) && written;
 }
 
 bool Window::hidden() const {

@@ -83,8 +83,9 @@ EMSCRIPTEN_KEEPALIVE const char* digsite_ui_dump() {
 }
 
 // A scripted page's driver: steps of 1/60 s until the game clock (`unscaled`: the clock that
-// runs on while the game is paused) reaches `seconds`, as a headless desktop run's --at and
-// --seconds do; then a press at device pixel (x, y) from the top-left, as its --tap.
+// runs on while the game is paused, which a headless desktop run's --tap, --at and --seconds
+// all count) reaches `seconds`; then a press at device pixel (x, y) from the top-left, as its
+// --tap.
 EMSCRIPTEN_KEEPALIVE void digsite_run_to(double seconds, int unscaled) {
   if (!g_page || !g_page->scripted) return;
   web::Page& p = *g_page;

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -32,7 +33,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
       "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
       "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
       "--dev-build --ad-ready "
-      "rewardedVideo,video "
+      "Rewarded_Android,Interstitial_Android "
       "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
   const app::Options& o = r.options;
@@ -53,7 +54,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_TRUE(o.dev_build);
-  EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"rewardedVideo", "video"}));
+  EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"Rewarded_Android", "Interstitial_Android"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
   EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
 }
@@ -97,6 +98,12 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--away -60", "--away needs"},
       {"--away 2h", "--away needs"},
       {"--away 1e12", "--away needs"},
+      {"--away 1e11", "--away needs"},
+      {"--away 315576001", "--away needs"},
+      {"--ad-ready rewardedVideo", "does not know the placement 'rewardedVideo'"},
+      {"--ad-ready Rewarded_Android,all", "does not know the placement 'all'"},
+      {"--ui-dump d.json --at 10 --seconds 5", "--seconds ends the run before --at"},
+      {"--screenshot s.png --at 10 --seconds 9.9", "--seconds ends the run before --at"},
       {"--seconds 0x10", "--seconds needs"},
       {"--seconds 0X1p4", "--seconds needs"},
       {"--seconds inf", "--seconds needs"},
@@ -203,6 +210,128 @@ BinaryRun RunBinary(const char* bin, const std::string& args) {
   const int status = pclose(p);
   if (WIFEXITED(status)) r.exit_code = WEXITSTATUS(status);
   return r;
+}
+
+// Limits that are met exactly are accepted; unknown placements are refused with the names known.
+TEST(Options, AcceptsValuesAtTheirLimits) {
+  struct Case {
+    const char* args;
+  } cases[] = {
+      {"--away 315576000"},
+      {"--ad-ready all"},
+      {"--ad-ready none"},
+      {"--ad-ready Rewarded_Android1,Rewarded_Android2,Rewarded_Android3,Interstitial_Android1"},
+      {"--ui-dump d.json --at 5 --seconds 5"},
+      {"--tap 1,1@9 --seconds 5"},
+  };
+  for (const Case& c : cases) {
+    const auto r = app::ParseArgs(Split(c.args));
+    EXPECT_TRUE(r.ok) << c.args << " -> " << r.error;
+  }
+  const auto r = app::ParseArgs(Split("--ad-ready video"));
+  EXPECT_NE(r.error.find("Rewarded_Android, Rewarded_Android1"), std::string::npos) << r.error;
+}
+
+// A profile with a save, its journals and its lock, reached by every kind of path, and another
+// game's database elsewhere: no output option may name any of them (it would be emptied before
+// the save is read); other files are fine.
+class OutputPaths : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root_ = std::filesystem::path(::testing::TempDir()) /
+            ("digsite-output-paths-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root_);
+    std::filesystem::create_directories(root_ / "profile");
+    std::filesystem::create_directories(root_ / "other");
+    const std::string header("SQLite format 3\0rest of a page", 31);
+    std::ofstream(root_ / "profile/prefs.sqlite3", std::ios::binary) << header;
+    std::ofstream(root_ / "other/old-save.db", std::ios::binary) << header;
+    std::ofstream(root_ / "other/notes.txt") << "SQLite format 3 in words, no zero byte";
+    std::filesystem::create_symlink(root_ / "profile/prefs.sqlite3", root_ / "other/link");
+    std::filesystem::create_hard_link(root_ / "profile/prefs.sqlite3", root_ / "other/hard");
+    std::filesystem::create_directory_symlink(root_ / "profile", root_ / "profile-link");
+  }
+  void TearDown() override { std::filesystem::remove_all(root_); }
+  std::string At(const std::string& rel) const { return (root_ / rel).string(); }
+
+  std::filesystem::path root_;
+};
+
+TEST_F(OutputPaths, NoOutputMayNameTheSaveItsJournalsTheLockOrADatabase) {
+  const std::string profile = At("profile");
+  const std::string refused[] = {
+      At("profile/prefs.sqlite3"),
+      At("profile/../profile/prefs.sqlite3"),
+      At("profile-link/prefs.sqlite3"),
+      At("other/link"),
+      At("other/hard"),
+      At("profile/prefs.sqlite3-wal"),
+      At("profile/prefs.sqlite3-shm"),
+      At("profile-link/prefs.sqlite3-journal"),
+      At("profile/digsite.lock"),
+      At("other/old-save.db"),
+  };
+  const std::string accepted[] = {At("other/new.log"), At("other/notes.txt"), At("profile/x.log"),
+                                  "/dev/full"};
+  struct Output {
+    const char* option;
+    const char* rest;
+  } outputs[] = {{"--log", ""}, {"--screenshot", " --at 1"}, {"--ui-dump", " --at 1"}};
+  for (const Output& o : outputs) {
+    for (const std::string& file : refused) {
+      const std::string args =
+          std::string("--profile ") + profile + " " + o.option + " " + file + o.rest;
+      const auto r = app::ParseArgs(Split(args));
+      EXPECT_FALSE(r.ok) << args;
+      EXPECT_NE(r.error.find(o.option), std::string::npos) << r.error;
+      EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
+    }
+    for (const std::string& file : accepted) {
+      const std::string args =
+          std::string("--profile ") + profile + " " + o.option + " " + file + o.rest;
+      const auto r = app::ParseArgs(Split(args));
+      EXPECT_TRUE(r.ok) << args << " -> " << r.error;
+    }
+  }
+  // The default profile is guarded when none is named.
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const std::string saved_xdg = xdg ? xdg : "";
+  ::setenv("XDG_DATA_HOME", root_.c_str(), 1);
+  std::filesystem::rename(root_ / "profile", root_ / "digsite");
+  const auto r = app::ParseArgs(Split("--log " + At("digsite/prefs.sqlite3")));
+  EXPECT_FALSE(r.ok);
+  EXPECT_NE(r.error.find("prefs.sqlite3"), std::string::npos) << r.error;
+  EXPECT_FALSE(app::ParseArgs(Split("--log " + At("digsite/digsite.lock"))).ok);
+  if (xdg)
+    ::setenv("XDG_DATA_HOME", saved_xdg.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST_F(OutputPaths, ABalanceRunWritesNeitherTheSaveNorADatabase) {
+  struct Case {
+    std::string args;
+    bool ok;
+  } cases[] = {
+      {"--profile " + At("profile") + " --csv " + At("profile/prefs.sqlite3") + " --plot " +
+           At("other/a.svg"),
+       false},
+      {"--profile " + At("profile-link") + " --csv " + At("other/a.csv") + " --plot " +
+           At("profile/prefs.sqlite3-wal"),
+       false},
+      {"--profile " + At("profile") + " --csv " + At("profile/digsite.lock") + " --plot " +
+           At("other/a.svg"),
+       false},
+      {"--csv " + At("other/hard") + " --plot " + At("other/a.svg"), false},
+      {"--csv " + At("other/a.csv") + " --plot " + At("other/old-save.db"), false},
+      {"--profile " + At("profile") + " --csv " + At("other/a.csv") + " --plot " +
+           At("other/a.svg"),
+       true},
+  };
+  for (const Case& c : cases) {
+    const app::SimulateParse r = app::ParseSimulateArgs(Split("--hours 1 " + c.args));
+    EXPECT_EQ(r.ok, c.ok) << c.args << " -> " << r.error;
+  }
 }
 
 // The real binary: usage and a reason on stderr, exit code 2.

@@ -112,32 +112,33 @@ const { page, errors } = await openPhone(browser, W, H, 1, consoleLines);
 page.lines = consoleLines;
 
 // Plays taps and an end moment in the page as the desktop's headless loop does: taps whose
-// moment has come before the step, then the step; `end` is game time (--at) or, with
-// `unscaled`, play time (--seconds). Then the store is written and handed to IndexedDB.
-async function visit(query, { taps, end, unscaled }, pg = page) {
+// moment has come before the step, then the step; taps and `end` (--at or --seconds) are the
+// run's unscaled time, which goes on while the game is paused. Then the store is written and
+// handed to IndexedDB.
+async function visit(query, { taps, end }, pg = page) {
   pg.lines.length = 0;
   await pg.goto(base + "?script=1&start=GamePlay" + query, { waitUntil: "load" });
   await waitFirstFrame(pg);
   await waitScene(pg, "GamePlay", 60);
-  const dump = await pg.evaluate(async (taps, end, unscaled) => {
+  const dump = await pg.evaluate(async (taps, end) => {
     for (const [x, y, at] of taps) {
-      Module._digsite_run_to(at, 0);
+      Module._digsite_run_to(at, 1);
       Module._digsite_press(x, y);
     }
-    Module._digsite_run_to(end, unscaled ? 1 : 0);
+    Module._digsite_run_to(end, 1);
     const ui = Module.UTF8ToString(Module._digsite_ui_dump());
     const before = Module.digsiteStoreWrites || 0;
     Module._digsite_save();
     while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 20));
     return JSON.parse(ui);
-  }, taps, end, unscaled);
+  }, taps, end);
   // The game's own lines, "level<TAB>text", as the desktop's --log file has them.
   const log = pg.lines.map((l) => l.replace(/^\d+x\d+ \w+: /, ""))
                           .filter((l) => /^(debug|info|warning|error)\t/.test(l));
   return { log, dump };
 }
 
-const first = await visit("", { taps: FIRST.taps, end: FIRST.seconds, unscaled: true });
+const first = await visit("", { taps: FIRST.taps, end: FIRST.seconds });
 const second = await visit(`&away=${AWAY}`, { taps: SECOND.taps, end: SECOND.dumpAt });
 const pageLog = [...first.log, ...second.log];
 const pageDump = second.dump;
