@@ -67,6 +67,10 @@ inline constexpr int kOncePrefsDefault = 0;
 inline constexpr std::string_view kAwayClock = "_awayClock";
 inline constexpr std::string_view kAwayPace = "_awayPace";
 inline constexpr int64_t kAwayClockEpoch = 1704067200;  // 2024-01-01 00:00:00 UTC
+// The latest wall clock the dig site was ever seen at, in the same units: it never goes back,
+// so a clock set back and then forward pays only for time after it. A store without it reads
+// it from kAwayClock.
+inline constexpr std::string_view kAwayClockHigh = "_awayClockHigh";
 // What the "Welcome back" panel offers and the player has not collected yet: the coins and the
 // time away they are for. Collecting sets both to 0 in the same frame as the balance rises.
 inline constexpr std::string_view kAwayCoins = "_awayCoins";
