@@ -2,6 +2,7 @@
 // completion reward. Each change is saved whole before the HUD is refreshed from the store.
 #include "progress/economy.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -129,6 +130,7 @@ void Economy::SavePrefs() {
   engine::PrefStore& prefs = engine().prefs();
   prefs.SetInt(keys::kLevelNo, levelNo);
   prefs.SetFloat(keys::kCoinsTotal, coinsTotal);
+  prefs.SetFloat(keys::kCoinsCarry, coinsCarry);
   prefs.SetInt(keys::kDiamondsTotal, diamondsTotal);
   prefs.SetFloat(keys::kSpeedCoins, speedCoins);
   prefs.SetFloat(keys::kDiggerWorkerCoins, diggerWorkerCoins);
@@ -144,6 +146,7 @@ void Economy::ReadPrefs() {
   const engine::PrefStore& prefs = engine().prefs();
   levelNo = prefs.GetInt(keys::kLevelNo, keys::kLevelNoDefault);
   coinsTotal = prefs.GetFloat(keys::kCoinsTotal, keys::kCoinsTotalDefault);
+  coinsCarry = prefs.GetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
   diamondsTotal = prefs.GetInt(keys::kDiamondsTotal, keys::kDiamondsTotalDefault);
   speedCoins = prefs.GetFloat(keys::kSpeedCoins, keys::kSpeedCoinsDefault);
   diggerWorkerCoins = prefs.GetFloat(keys::kDiggerWorkerCoins, keys::kDiggerWorkerCoinsDefault);
@@ -171,7 +174,8 @@ void Economy::UpdateTextValues() {
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
-// that is not finite, a price, income or level time that is not a finite positive number. Each is
+// that is not finite, a stroke carry past the balance's precision, a price, income or level time
+// that is not a finite positive number. Each is
 // refused once with a warning naming its key and replaced in the store by its read default,
 // which every later read then finds. Values inside these bounds are played exactly as stored.
 void Economy::RefuseUnplayableValues() {
@@ -211,6 +215,15 @@ void Economy::RefuseUnplayableValues() {
     refuse(a.key, engine::FormatGeneral(stored), engine::FormatGeneral(a.fallback));
     prefs.SetFloat(a.key, a.fallback);
   }
+  // The carry is less than the balance's precision; more would be coins nobody paid.
+  const float carry = prefs.GetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
+  const float balance = prefs.GetFloat(keys::kCoinsTotal, keys::kCoinsTotalDefault);
+  const float step = std::nextafter(std::fabs(balance), INFINITY) - std::fabs(balance);
+  if (!(std::fabs(carry) <= std::max(step, 1.0f))) {
+    refuse(keys::kCoinsCarry, engine::FormatGeneral(carry),
+           engine::FormatGeneral(keys::kCoinsCarryDefault));
+    prefs.SetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
+  }
 }
 
 // A purchase needs a price that is a finite positive number the balance covers; levels past
@@ -223,7 +236,17 @@ bool Economy::Affordable(float price) const {
 
 void Economy::AddCoins() {
   pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
-  coinsTotal += rateOfCurrentWorkDoing;
+  // A payment near the balance's precision rounds away (or up) in the float balance: below
+  // eight float steps of it, what the balance could not take is carried into the next
+  // payment, so the balance rises by what was paid. Larger payments lose at most 1/16 of
+  // themselves and are added as they always were, with nothing carried.
+  const float before = coinsTotal;
+  const float owed = coinsCarry + rateOfCurrentWorkDoing;
+  coinsTotal = before + owed;
+  const float step = std::nextafter(std::fabs(before), INFINITY) - std::fabs(before);
+  const double carry =
+      static_cast<double>(before) + static_cast<double>(owed) - static_cast<double>(coinsTotal);
+  coinsCarry = std::fabs(owed) < 8 * step && std::isfinite(carry) ? static_cast<float>(carry) : 0;
   SavePrefs();
   UpdateTextValues();
   paid.Emit(rateOfCurrentWorkDoing);

@@ -40,6 +40,7 @@ class Economy : public engine::Component {
   float rewardForLevelCompletion = 0;  // coins of the level just completed; memory only
   int levelNo = 0;                     // stored from here on
   float coinsTotal = 0;
+  float coinsCarry = 0;   // paid for strokes but not yet in coinsTotal; stored beside it
   int diamondsTotal = 0;  // shown, never earned or spent
   float speedCoins = 0;   // price of the next step of each upgrade
   float diggerWorkerCoins = 0;

@@ -38,6 +38,10 @@ inline constexpr std::string_view kLevelNo = "_levelNo";
 inline constexpr int kLevelNoDefault = 1;
 inline constexpr std::string_view kCoinsTotal = "_coinsTotal";
 inline constexpr float kCoinsTotalDefault = 0.0f;
+// What stroke payments could not add to the balance yet (a float balance past a few million
+// coins rounds small payments away); the next payment adds it first.
+inline constexpr std::string_view kCoinsCarry = "_coinsCarry";
+inline constexpr float kCoinsCarryDefault = 0.0f;
 inline constexpr std::string_view kDiamondsTotal = "_diamondsTotal";
 inline constexpr int kDiamondsTotalDefault = 0;
 inline constexpr std::string_view kSpeedCoins = "_speedCoins";
