@@ -6,6 +6,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/number_format.h"
@@ -175,9 +176,9 @@ void Economy::UpdateTextValues() {
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
 // that is not finite, a stroke carry past the balance's precision, a price, income or level time
-// that is not a finite positive number. Each is
-// refused once with a warning naming its key and replaced in the store by its read default,
-// which every later read then finds. Values inside these bounds are played exactly as stored.
+// that is not a finite positive number. Each is refused once with a warning naming its key and
+// replaced in the store by its read default, which every later read then finds. Values inside these
+// bounds are played exactly as stored.
 void Economy::RefuseUnplayableValues() {
   engine::PrefStore& prefs = engine().prefs();
   auto refuse = [&](std::string_view key, const std::string& stored, const std::string& used) {
@@ -232,6 +233,11 @@ bool Economy::Affordable(float price) const {
   return PositiveAmount(price) && price <= coinsTotal;
 }
 
+void Economy::Charge(float price) {
+  coinsTotal -= price;
+  coinsTotal += std::exchange(coinsCarry, 0.0f);
+}
+
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
@@ -270,7 +276,7 @@ void Economy::SeedWorkPace(float coins_per_second) {
 // without a dig site logs the missing manager and the purchase still completes.
 void Economy::AddSpeed() {
   if (!Affordable(speedCoins)) return;
-  coinsTotal -= speedCoins;
+  Charge(speedCoins);
   speedLvl = OneUp(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
   GenerateComplexity("SPEED");
@@ -278,7 +284,7 @@ void Economy::AddSpeed() {
 
 void Economy::AddDiggerWorker() {
   if (!Affordable(diggerWorkerCoins)) return;
-  coinsTotal -= diggerWorkerCoins;
+  Charge(diggerWorkerCoins);
   diggerLvl = OneUp(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
   GenerateComplexity("DIGGER");
@@ -286,7 +292,7 @@ void Economy::AddDiggerWorker() {
 
 void Economy::AddBuilderWorker() {
   if (!Affordable(earningCoins)) return;
-  coinsTotal -= earningCoins;
+  Charge(earningCoins);
   earningLvl = OneUp(earningLvl);
   GenerateComplexity("EARN");
 }

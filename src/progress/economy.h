@@ -109,6 +109,9 @@ class Economy : public engine::Component {
  private:
   void RefuseUnplayableValues();
   bool Affordable(float price) const;
+  // Takes a price from the balance; the stroke carry is settled with it, since the lower
+  // balance can take it.
+  void Charge(float price);
   // Completion of one bar: the reward, then the panel.
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.

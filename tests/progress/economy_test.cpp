@@ -221,6 +221,10 @@ TEST(Economy, StrokePayIsNotRoundedAwayOnALargeBalance) {
     EXPECT_NEAR(static_cast<double>(after) - c.balance, paid, step);
     // What is carried, stored beside the balance, makes up the rest.
     EXPECT_NEAR(static_cast<double>(after) + carry - c.balance, paid, 1e-3);
+    // A purchase settles the carry into the balance it lowers.
+    s.eco().AddSpeed();
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsCarry, NAN), 0);
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), (after - 1.0f) + carry);
   }
 }
 
