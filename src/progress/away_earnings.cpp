@@ -62,6 +62,14 @@ std::optional<int64_t> AwayEarnings::LastSeen(const engine::PrefStore& prefs) {
   return keys::kAwayClockEpoch + clock;
 }
 
+std::optional<int64_t> AwayEarnings::HighWater(const engine::PrefStore& prefs) {
+  const std::optional<int64_t> seen = LastSeen(prefs);
+  if (!seen) return std::nullopt;
+  const int high = prefs.GetInt(keys::kAwayClockHigh, kNoClock);
+  if (high == kNoClock) return seen;
+  return std::max<int64_t>(*seen, keys::kAwayClockEpoch + high);
+}
+
 // --- the absence at the start ---
 
 void AwayEarnings::Start() {
@@ -83,7 +91,7 @@ void AwayEarnings::Start() {
 
   // The pace and the moment the dig site was last seen.
   const float pace = prefs.GetFloat(keys::kAwayPace, NAN);
-  const std::optional<int64_t> seen = LastSeen(prefs);
+  const std::optional<int64_t> seen = HighWater(prefs);
   const bool pace_ok = std::isfinite(pace) && pace >= 0;
   if (pace_ok) Economy::Instance->SeedWorkPace(pace);
   if (!seen && !prefs.HasKey(keys::kAwayClock)) {
@@ -97,7 +105,9 @@ void AwayEarnings::Start() {
     else
       PayAbsence(away, pace);
   }
+  high_water_ = std::max(seen.value_or(now), now);
   last_seen_ = now;
+  last_mono_ = engine().clock().Monotonic();
   SaveClock(now);
   if (collectDoubleBtn) {
     bool available = false;
@@ -112,10 +122,15 @@ void AwayEarnings::Start() {
 void AwayEarnings::Update() {
   if (!started_) return;
   const int64_t now = engine().clock().Now();
-  // A frame that comes a minute or more after the last one: the window or page was suspended.
-  if (now - last_seen_ >= static_cast<int64_t>(minimumSeconds)) {
+  // A frame that comes a minute or more after the last one by the monotonic clock: the window
+  // or page was suspended. A calendar clock set forward meanwhile pays nothing.
+  const double mono = engine().clock().Monotonic();
+  const double gap = mono - last_mono_;
+  last_mono_ = mono;
+  if (gap >= minimumSeconds) {
     if (Economy* econ = Economy::Instance.get())
-      PayAbsence(now - last_seen_, econ->CurrentWorkPace());
+      PayAbsence(static_cast<int64_t>(std::min(gap, static_cast<double>(INT_MAX))),
+                 econ->CurrentWorkPace());
   }
   // The clock counts whole seconds: its keys (and the pace beside it) change once a second.
   const bool ticked = now != last_seen_;
@@ -135,9 +150,14 @@ void AwayEarnings::PayAbsence(int64_t seconds, float pace) {
 }
 
 void AwayEarnings::SaveClock(int64_t now) {
-  const int64_t since = std::clamp<int64_t>(now - keys::kAwayClockEpoch, INT_MIN + 1, INT_MAX);
+  const auto stored = [](int64_t clock) {
+    return static_cast<int>(
+        std::clamp<int64_t>(clock - keys::kAwayClockEpoch, INT_MIN + 1, INT_MAX));
+  };
+  high_water_ = std::max(high_water_, now);
   engine::PrefStore& prefs = engine().prefs();
-  prefs.SetInt(keys::kAwayClock, static_cast<int>(since));
+  prefs.SetInt(keys::kAwayClock, stored(now));
+  prefs.SetInt(keys::kAwayClockHigh, stored(high_water_));
   if (Economy* econ = Economy::Instance.get())
     prefs.SetFloat(keys::kAwayPace, econ->CurrentWorkPace());
 }

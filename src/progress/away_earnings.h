@@ -8,6 +8,10 @@
 // clock and the current work pace, so each flush of the store carries the moment the dig site
 // was last seen; the offer not yet collected is stored too, and collecting clears it in the same
 // frame as the balance rises, so a hard kill neither loses nor repeats it.
+//
+// A clock set back and forward again must not pay twice: the latest time ever seen is kept and
+// never goes back, and a start pays only for the time after it. Within a run, a pause is
+// measured by the monotonic clock, so a correction of the calendar clock pays nothing.
 #pragma once
 
 #include <cstdint>
@@ -61,6 +65,9 @@ class AwayEarnings : public engine::Component {
   // The wall clock the store says the dig site was last seen at; empty when it holds none that
   // can be read.
   static std::optional<int64_t> LastSeen(const engine::PrefStore& prefs);
+  // The latest wall clock the dig site was ever seen at: the stored mark, or the last-seen
+  // clock where it is later or the mark cannot be read; empty without a last-seen clock.
+  static std::optional<int64_t> HighWater(const engine::PrefStore& prefs);
   // "45 min", "3 h 05 min", "2 d 4 h".
   static std::string FormatTimeAway(int64_t seconds);
 
@@ -79,7 +86,9 @@ class AwayEarnings : public engine::Component {
   void RefreshPanel();
   bool Pressable() const;
 
-  int64_t last_seen_ = 0;  // wall clock of the previous frame
+  int64_t last_seen_ = 0;   // wall clock of the previous frame
+  int64_t high_water_ = 0;  // the latest wall clock ever seen
+  double last_mono_ = 0;    // monotonic clock of the previous frame
   float offered_coins_ = 0;
   int64_t offered_seconds_ = 0;
   bool started_ = false;

@@ -2,9 +2,11 @@
 // completion reward. Each change is saved whole before the HUD is refreshed from the store.
 #include "progress/economy.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 
 #include "platform/engine.h"
 #include "platform/number_format.h"
@@ -129,6 +131,7 @@ void Economy::SavePrefs() {
   engine::PrefStore& prefs = engine().prefs();
   prefs.SetInt(keys::kLevelNo, levelNo);
   prefs.SetFloat(keys::kCoinsTotal, coinsTotal);
+  prefs.SetFloat(keys::kCoinsCarry, coinsCarry);
   prefs.SetInt(keys::kDiamondsTotal, diamondsTotal);
   prefs.SetFloat(keys::kSpeedCoins, speedCoins);
   prefs.SetFloat(keys::kDiggerWorkerCoins, diggerWorkerCoins);
@@ -144,6 +147,7 @@ void Economy::ReadPrefs() {
   const engine::PrefStore& prefs = engine().prefs();
   levelNo = prefs.GetInt(keys::kLevelNo, keys::kLevelNoDefault);
   coinsTotal = prefs.GetFloat(keys::kCoinsTotal, keys::kCoinsTotalDefault);
+  coinsCarry = prefs.GetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
   diamondsTotal = prefs.GetInt(keys::kDiamondsTotal, keys::kDiamondsTotalDefault);
   speedCoins = prefs.GetFloat(keys::kSpeedCoins, keys::kSpeedCoinsDefault);
   diggerWorkerCoins = prefs.GetFloat(keys::kDiggerWorkerCoins, keys::kDiggerWorkerCoinsDefault);
@@ -171,9 +175,10 @@ void Economy::UpdateTextValues() {
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
-// that is not finite, a price, income or level time that is not a finite positive number. Each is
-// refused once with a warning naming its key and replaced in the store by its read default,
-// which every later read then finds. Values inside these bounds are played exactly as stored.
+// that is not finite, a stroke carry past the balance's precision, a price, income or level time
+// that is not a finite positive number. Each is refused once with a warning naming its key and
+// replaced in the store by its read default, which every later read then finds. Values inside these
+// bounds are played exactly as stored.
 void Economy::RefuseUnplayableValues() {
   engine::PrefStore& prefs = engine().prefs();
   auto refuse = [&](std::string_view key, const std::string& stored, const std::string& used) {
@@ -211,6 +216,15 @@ void Economy::RefuseUnplayableValues() {
     refuse(a.key, engine::FormatGeneral(stored), engine::FormatGeneral(a.fallback));
     prefs.SetFloat(a.key, a.fallback);
   }
+  // The carry is less than the balance's precision; more would be coins nobody paid.
+  const float carry = prefs.GetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
+  const float balance = prefs.GetFloat(keys::kCoinsTotal, keys::kCoinsTotalDefault);
+  const float step = std::nextafter(std::fabs(balance), INFINITY) - std::fabs(balance);
+  if (!(std::fabs(carry) <= std::max(step, 1.0f))) {
+    refuse(keys::kCoinsCarry, engine::FormatGeneral(carry),
+           engine::FormatGeneral(keys::kCoinsCarryDefault));
+    prefs.SetFloat(keys::kCoinsCarry, keys::kCoinsCarryDefault);
+  }
 }
 
 // A purchase needs a price that is a finite positive number the balance covers; levels past
@@ -219,11 +233,26 @@ bool Economy::Affordable(float price) const {
   return PositiveAmount(price) && price <= coinsTotal;
 }
 
+void Economy::Charge(float price) {
+  coinsTotal -= price;
+  coinsTotal += std::exchange(coinsCarry, 0.0f);
+}
+
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
   pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
-  coinsTotal += rateOfCurrentWorkDoing;
+  // A payment near the balance's precision rounds away (or up) in the float balance: below
+  // eight float steps of it, what the balance could not take is carried into the next
+  // payment, so the balance rises by what was paid. Larger payments lose at most 1/16 of
+  // themselves and are added as they always were, with nothing carried.
+  const float before = coinsTotal;
+  const float owed = coinsCarry + rateOfCurrentWorkDoing;
+  coinsTotal = before + owed;
+  const float step = std::nextafter(std::fabs(before), INFINITY) - std::fabs(before);
+  const double carry =
+      static_cast<double>(before) + static_cast<double>(owed) - static_cast<double>(coinsTotal);
+  coinsCarry = std::fabs(owed) < 8 * step && std::isfinite(carry) ? static_cast<float>(carry) : 0;
   SavePrefs();
   UpdateTextValues();
   paid.Emit(rateOfCurrentWorkDoing);
@@ -247,7 +276,7 @@ void Economy::SeedWorkPace(float coins_per_second) {
 // without a dig site logs the missing manager and the purchase still completes.
 void Economy::AddSpeed() {
   if (!Affordable(speedCoins)) return;
-  coinsTotal -= speedCoins;
+  Charge(speedCoins);
   speedLvl = OneUp(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
   GenerateComplexity("SPEED");
@@ -255,7 +284,7 @@ void Economy::AddSpeed() {
 
 void Economy::AddDiggerWorker() {
   if (!Affordable(diggerWorkerCoins)) return;
-  coinsTotal -= diggerWorkerCoins;
+  Charge(diggerWorkerCoins);
   diggerLvl = OneUp(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
   GenerateComplexity("DIGGER");
@@ -263,7 +292,7 @@ void Economy::AddDiggerWorker() {
 
 void Economy::AddBuilderWorker() {
   if (!Affordable(earningCoins)) return;
-  coinsTotal -= earningCoins;
+  Charge(earningCoins);
   earningLvl = OneUp(earningLvl);
   GenerateComplexity("EARN");
 }

@@ -40,6 +40,7 @@ class Economy : public engine::Component {
   float rewardForLevelCompletion = 0;  // coins of the level just completed; memory only
   int levelNo = 0;                     // stored from here on
   float coinsTotal = 0;
+  float coinsCarry = 0;   // paid for strokes but not yet in coinsTotal; stored beside it
   int diamondsTotal = 0;  // shown, never earned or spent
   float speedCoins = 0;   // price of the next step of each upgrade
   float diggerWorkerCoins = 0;
@@ -108,6 +109,9 @@ class Economy : public engine::Component {
  private:
   void RefuseUnplayableValues();
   bool Affordable(float price) const;
+  // Takes a price from the balance; the stroke carry is settled with it, since the lower
+  // balance can take it.
+  void Charge(float price);
   // Completion of one bar: the reward, then the panel.
   void LevelBarComplete();
   // What both claims do after crediting: next level number, save, refresh, close, next bar.

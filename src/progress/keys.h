@@ -38,6 +38,10 @@ inline constexpr std::string_view kLevelNo = "_levelNo";
 inline constexpr int kLevelNoDefault = 1;
 inline constexpr std::string_view kCoinsTotal = "_coinsTotal";
 inline constexpr float kCoinsTotalDefault = 0.0f;
+// What stroke payments could not add to the balance yet (a float balance past a few million
+// coins rounds small payments away); the next payment adds it first.
+inline constexpr std::string_view kCoinsCarry = "_coinsCarry";
+inline constexpr float kCoinsCarryDefault = 0.0f;
 inline constexpr std::string_view kDiamondsTotal = "_diamondsTotal";
 inline constexpr int kDiamondsTotalDefault = 0;
 inline constexpr std::string_view kSpeedCoins = "_speedCoins";
@@ -67,6 +71,10 @@ inline constexpr int kOncePrefsDefault = 0;
 inline constexpr std::string_view kAwayClock = "_awayClock";
 inline constexpr std::string_view kAwayPace = "_awayPace";
 inline constexpr int64_t kAwayClockEpoch = 1704067200;  // 2024-01-01 00:00:00 UTC
+// The latest wall clock the dig site was ever seen at, in the same units: it never goes back,
+// so a clock set back and then forward pays only for time after it. A store without it reads
+// it from kAwayClock.
+inline constexpr std::string_view kAwayClockHigh = "_awayClockHigh";
 // What the "Welcome back" panel offers and the player has not collected yet: the coins and the
 // time away they are for. Collecting sets both to 0 in the same frame as the balance rises.
 inline constexpr std::string_view kAwayCoins = "_awayCoins";

@@ -14,13 +14,13 @@ bool Prepare(engine::Engine& engine, const Settings& settings, std::string* erro
   if (!settings.ad_ready.empty()) ads.SetReady(settings.ad_ready);
   ads.forcedResult = settings.ad_result;
   ads.endsByItself = settings.ads_end_by_themselves;
-  // A frame clock goes on from the moment the profile was last played, so that a run repeats
+  // A frame clock goes on from the latest moment the profile was played, so that a run repeats
   // exactly; the away time moves either clock on as if that long had passed.
   if (settings.clock == ClockSource::kSystem)
     engine.clock().UseSystem(settings.away_seconds);
   else
     engine.clock().UseFrames(
-        AwayEarnings::LastSeen(engine.prefs()).value_or(engine::WallClock::kDefaultStart) +
+        AwayEarnings::HighWater(engine.prefs()).value_or(engine::WallClock::kDefaultStart) +
         settings.away_seconds);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ads/ads.h"
 #include "ads/unity_adv.h"
@@ -103,6 +104,13 @@ class AwayScene {
     });
     e.LoadScene("Play");
     if (before) before();
+    e.Step();
+  }
+
+  // The game closed and started again with the wall clock reading kSeen + `wall`.
+  void Restart(int64_t wall) {
+    e.clock().UseFrames(kSeen + wall);
+    e.LoadScene("Play");
     e.Step();
   }
 
@@ -307,6 +315,128 @@ TEST(AwayEarnings, ReturnFromASuspendedWindowPaysTheGap) {
     // Measured on from the new time: the next frames add nothing.
     s.e.RunFor(1);
     EXPECT_EQ(s.away().offeredCoins(), expected);
+  }
+}
+
+// A table of absences and clock changes against what they pay. A clock set back and forward
+// again, set forward at a start and right again, or corrected forward during play pays only for
+// real time after the latest moment the dig site was seen; a real absence or suspension pays
+// as it always did, up to the cap. Each step is checked for what it alone adds to the offer.
+TEST(AwayEarnings, OnlyRealTimeAwayPays) {
+  enum Kind { kRestart, kPlay, kSuspend, kCorrect };
+  struct Step {
+    Kind kind;
+    int64_t seconds;  // restart: the wall clock after kSeen; others: how long or how far
+    int64_t paid;     // seconds of absence the step pays for (the coins stop at the cap)
+  };
+  struct Case {
+    const char* name;
+    int64_t start;  // the wall clock of the first start, after kSeen
+    int64_t start_paid;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a real absence of 10 min", 600, 600, {}},
+      {"a real absence of 10 min, twice", 600, 600, {{kPlay, 30, 0}, {kRestart, 1230, 600}}},
+      {"clock set back a day, then right again after 30 s",
+       -86400,
+       0,
+       {{kPlay, 30, 0},
+        {kRestart, 31, 0},
+        {kPlay, 30, 0},
+        {kRestart, 62 - 86400, 0},
+        {kPlay, 30, 0},
+        {kRestart, 93, 0}}},
+      {"clock set forward 2 h at a start, right again, forward again",
+       7200,
+       7200,
+       {{kPlay, 30, 0}, {kRestart, 61, 0}, {kPlay, 30, 0}, {kRestart, 7200 + 92, 62}}},
+      {"clock corrected 2 h forward during play, then a real absence",
+       0,
+       0,
+       {{kPlay, 3, 0}, {kCorrect, 7200, 0}, {kPlay, 3, 0}, {kRestart, 7206 + 600, 600}}},
+      // Measured from the latest moment seen, before the clock went back.
+      {"clock corrected back during play, then a real absence",
+       0,
+       0,
+       {{kPlay, 3, 0}, {kCorrect, -3600, 0}, {kPlay, 3, 0}, {kRestart, 6 + 600, 603}}},
+      {"a real suspension of 10 min within a run", 0, 0, {{kPlay, 3, 0}, {kSuspend, 600, 600}}},
+      {"a real suspension of 5 h within a run: the cap",
+       0,
+       0,
+       {{kPlay, 3, 0}, {kSuspend, 5 * 3600, 5 * 3600}}},
+  };
+  const auto pays = [](float pace, int64_t seconds) {
+    return seconds < 60 ? 0.0f : pace * std::min(static_cast<float>(seconds), 7200.0f) * 0.5f;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s;
+    s.Start(c.start);
+    EXPECT_EQ(s.away().offeredCoins(), pays(kPace, c.start_paid));
+    EXPECT_EQ(s.away().offeredSeconds(), c.start_paid < 60 ? 0 : c.start_paid);
+    for (size_t i = 0; i < c.steps.size(); ++i) {
+      const Step& step = c.steps[i];
+      SCOPED_TRACE("step " + std::to_string(i));
+      const float before = s.away().offeredCoins();
+      const int64_t seconds_before = s.away().offeredSeconds();
+      std::optional<float> pace;  // known where a frame within the run measures
+      switch (step.kind) {
+        case kRestart:
+          s.Restart(step.seconds);
+          break;
+        case kPlay:
+          s.e.RunFor(static_cast<double>(step.seconds));
+          break;
+        case kSuspend:
+        case kCorrect:
+          if (step.kind == kSuspend)
+            s.e.clock().Jump(step.seconds);
+          else
+            s.e.clock().Correct(step.seconds);
+          s.e.Step();
+          pace = s.eco().CurrentWorkPace();  // what a frame within the run measures with
+          break;
+      }
+      EXPECT_EQ(s.away().offeredSeconds() - seconds_before, step.paid);
+      if (pace)
+        EXPECT_EQ(s.away().offeredCoins() - before, pays(*pace, step.paid));
+      else
+        EXPECT_EQ(s.away().offeredCoins() > before, step.paid >= 60);
+      // The stored mark never goes back and is never behind the clock of the last frame.
+      const std::optional<int64_t> high = AwayEarnings::HighWater(s.e.prefs());
+      ASSERT_TRUE(high);
+      EXPECT_GE(*high, s.e.clock().Now());
+    }
+  }
+}
+
+// A store written before the mark was kept measures from the last-seen clock; a mark that
+// cannot be read gives way to it, and a later mark wins over it.
+TEST(AwayEarnings, TheMarkComesFromTheLastSeenClockWhereItIsMissing) {
+  struct Case {
+    const char* name;
+    std::function<void(engine::PrefStore&)> mark;
+    float coins;  // a start 10 min after kSeen
+  } cases[] = {
+      {"no mark", [](engine::PrefStore&) {}, 75},
+      {"a mark at the last-seen clock",
+       [](engine::PrefStore& p) { p.SetInt(keys::kAwayClockHigh, p.GetInt(keys::kAwayClock)); },
+       75},
+      {"a mark behind the last-seen clock",
+       [](engine::PrefStore& p) { p.SetInt(keys::kAwayClockHigh, 5); }, 75},
+      {"a mark stored under the wrong type",
+       [](engine::PrefStore& p) { p.SetFloat(keys::kAwayClockHigh, 1e9f); }, 75},
+      {"a mark 5 min later",
+       [](engine::PrefStore& p) {
+         p.SetInt(keys::kAwayClockHigh, p.GetInt(keys::kAwayClock) + 300);
+       },
+       37.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    AwayScene s;
+    s.Start(600, {}, [&] { c.mark(s.e.prefs()); });
+    EXPECT_EQ(s.away().offeredCoins(), c.coins);
   }
 }
 

@@ -5,6 +5,7 @@
 // missing manager and still completes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -180,6 +181,51 @@ TEST(Economy, PaymentCreditsTheIncomeAndSaves) {
   s.eco().AddCoins();
   EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 0.1f + 0.1f);
   EXPECT_EQ(s.eco().coinsTxt->text, "$ 0.20");
+}
+
+// Late in the game the float balance's step outgrows a stroke's pay: at 2.2M a payment of 0.2
+// would round up to 0.25, at 9M it would vanish. What the balance cannot take is carried and
+// stored, so a minute of strokes raises the balance by what was paid, to within one float
+// step. Small balances add each payment as they always did, carrying nothing.
+TEST(Economy, StrokePayIsNotRoundedAwayOnALargeBalance) {
+  struct Case {
+    float balance, rate;
+    bool carries;
+  } cases[] = {
+      {100.0f, 0.1f, false}, {120000.0f, 0.25f, false}, {2.2e6f, 0.2f, true},
+      {2.2e6f, 0.3f, true},  {9e6f, 0.2f, true},        {9e6f, 0.45f, true},
+  };
+  constexpr int kStrokes = 600;  // a minute of a busy dig site
+  for (const Case& c : cases) {
+    SCOPED_TRACE(engine::FormatGeneral(c.balance) + " + " + engine::FormatGeneral(c.rate));
+    EconomyScene s;
+    s.SeedAfterFirstRun(40, 1, 1, 1);
+    s.e.prefs().SetFloat(keys::kCoinsTotal, c.balance);
+    s.e.prefs().SetFloat(keys::kRateOfCurrentWorkDoing, c.rate);
+    s.Begin();
+    float plain = c.balance;  // the balance as plain float sums make it
+    for (int i = 0; i < kStrokes; ++i) {
+      s.eco().AddCoins();
+      plain += c.rate;
+    }
+    const float after = s.e.prefs().GetFloat(keys::kCoinsTotal);
+    const float carry = s.e.prefs().GetFloat(keys::kCoinsCarry, NAN);
+    EXPECT_EQ(carry, s.eco().coinsCarry);
+    if (!c.carries) {
+      EXPECT_EQ(carry, 0);
+      EXPECT_EQ(after, plain);
+      continue;
+    }
+    const double paid = static_cast<double>(c.rate) * kStrokes;
+    const double step = std::nextafter(after, INFINITY) - after;
+    EXPECT_NEAR(static_cast<double>(after) - c.balance, paid, step);
+    // What is carried, stored beside the balance, makes up the rest.
+    EXPECT_NEAR(static_cast<double>(after) + carry - c.balance, paid, 1e-3);
+    // A purchase settles the carry into the balance it lowers.
+    s.eco().AddSpeed();
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsCarry, NAN), 0);
+    EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), (after - 1.0f) + carry);
+  }
 }
 
 // First purchases on a first run: a balance of exactly the price 1 buys each upgrade, through

@@ -156,12 +156,16 @@ await page.screenshot({ path: join(out, "same-game-page.png") });
 
 // --- a player's page: the system clock, an hour away, COLLECT by touch -----------------------
 // The page's clock is moved on by overriding Date.now before the game loads (the shift lives in
-// the page's localStorage, so that it holds across a reload).
+// the page's localStorage, so that it holds across a reload); a freeze also moves performance.now,
+// the clock that counts a pause within the page, which a mere clock correction leaves alone.
 const playerLines = [];
 const player = await openPhone(browser, 390, 844, 2, playerLines);
 await player.page.evaluateOnNewDocument(() => {
   const real = Date.now.bind(Date);
   Date.now = () => real() + Number(localStorage.getItem("digsite-test-clock-shift") || 0);
+  const realNow = performance.now.bind(performance);
+  performance.now = () =>
+    realNow() + Number(localStorage.getItem("digsite-test-pause-shift") || 0);
 });
 const pp = player.page;
 const prefOf = (key, isFloat) => pp.evaluate((k, f) => {
@@ -248,8 +252,10 @@ if (panel && away) {
 }
 // A page that stood still (hidden, frozen) for 75 s pays on its next frame.
 playerLines.length = 0;
-await pp.evaluate((ms) => localStorage.setItem("digsite-test-clock-shift", String(ms)),
-                  (AWAY + 75) * 1000);
+await pp.evaluate((ms) => {
+  localStorage.setItem("digsite-test-pause-shift", "75000");
+  localStorage.setItem("digsite-test-clock-shift", String(ms));
+}, (AWAY + 75) * 1000);
 const frozen = await waitFor("a page frozen for 75 s is paid", 20, async () =>
   playerLines.find((l) => /Earnings while away: .* for 7\d s/.test(l)));
 if (frozen) check("a page frozen for 75 s is paid", true, frozen);
