@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,11 +62,15 @@ struct KeyHash {
 
 enum class ValueType : unsigned char { kInt, kFloat };
 
+// The value as a number (an int or a float, each exact in a double) and the type it is written
+// as. A value the game set reads only as its own type; one read from the file reads through
+// either getter as its number, whatever its tag said.
 struct Value {
   ValueType type = ValueType::kInt;
   bool dirty = false;
-  int i = 0;
-  float f = 0.0f;
+  bool from_file = false;
+  bool warned = false;  // a warning has named this key's value already
+  double number = 0.0;
 };
 
 using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
@@ -86,6 +91,51 @@ std::string Quoted(std::string_view key) {
   }
   out += '"';
   return out;
+}
+
+// A number for a log line: as short as it reads back exactly.
+std::string FormatNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// A clean decimal number, as typed into the sqlite3 tool: an optional sign, digits with an
+// optional fraction, an optional exponent, nothing before or after. *whole says it had neither
+// fraction nor exponent and fits in 64 bits; *integer then holds it exactly.
+bool ParseDecimal(std::string_view text, double* number, bool* whole, sqlite3_int64* integer) {
+  std::size_t n = 0;
+  auto digits = [&] {
+    const std::size_t from = n;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+    return n - from;
+  };
+  if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+  std::size_t count = digits();
+  bool plain = true;
+  if (n < text.size() && text[n] == '.') {
+    ++n;
+    count += digits();
+    plain = false;
+  }
+  if (count == 0) return false;
+  bool tiny = false;  // a negative exponent: out of range means too close to zero
+  if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
+    ++n;
+    tiny = n < text.size() && text[n] == '-';
+    if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+    if (digits() == 0) return false;
+    plain = false;
+  }
+  if (n != text.size()) return false;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  if (std::from_chars(first, last, *number).ec != std::errc{}) {
+    const double sign = text[0] == '-' ? -1.0 : 1.0;
+    *number = sign * (tiny ? 0.0 : std::numeric_limits<double>::infinity());
+  }
+  *whole = plain && std::from_chars(first, last, *integer).ec == std::errc{};
+  return true;
 }
 
 bool EqualsNoCase(const unsigned char* text, std::string_view expected) {
@@ -340,7 +390,10 @@ struct PrefStore::Impl {
     return problem;
   }
 
-  // Reads one row; a value this store cannot hold is reported and left out.
+  // Reads one row by its value: a number reads as that number whatever its type tag or the
+  // cell's storage class say (a text cell holding a clean decimal number, an integer stored as a
+  // real, a fraction tagged 'int'), with one warning naming the key when they disagree. What is
+  // no number at all is reported and left out, and its row stays in the file as it is.
   bool ReadRow(sqlite3_stmt* s, LoadedRow* row) {
     if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
       log.Warning("prefs: skipped a row with no key in " + path_text);
@@ -354,32 +407,64 @@ struct PrefStore::Impl {
       return false;
     };
     const unsigned char* type = sqlite3_column_text(s, 1);
+    const bool int_tag = EqualsNoCase(type, "int");
+    if (!int_tag && !EqualsNoCase(type, "float")) return skip("the type is not 'int' or 'float'");
     const int value_type = sqlite3_column_type(s, 2);
-    static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
-    const std::string stored = std::string("the value is ") + kTypeNames[value_type];
-    if (EqualsNoCase(type, "int")) {
-      if (value_type != SQLITE_INTEGER) return skip(stored + ", not an integer");
-      const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-      if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-        return skip("the integer " + std::to_string(v) + " does not fit in 32 bits");
+    double number = 0.0;
+    bool whole = false;  // an integer as stored, exact at any size
+    sqlite3_int64 integer = 0;
+    std::string odd;  // how the cell differs from what its tag says, for the warning
+    if (value_type == SQLITE_INTEGER) {
+      integer = sqlite3_column_int64(s, 2);
+      number = static_cast<double>(integer);
+      whole = true;
+    } else if (value_type == SQLITE_FLOAT) {
+      number = sqlite3_column_double(s, 2);
+      if (int_tag) odd = "the value is stored as a real number";
+    } else if (value_type == SQLITE_TEXT) {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      const std::string_view cell(text != nullptr ? text : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
+      if (!ParseDecimal(cell, &number, &whole, &integer)) {
+        return skip("the value is text, not a number");
       }
+      odd = "the value is stored as text";
+    } else {
+      static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
+      return skip(std::string("the value is ") + kTypeNames[value_type] + ", not a number");
+    }
+    if (!whole && std::isfinite(number) && number == std::trunc(number) &&
+        std::fabs(number) < 9.0e15) {
+      whole = true;
+      integer = static_cast<sqlite3_int64>(number);
+    }
+    const bool fits_int = whole && integer >= std::numeric_limits<int>::min() &&
+                          integer <= std::numeric_limits<int>::max();
+    const bool fits_float =
+        !std::isfinite(number) || std::fabs(number) <= std::numeric_limits<float>::max();
+    if (int_tag && whole && !fits_int) {
+      return skip("the integer " + std::to_string(integer) + " does not fit in 32 bits");
+    }
+    if (!fits_float) {
+      return skip("the number " + std::to_string(number) + " does not fit in a 32-bit float");
+    }
+    if (int_tag && fits_int) {
       row->value.type = ValueType::kInt;
-      row->value.i = static_cast<int>(v);
-      return true;
-    }
-    if (EqualsNoCase(type, "float")) {
-      if (value_type != SQLITE_FLOAT && value_type != SQLITE_INTEGER) {
-        return skip(stored + ", not a number");
-      }
-      const double v = sqlite3_column_double(s, 2);
-      if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
-        return skip("the number " + std::to_string(v) + " does not fit in a 32-bit float");
-      }
+      row->value.from_file = true;
+      row->value.number = static_cast<double>(integer);
+    } else {
+      // A fraction tagged 'int' is still the number the player had: kept as a float.
+      if (int_tag) odd = "the value " + FormatNumber(number) + " is tagged 'int'";
       row->value.type = ValueType::kFloat;
-      row->value.f = static_cast<float>(v);
-      return true;
+      row->value.from_file = true;
+      row->value.number = static_cast<double>(static_cast<float>(number));
     }
-    return skip("the type is not 'int' or 'float'");
+    if (!odd.empty()) {
+      log.Warning("prefs: key " + Quoted(row->key) + " in " + path_text + ": " + odd +
+                  "; read as the number " + FormatNumber(row->value.number));
+      row->value.warned = true;
+    }
+    return true;
   }
 
   // Takes the file's rows into memory. Once the file's values are known, memory holds them and
@@ -392,8 +477,9 @@ struct PrefStore::Impl {
       } else {
         auto& entry = Slot(row.key);
         entry.second.type = row.value.type;
-        entry.second.i = row.value.i;
-        entry.second.f = row.value.f;
+        entry.second.number = row.value.number;
+        entry.second.from_file = true;
+        entry.second.warned = row.value.warned;
       }
     }
     file_known = true;
@@ -657,7 +743,7 @@ struct PrefStore::Impl {
     if (rc == SQLITE_OK && delete_all_pending) rc = step(erase_all);
     for (std::size_t n = 0; rc == SQLITE_OK && n < dirty_keys.size(); ++n) {
       const auto& [key, value] = *dirty_keys[n];
-      if (value.type == ValueType::kFloat && std::isnan(value.f)) {
+      if (std::isnan(value.number)) {
         // SQLite turns NaN into NULL; the file keeps what it had for this key.
         log.Warning("prefs: key " + Quoted(key) + " holds NaN, which the file cannot store; " +
                     "its saved value is left as it was");
@@ -666,10 +752,10 @@ struct PrefStore::Impl {
       sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       if (value.type == ValueType::kInt) {
         sqlite3_bind_text(upsert, 2, "int", 3, SQLITE_STATIC);
-        sqlite3_bind_int(upsert, 3, value.i);
+        sqlite3_bind_int(upsert, 3, static_cast<int>(value.number));
       } else {
         sqlite3_bind_text(upsert, 2, "float", 5, SQLITE_STATIC);
-        sqlite3_bind_double(upsert, 3, static_cast<double>(value.f));
+        sqlite3_bind_double(upsert, 3, value.number);
       }
       rc = step(upsert);
     }
@@ -791,27 +877,51 @@ const std::filesystem::path& PrefStore::path() const {
 
 int PrefStore::GetInt(std::string_view key, int default_value) const {
   const auto it = impl_->values.find(key);
-  if (it == impl_->values.end() || it->second.type != ValueType::kInt) return default_value;
-  return it->second.i;
+  if (it == impl_->values.end()) return default_value;
+  Value& v = it->second;
+  if (v.type == ValueType::kInt) return static_cast<int>(v.number);
+  if (!v.from_file) return default_value;
+  // A float from the file where an int is asked for: its number when it is a whole one that fits.
+  const bool fits = v.number == std::trunc(v.number) &&
+                    v.number >= std::numeric_limits<int>::min() &&
+                    v.number <= std::numeric_limits<int>::max();
+  if (!v.warned) {
+    impl_->log.Warning(
+        "prefs: key " + Quoted(key) + " holds the float " + FormatNumber(v.number) +
+        (fits ? "; read as that integer"
+              : ", which is no 32-bit integer; read as " + std::to_string(default_value)));
+    v.warned = true;
+  }
+  return fits ? static_cast<int>(v.number) : default_value;
 }
 
 float PrefStore::GetFloat(std::string_view key, float default_value) const {
   const auto it = impl_->values.find(key);
-  if (it == impl_->values.end() || it->second.type != ValueType::kFloat) return default_value;
-  return it->second.f;
+  if (it == impl_->values.end()) return default_value;
+  Value& v = it->second;
+  if (v.type == ValueType::kFloat) return static_cast<float>(v.number);
+  if (!v.from_file) return default_value;
+  if (!v.warned) {
+    impl_->log.Warning("prefs: key " + Quoted(key) + " holds the integer " +
+                       FormatNumber(v.number) + "; read as that number");
+    v.warned = true;
+  }
+  return static_cast<float>(v.number);
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
   auto& entry = impl_->Slot(key);
   entry.second.type = ValueType::kInt;
-  entry.second.i = value;
+  entry.second.from_file = false;
+  entry.second.number = value;
   impl_->MarkDirty(entry);
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
   auto& entry = impl_->Slot(key);
   entry.second.type = ValueType::kFloat;
-  entry.second.f = value;
+  entry.second.from_file = false;
+  entry.second.number = static_cast<double>(value);
   impl_->MarkDirty(entry);
 }
 

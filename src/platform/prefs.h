@@ -48,11 +48,15 @@ class PrefStore {
   const std::string& openProblem() const;
   const std::filesystem::path& path() const;
 
+  // A value read from the file reads as its number whatever its type tag or SQLite storage
+  // class (a whole float as an int, an int as a float, a decimal typed as text), with one warning
+  // naming the key; one the game set reads only as the type it was set as. Rows that hold no
+  // number are left out, and stay in the file as they are unless the game sets their key.
   int GetInt(std::string_view key, int default_value = 0) const;
   float GetFloat(std::string_view key, float default_value = 0.0f) const;
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
-  bool HasKey(std::string_view key) const;  // for tests and tools; the game never asks
+  bool HasKey(std::string_view key) const;  // holds a value that could be read
   void DeleteAll();
 
   // Writes every dirty key in one transaction. On failure (disk full, read-only folder) the

@@ -158,14 +158,12 @@ class PrefsTest : public ::testing::Test {
   Log log_;
 };
 
-TEST_F(PrefsTest, MissingKeysAndKeysOfTheOtherTypeReadAsTheDefault) {
-  auto check = [](const PrefStore& store) {
+TEST_F(PrefsTest, MissingKeysReadAsTheDefaultAndFileValuesAsTheirNumberWhateverTheType) {
+  auto check_missing = [](const PrefStore& store) {
     EXPECT_EQ(store.GetInt("missing", 7), 7);
     EXPECT_EQ(store.GetFloat("missing", 2.5f), 2.5f);
     EXPECT_EQ(store.GetInt("missing"), 0);
     EXPECT_FALSE(store.HasKey("missing"));
-    EXPECT_EQ(store.GetFloat("count", 9.0f), 9.0f);  // holds an int
-    EXPECT_EQ(store.GetInt("speed", 4), 4);          // holds a float
   };
   {
     PrefStore store(log_);
@@ -174,15 +172,31 @@ TEST_F(PrefsTest, MissingKeysAndKeysOfTheOtherTypeReadAsTheDefault) {
     EXPECT_FALSE(store.dirty());
     store.SetInt("count", 3);
     store.SetFloat("speed", 1.5f);
-    check(store);
+    store.SetFloat("whole", 55.0f);
+    check_missing(store);
+    // What the game set reads only as its own type.
+    EXPECT_EQ(store.GetFloat("count", 9.0f), 9.0f);
+    EXPECT_EQ(store.GetInt("speed", 4), 4);
+    EXPECT_EQ(store.GetInt("whole", 4), 4);
     ASSERT_TRUE(store.Flush());
   }
+  EXPECT_TRUE(sink_->lines().empty());
   PrefStore reopened(log_);
   ASSERT_TRUE(reopened.Open(file_));
-  check(reopened);
+  check_missing(reopened);
   EXPECT_EQ(reopened.GetInt("count", -1), 3);
   EXPECT_EQ(reopened.GetFloat("speed", -1.0f), 1.5f);
   EXPECT_TRUE(sink_->lines().empty());
+  // From the file, a value of the other type reads as its number, with one warning a key; a
+  // fraction asked for as an int is no int, and reads as the default.
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(reopened.GetFloat("count", 9.0f), 3.0f);
+    EXPECT_EQ(reopened.GetInt("whole", 4), 55);
+    EXPECT_EQ(reopened.GetInt("speed", 4), 4);
+  }
+  EXPECT_EQ(Lines(LogLevel::kWarning), 3);
+  for (const char* key : {"\"count\"", "\"whole\"", "\"speed\""})
+    EXPECT_EQ(LinesContaining(LogLevel::kWarning, key), 1) << key;
 }
 
 TEST_F(PrefsTest, FloatsRoundTripThroughTheFileBitForBit) {
@@ -378,12 +392,13 @@ TEST_F(PrefsTest, NaNStaysInMemoryWithoutBlockingTheOtherKeys) {
   EXPECT_FALSE(reopened.HasKey("_speedCoins"));
 }
 
-TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
+TEST_F(PrefsTest, HandSeededRowsAreReadByTheirNumberAndTheRestSkippedWithAWarningEach) {
   const struct {
     const char* key;
     const char* type;
     RawValue value;
     bool good;
+    bool odd = false;  // read, with a warning that its cell is not what its tag says
   } kRows[] = {
       {"level", "int", std::int64_t{7}, true},
       {"lowest", "int", std::int64_t{std::numeric_limits<int>::min()}, true},
@@ -393,8 +408,14 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
       {"sky", "float", std::numeric_limits<double>::infinity(), true},
       {"too_big", "int", std::int64_t{1} << 31, false},
       {"too_small", "int", -(std::int64_t{1} << 31) - 1, false},
-      {"half", "int", 1.5, false},
-      {"word", "int", std::string("12"), false},
+      {"half", "int", 1.5, true, true},                // a fraction tagged int: still that number
+      {"word", "int", std::string("12"), true, true},  // a number typed as text
+      {"real_int", "int", 12.0, true, true},           // a whole number stored as a real
+      {"text_float", "float", std::string("-2.5e1"), true, true},
+      {"padded", "int", std::string(" 12"), false},
+      {"hex", "int", std::string("0x10"), false},
+      {"text_nan", "float", std::string("nan"), false},
+      {"empty", "float", std::string(""), false},
       {"bytes", "float", Blob{"\x01\x02"}, false},
       {"nothing", "float", nullptr, false},
       {"far", "float", 1e300, false},
@@ -414,8 +435,8 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
     SCOPED_TRACE(row.key);
     EXPECT_EQ(store.HasKey(row.key), row.good);
     EXPECT_EQ(LinesContaining(LogLevel::kWarning, "\"" + std::string(row.key) + "\""),
-              row.good ? 0 : 1);
-    bad += row.good ? 0 : 1;
+              row.good && !row.odd ? 0 : 1);
+    bad += row.good && !row.odd ? 0 : 1;
   }
   EXPECT_EQ(Lines(LogLevel::kWarning), bad);
   EXPECT_EQ(Lines(LogLevel::kError), 0);
@@ -425,11 +446,22 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
   EXPECT_EQ(store.GetFloat("whole"), 3.0f);
   EXPECT_EQ(store.GetFloat("tenth"), 0.1f);
   EXPECT_EQ(store.GetFloat("sky"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(store.GetFloat("half"), 1.5f);
+  EXPECT_EQ(store.GetInt("word"), 12);
+  EXPECT_EQ(store.GetInt("real_int"), 12);
+  EXPECT_EQ(store.GetFloat("text_float"), -25.0f);
+  EXPECT_EQ(Lines(LogLevel::kWarning), bad);  // read without a second warning
 
-  // Saving leaves the rows it could not read as they were.
+  // Saving leaves the rows it did not set as they were, read or not.
   store.SetInt("level", 8);
   ASSERT_TRUE(store.Flush());
-  EXPECT_EQ(RawDb(file_).Text("SELECT count(*) FROM prefs"), std::to_string(std::size(kRows)));
+  RawDb after(file_);
+  EXPECT_EQ(after.Text("SELECT count(*) FROM prefs"), std::to_string(std::size(kRows)));
+  EXPECT_EQ(after.Text("SELECT count(*) FROM prefs WHERE key IN ('word', 'text_float', 'padded', "
+                       "'hex', 'text_nan', 'empty') AND typeof(value) = 'text'"),
+            "6");
+  EXPECT_EQ(after.Text("SELECT type || ':' || typeof(value) FROM prefs WHERE key = 'half'"),
+            "int:real");
 }
 
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
