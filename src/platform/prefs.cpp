@@ -189,6 +189,19 @@ std::string FileUri(const std::string& path, const char* options) {
   return uri + "?" + options;
 }
 
+// Why what is at `file` cannot be a save or a save's journal, or empty when it is a plain file or
+// nothing. Looked at without following links: a link would make the game write outside the
+// profile, and opening a FIFO or a device waits or does harm. A folder SQLite refuses itself.
+std::string NotAPlainFile(const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+  const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device";
+  return std::string(what) + ", not a plain file";
+}
+
 // Whether the folder's file system is mounted read-only.
 bool ReadOnlyFileSystem(const std::filesystem::path& folder) {
   struct statvfs fs {};
@@ -348,7 +361,7 @@ struct PrefStore::Impl {
 
   bool StillSameFile() const {
     struct stat st {};
-    if (::stat(path_text.c_str(), &st) != 0) return false;
+    if (::lstat(path_text.c_str(), &st) != 0) return false;
     return st.st_dev == file_dev && st.st_ino == file_ino;
   }
 
@@ -494,6 +507,14 @@ struct PrefStore::Impl {
       return Attempt{Classify(rc), std::move(why), loaded};
     };
 
+    // Neither the file nor a journal beside it is opened unless it is a plain file.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      const std::string file = path_text + suffix;
+      if (const std::string why = NotAPlainFile(file); !why.empty()) {
+        return fail(SQLITE_CANTOPEN, (*suffix != 0 ? file + " is " : "it is ") + why +
+                                         "; the save is opened only as a plain file");
+      }
+    }
     if (for_writing && SomethingAtPath() &&
         ::faccessat(AT_FDCWD, path_text.c_str(), W_OK, AT_EACCESS) != 0) {
       // Not even tried: SQLite would open it read-only and leave a read-only shared-memory file
@@ -502,11 +523,14 @@ struct PrefStore::Impl {
                   "the file cannot be written (" + std::string(std::strerror(errno)) + ")");
     }
     if (for_writing) MakeSharedMemoryWritable();
-    const int rc_open = for_writing
-                            ? sqlite3_open_v2(path_text.c_str(), &db,
-                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-                            : sqlite3_open_v2(FileUri(path_text, read_options).c_str(), &db,
-                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc_open =
+        for_writing
+            ? sqlite3_open_v2(path_text.c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                              nullptr)
+            : sqlite3_open_v2(FileUri(path_text, read_options).c_str(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                              nullptr);
     int rc = rc_open;
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     sqlite3_extended_result_codes(db, 1);
@@ -579,7 +603,7 @@ struct PrefStore::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     struct stat st {};
-    if (::stat(path_text.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN, "file vanished");
+    if (::lstat(path_text.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN, "file vanished");
     file_dev = st.st_dev;
     file_ino = st.st_ino;
     return Attempt{Outcome::kOk, {}, true};

@@ -11,7 +11,8 @@
 // Other programs may read and seed the file with the sqlite3 tool, also while the game runs.
 //
 // A file is damaged (moved aside) only when SQLite says so; a file that cannot be written is
-// read and played on; a file that cannot be read is left alone (state() says which).
+// read and played on; a file that cannot be read is left alone (state() says which), and so is
+// one that is not a plain file (a link, a FIFO, or a journal beside it as one).
 #pragma once
 
 #include <cstdint>
