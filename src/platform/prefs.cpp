@@ -202,6 +202,52 @@ std::string NotAPlainFile(const std::string& file) {
   return std::string(what) + ", not a plain file";
 }
 
+// Up to n bytes from the start of a plain file, without following a link; empty if it is none.
+std::string FileStart(const std::string& file, std::size_t n) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string bytes(n, '\0');
+  struct stat st {};
+  ssize_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, bytes.data(), n, 0);
+  ::close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+std::uint32_t BigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t v = 0;
+  for (std::size_t n = 0; n < width; ++n) v = v << 8 | static_cast<unsigned char>(bytes[at + n]);
+  return v;
+}
+
+// Why the write-ahead log beside a database cannot be its own, or empty when it may be. SQLite
+// would replay any well-formed log into the file beside it, so a log of another database (or a
+// stray one next to a restored file) is told by its header: SQLite's magic and version, and the
+// page size, which must be the database's.
+std::string ForeignLogProblem(const std::string& db_file, const std::string& log_file) {
+  const std::string log = FileStart(log_file, 32);
+  if (log.size() < 32) return {};  // SQLite reads a log this short as empty
+  // A file that is no database yet has no page size to hold the log against; a damaged one is
+  // moved aside with its log.
+  const std::string db = FileStart(db_file, 100);
+  if (db.size() < 100 || db.compare(0, 16, std::string_view("SQLite format 3\0", 16)) != 0) {
+    return {};
+  }
+  const std::uint32_t magic = BigEndian(log, 0, 4);
+  if ((magic & 0xfffffffe) != 0x377f0682 || BigEndian(log, 4, 4) != 3007000) {
+    return "it is not an SQLite write-ahead log";
+  }
+  const std::uint32_t log_page = BigEndian(log, 8, 4);
+  std::uint32_t db_page = BigEndian(db, 16, 2);
+  if (db_page == 1) db_page = 65536;
+  if (log_page != db_page) {
+    return "its pages are " + std::to_string(log_page) + " bytes, the database's " +
+           std::to_string(db_page);
+  }
+  return {};
+}
+
 // Whether the folder's file system is mounted read-only.
 bool ReadOnlyFileSystem(const std::filesystem::path& folder) {
   struct statvfs fs {};
@@ -666,6 +712,37 @@ struct PrefStore::Impl {
     return st.type() != std::filesystem::file_type::not_found;
   }
 
+  // A log that is not the file's own is renamed to a free name beside it, never applied; its
+  // shared-memory index goes with it. Returns false (the store cannot be opened) when it has to
+  // stay where it is.
+  bool SetAsideForeignLog(bool at_open, std::string* why) {
+    const std::string log_file = path_text + "-wal";
+    const std::string problem = ForeignLogProblem(path_text, log_file);
+    if (problem.empty()) return true;
+    const std::string base = log_file + ".foreign-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::string target;
+    for (int n = 0; n < 1000 && target.empty(); ++n) {
+      const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
+      if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) target = name;
+    }
+    if (!target.empty()) std::filesystem::rename(log_file, target, ec);
+    if (target.empty() || ec) {
+      *why = log_file + " is not the log of " + path_text + " (" + problem +
+             ") and could not be moved aside (" + (ec ? ec.message() : "no free name") + ")";
+      log.Error("prefs: cannot read " + path_text + ": " + *why);
+      if (at_open) {
+        open_state = PrefStore::OpenState::kUnreadable;
+        open_problem = *why;
+      }
+      return false;
+    }
+    std::filesystem::remove(path_text + "-shm", ec);
+    log.Error("prefs: " + log_file + " is not the log of " + path_text + " (" + problem +
+              "); kept it as " + target + " without applying it");
+    return true;
+  }
+
   // Opens the file, moving a damaged one aside first. At Open() the problems are logged as
   // errors; at a flush the caller reports them. After a reconnect every key is written again,
   // since the file may be a new one.
@@ -683,6 +760,8 @@ struct PrefStore::Impl {
           "cannot create the folder " + path.parent_path().string() + ": " +
           (ReadOnlyFileSystem(path.parent_path().parent_path()) ? std::string(std::strerror(EROFS))
                                                                 : ec.message());
+    } else if (!SetAsideForeignLog(at_open, why)) {
+      return false;
     } else {
       attempt = Connect(true);
     }

@@ -860,6 +860,62 @@ TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
 
 // A save every second for an hour of play leaves a write-ahead log of some dozens of pages, not
 // one that grows to megabytes beside a save of a few kilobytes.
+// A write-ahead log of another database put beside the save (or a stray one of no database) is
+// kept aside under a new name and never replayed into it: the save reads and stays as it was.
+TEST_F(PrefsTest, LogOfAnotherDatabaseIsKeptAsideUnapplied) {
+  const struct {
+    const char* name;
+    int page_size;  // of the database the log comes from; 0: bytes that are no log at all
+  } kCases[] = {{"pages of 1024 bytes", 1024}, {"pages of 65536 bytes", 65536}, {"no log", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "profile");
+    fs::create_directories(file_.parent_path());
+    {
+      PrefStore store(log_);
+      ASSERT_TRUE(store.Open(file_));
+      store.SetInt("level", 55);
+      store.SetFloat("coins", 6254.5f);
+      ASSERT_TRUE(store.Flush());
+    }
+    ASSERT_FALSE(fs::exists(file_.string() + "-wal"));
+    const fs::path other = dir_.path() / "other.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(other.string() + suffix);
+    std::string foreign = RandomBytes(4096, 7);
+    if (c.page_size != 0) {
+      // The other database stays open, so its log is not checkpointed away.
+      RawDb db(other, /*create=*/true);
+      db.Exec(("PRAGMA page_size=" + std::to_string(c.page_size)).c_str());
+      db.Exec("PRAGMA journal_mode=wal");
+      db.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value)");
+      db.Exec("INSERT INTO prefs VALUES('level', 'int', 1), ('coins', 'float', 24.5)");
+      foreign = ReadBytes(other.string() + "-wal");
+      ASSERT_GE(foreign.size(), 32u);
+    }
+    WriteBytes(file_.string() + "-wal", foreign);
+    const int errors_before = Lines(LogLevel::kError);
+    {
+      PrefStore store(log_);
+      ASSERT_TRUE(store.Open(file_));
+      EXPECT_EQ(store.keptAside(), "");
+      EXPECT_EQ(store.GetInt("level"), 55);
+      EXPECT_EQ(store.GetFloat("coins"), 6254.5f);
+      EXPECT_EQ(Lines(LogLevel::kError), errors_before + 1);
+      EXPECT_EQ(LinesContaining(LogLevel::kError, "is not the log of"), errors_before + 1);
+    }
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+      if (entry.path().filename().string().rfind("prefs.sqlite3-wal.foreign-", 0) != 0) continue;
+      ++kept;
+      EXPECT_EQ(ReadBytes(entry.path()), foreign);
+    }
+    EXPECT_EQ(kept, 1);
+    RawDb after(file_);
+    EXPECT_EQ(after.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(after.Text("SELECT value FROM prefs WHERE key = 'level'"), "55");
+  }
+}
+
 TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
   PrefStore store(log_);
   ASSERT_TRUE(store.Open(file_));
