@@ -633,6 +633,11 @@ struct PrefStore::Impl {
       return fail(rc, ErrorText(rc));
     }
     if ((rc = Run(kCreateTable)) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    if (!table_exists) {
+      // A new file: its table goes into the file now and the log is cut back, so that on a nearly
+      // full disk the log does not take the room the first saves need.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)"},
         {&erase_all, "DELETE FROM prefs"},

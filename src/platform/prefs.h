@@ -7,7 +7,8 @@
 //
 // File format: table prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN
 // ('int','float')), value NOT NULL); ints as INTEGER, floats as the exact 32-bit value widened
-// to REAL, in WAL journal mode with the log checkpointed every 64 pages and cut back to 32 KB.
+// to REAL, in WAL journal mode with the log checkpointed every 64 pages and cut back to 32 KB
+// (and once right after a new file's table is made, so a nearly full disk still takes saves).
 // Other programs may read and seed the file with the sqlite3 tool, also while the game runs.
 //
 // A file is damaged (moved aside) only when SQLite says so; a file that cannot be written is

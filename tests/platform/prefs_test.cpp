@@ -934,6 +934,20 @@ TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
 
 // A full disk: the save fails, says so once however often it is tried, keeps every value, and
 // writes them all as soon as there is room again; the log does not hold on to the space.
+// A new profile on a disk with 128 KB free (the game keeps progress down to about 64 KB; before
+// its table went into the file at once it needed some 240 KB) saves from its first flush on.
+TEST_F(PrefsTest, NewFileOnANearlyFullDiskSavesFromTheFirstFlush) {
+  test_support::Mount disk = test_support::Mount::SmallDisk(file_.parent_path(), 128 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.error();
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  for (int round = 0; round < 20; ++round) {
+    for (int n = 0; n < 40; ++n) store.SetInt("key " + std::to_string(n), round);
+    ASSERT_TRUE(store.Flush()) << "round " << round << ": " << store.saveProblem();
+  }
+  EXPECT_EQ(Lines(LogLevel::kWarning), 0);
+}
+
 TEST_F(PrefsTest, FullDiskIsReportedOnceAndSavedWhenThereIsRoom) {
   const fs::path folder = file_.parent_path();
   test_support::Mount disk = test_support::Mount::SmallDisk(folder, 1024 * 1024);
