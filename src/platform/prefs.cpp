@@ -449,20 +449,28 @@ struct PrefStore::Impl {
     return problem;
   }
 
+  // A problem with one row, named while there are few; past kNamedRowProblems they are only
+  // counted, and told in one line once the table is read.
+  static constexpr int kNamedRowProblems = 20;
+  int row_problems = 0;
+  void RowWarning(const std::string& text) {
+    if (++row_problems <= kNamedRowProblems) log.Warning(text);
+  }
+
   // Reads one row by its value: a number reads as that number whatever its type tag or the
   // cell's storage class say (a text cell holding a clean decimal number, an integer stored as a
   // real, a fraction tagged 'int'), with one warning naming the key when they disagree. What is
   // no number at all is reported and left out, and its row stays in the file as it is.
   bool ReadRow(sqlite3_stmt* s, LoadedRow* row) {
     if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
-      log.Warning("prefs: skipped a row with no key in " + path_text);
+      RowWarning("prefs: skipped a row with no key in " + path_text);
       return false;
     }
     const char* key_text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     row->key.assign(key_text != nullptr ? key_text : "",
                     static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     auto skip = [&](const std::string& what) {
-      log.Warning("prefs: skipped key " + Quoted(row->key) + " in " + path_text + ": " + what);
+      RowWarning("prefs: skipped key " + Quoted(row->key) + " in " + path_text + ": " + what);
       return false;
     };
     const unsigned char* type = sqlite3_column_text(s, 1);
@@ -519,8 +527,8 @@ struct PrefStore::Impl {
       row->value.number = static_cast<double>(static_cast<float>(number));
     }
     if (!odd.empty()) {
-      log.Warning("prefs: key " + Quoted(row->key) + " in " + path_text + ": " + odd +
-                  "; read as the number " + FormatNumber(row->value.number));
+      RowWarning("prefs: key " + Quoted(row->key) + " in " + path_text + ": " + odd +
+                 "; read as the number " + FormatNumber(row->value.number));
       row->value.warned = true;
     }
     return true;
@@ -595,6 +603,7 @@ struct PrefStore::Impl {
 
     if (table_exists && !delete_all_pending) {
       std::vector<LoadedRow> rows;
+      row_problems = 0;
       sqlite3_stmt* s = nullptr;
       rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &s, nullptr);
       while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -603,6 +612,11 @@ struct PrefStore::Impl {
         rc = SQLITE_OK;
       }
       sqlite3_finalize(s);
+      if (row_problems > kNamedRowProblems) {
+        log.Warning("prefs: " + std::to_string(row_problems - kNamedRowProblems) +
+                    " more rows of " + path_text +
+                    " were skipped or read as their number, not named one by one");
+      }
       if (rc != SQLITE_DONE) return fail(rc, ErrorText(rc));
       Merge(rows);
     } else {

@@ -464,6 +464,32 @@ TEST_F(PrefsTest, HandSeededRowsAreReadByTheirNumberAndTheRestSkippedWithAWarnin
             "int:real");
 }
 
+// A file flooded with rows that are no number, or numbers of the wrong type, names the first
+// few and tells the rest in one line; the good rows among them are read all the same.
+TEST_F(PrefsTest, FloodOfBadRowsIsToldInOneLine) {
+  fs::create_directories(file_.parent_path());
+  {
+    RawDb seed(file_, /*create=*/true);
+    seed.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value)");
+    seed.Exec("BEGIN");
+    for (int n = 0; n < 1000; ++n) {
+      const std::string key = "junk " + std::to_string(n);
+      if (n % 2 == 0)
+        seed.Insert(key.c_str(), "int", std::string("lots"));
+      else
+        seed.Insert(key.c_str(), "int", std::to_string(n));
+    }
+    seed.Insert("level", "int", std::int64_t{55});
+    seed.Exec("COMMIT");
+  }
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  EXPECT_EQ(store.GetInt("level"), 55);
+  EXPECT_EQ(store.GetInt("junk 999"), 999);
+  EXPECT_EQ(Lines(LogLevel::kWarning), 21);
+  EXPECT_EQ(LinesContaining(LogLevel::kWarning, "980 more rows"), 1);
+}
+
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   const fs::path folder = file_.parent_path();
   fs::create_directories(folder);
