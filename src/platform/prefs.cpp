@@ -413,8 +413,9 @@ struct PrefStore::Impl {
 
   // Checks that the prefs table, if there is one, has the columns this store reads and writes.
   // Returns an empty string when it is fine; *exists tells whether it has to be created.
-  std::string CheckTableShape(bool* exists, int* rc) {
+  std::string CheckTableShape(bool* exists, int* rc, std::string* newer) {
     *exists = false;
+    newer->clear();
     sqlite3_stmt* s = nullptr;
     std::string problem;
     *rc = sqlite3_prepare_v2(
@@ -431,19 +432,28 @@ struct PrefStore::Impl {
     sqlite3_finalize(s);
     if (*rc != SQLITE_OK || !*exists || !problem.empty()) return problem;
 
+    // The columns are found by name, in any order; columns of a newer version go to *newer.
     static constexpr std::string_view kColumns[] = {"key", "type", "value"};
     *rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &s, nullptr);
-    int column = 0;
+    bool found[3] = {false, false, false};
     bool shape_ok = *rc == SQLITE_OK;
     while (shape_ok && (*rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(s, 1);
       const bool primary = sqlite3_column_int(s, 5) != 0;
-      shape_ok = column < 3 && EqualsNoCase(sqlite3_column_text(s, 1), kColumns[column]) &&
-                 primary == (column == 0);
-      ++column;
+      int column = 0;
+      while (column < 3 && !EqualsNoCase(name, kColumns[column])) ++column;
+      if (column == 3) {
+        if (!newer->empty()) *newer += ", ";
+        *newer += Quoted(name != nullptr ? reinterpret_cast<const char*>(name) : "");
+        shape_ok = !primary;  // a key of several columns is another table, not a newer one
+        continue;
+      }
+      shape_ok = !found[column] && primary == (column == 0);
+      found[column] = true;
     }
     if (*rc == SQLITE_ROW || *rc == SQLITE_DONE) *rc = SQLITE_OK;
     sqlite3_finalize(s);
-    if (*rc == SQLITE_OK && (!shape_ok || column != 3)) {
+    if (*rc == SQLITE_OK && (!shape_ok || !found[0] || !found[1] || !found[2])) {
       problem = "the prefs table does not have the columns (key PRIMARY KEY, type, value)";
     }
     return problem;
@@ -597,7 +607,8 @@ struct PrefStore::Impl {
     if (!findings.empty()) return fail(SQLITE_CORRUPT, "quick_check failed: " + findings);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     bool table_exists = false;
-    std::string shape = CheckTableShape(&table_exists, &rc);
+    std::string newer_columns;
+    std::string shape = CheckTableShape(&table_exists, &rc, &newer_columns);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     if (!shape.empty()) return fail(SQLITE_CORRUPT, shape);
 
@@ -626,6 +637,13 @@ struct PrefStore::Impl {
     if (!for_writing) {
       Close();
       return Attempt{Outcome::kOk, {}, true};
+    }
+    if (!newer_columns.empty()) {
+      // Writing would lose what the newer version keeps in them.
+      return fail(SQLITE_READONLY,
+                  "the save is of a newer version of the game (its table has "
+                  "the columns " +
+                      newer_columns + " too), so this one only reads it");
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
       return fail(SQLITE_READONLY,

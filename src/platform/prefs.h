@@ -13,7 +13,8 @@
 //
 // A file is damaged (moved aside) only when SQLite says so; a file that cannot be written is
 // read and played on; a file that cannot be read is left alone (state() says which), and so is
-// one that is not a plain file (a link, a FIFO, or a journal beside it as one).
+// one that is not a plain file (a link, a FIFO, or a journal beside it as one). Columns are read
+// by name; a table with more columns (a newer version's) is read and never written.
 #pragma once
 
 #include <cstdint>

@@ -490,6 +490,60 @@ TEST_F(PrefsTest, FloodOfBadRowsIsToldInOneLine) {
   EXPECT_EQ(LinesContaining(LogLevel::kWarning, "980 more rows"), 1);
 }
 
+// A table of a newer version: its columns are read by name in any order; one with columns this
+// version does not know is read and never written, and nothing is moved aside.
+TEST_F(PrefsTest, SaveOfANewerVersionIsReadByColumnNameAndWrittenOnlyWhenItHasNoMoreColumns) {
+  const struct {
+    const char* name;
+    const char* table;
+    bool writable;
+  } kCases[] = {
+      {"columns reordered", "CREATE TABLE prefs(value NOT NULL, type TEXT, key TEXT PRIMARY KEY)",
+       true},
+      {"an extra column",
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value NOT NULL, changed INTEGER NOT "
+       "NULL DEFAULT 0)",
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    {
+      RawDb seed(file_, /*create=*/true);
+      seed.Exec(c.table);
+      seed.Insert("level", "int", std::int64_t{55});
+      seed.Insert("coins", "float", 6254.5);
+    }
+    const std::string before = ReadBytes(file_);
+    sink_->Clear();
+    {
+      PrefStore store(log_);
+      EXPECT_EQ(store.Open(file_), c.writable);
+      EXPECT_EQ(store.state(),
+                c.writable ? PrefStore::OpenState::kWritable : PrefStore::OpenState::kReadOnly);
+      EXPECT_EQ(store.keptAside(), "");
+      EXPECT_EQ(store.GetInt("level"), 55);
+      EXPECT_EQ(store.GetFloat("coins"), 6254.5f);
+      store.SetInt("level", 56);
+      EXPECT_EQ(store.Flush(), c.writable);
+      if (!c.writable) {
+        EXPECT_EQ(LinesContaining(LogLevel::kError, "newer version"), 1);
+        EXPECT_EQ(LinesContaining(LogLevel::kError, "\"changed\""), 1);
+      }
+    }
+    RawDb after(file_);
+    EXPECT_EQ(after.Text("SELECT value FROM prefs WHERE key = 'level'"), c.writable ? "56" : "55");
+    if (!c.writable) {
+      EXPECT_EQ(ReadBytes(file_), before);
+    }
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+      files += entry.path().filename().string().find("damaged") != std::string::npos;
+    EXPECT_EQ(files, 0);
+  }
+}
+
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   const fs::path folder = file_.parent_path();
   fs::create_directories(folder);
