@@ -3,9 +3,10 @@
 // KEY is a name or "#N", the N-th key the game keeps (so mutations keep hitting real keys);
 // TYPE is written as it stands ("int", "float" or anything else); VALUE goes in as an integer
 // or a real when it reads as one (inf and nan included), as NULL for "null", as a blob for
-// "x:BYTES", else as text. A line "loose" makes a table without the game's type check, as
-// another program could have written; "frames N" sets how long the game then plays (at most
-// 600 frames of 1/60 s). The play scene runs on the file with the greedy bot.
+// "x:BYTES", as text for "t:TEXT" (a number typed as text), else as text. A line "loose" makes a
+// table without the game's type check, as another program could have written; "frames N" sets how
+// long the game then plays (at most 600 frames of 1/60 s). The play scene runs on the file with the
+// greedy bot.
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -38,6 +39,10 @@ std::string KeyName(const std::string& token) {
 }
 
 void BindValue(sqlite3_stmt* s, const std::string& v) {
+  if (v.rfind("t:", 0) == 0) {
+    sqlite3_bind_text(s, 3, v.data() + 2, static_cast<int>(v.size() - 2), SQLITE_TRANSIENT);
+    return;
+  }
   const char* begin = v.c_str();
   char* end = nullptr;
   errno = 0;

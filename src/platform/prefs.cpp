@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -61,11 +62,15 @@ struct KeyHash {
 
 enum class ValueType : unsigned char { kInt, kFloat };
 
+// The value as a number (an int or a float, each exact in a double) and the type it is written
+// as. A value the game set reads only as its own type; one read from the file reads through
+// either getter as its number, whatever its tag said.
 struct Value {
   ValueType type = ValueType::kInt;
   bool dirty = false;
-  int i = 0;
-  float f = 0.0f;
+  bool from_file = false;
+  bool warned = false;  // a warning has named this key's value already
+  double number = 0.0;
 };
 
 using ValueMap = std::unordered_map<std::string, Value, KeyHash, std::equal_to<>>;
@@ -86,6 +91,51 @@ std::string Quoted(std::string_view key) {
   }
   out += '"';
   return out;
+}
+
+// A number for a log line: as short as it reads back exactly.
+std::string FormatNumber(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.9g", v);
+  return buf;
+}
+
+// A clean decimal number, as typed into the sqlite3 tool: an optional sign, digits with an
+// optional fraction, an optional exponent, nothing before or after. *whole says it had neither
+// fraction nor exponent and fits in 64 bits; *integer then holds it exactly.
+bool ParseDecimal(std::string_view text, double* number, bool* whole, sqlite3_int64* integer) {
+  std::size_t n = 0;
+  auto digits = [&] {
+    const std::size_t from = n;
+    while (n < text.size() && text[n] >= '0' && text[n] <= '9') ++n;
+    return n - from;
+  };
+  if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+  std::size_t count = digits();
+  bool plain = true;
+  if (n < text.size() && text[n] == '.') {
+    ++n;
+    count += digits();
+    plain = false;
+  }
+  if (count == 0) return false;
+  bool tiny = false;  // a negative exponent: out of range means too close to zero
+  if (n < text.size() && (text[n] == 'e' || text[n] == 'E')) {
+    ++n;
+    tiny = n < text.size() && text[n] == '-';
+    if (n < text.size() && (text[n] == '+' || text[n] == '-')) ++n;
+    if (digits() == 0) return false;
+    plain = false;
+  }
+  if (n != text.size()) return false;
+  const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+  const char* last = text.data() + text.size();
+  if (std::from_chars(first, last, *number).ec != std::errc{}) {
+    const double sign = text[0] == '-' ? -1.0 : 1.0;
+    *number = sign * (tiny ? 0.0 : std::numeric_limits<double>::infinity());
+  }
+  *whole = plain && std::from_chars(first, last, *integer).ec == std::errc{};
+  return true;
 }
 
 bool EqualsNoCase(const unsigned char* text, std::string_view expected) {
@@ -137,6 +187,65 @@ std::string FileUri(const std::string& path, const char* options) {
     }
   }
   return uri + "?" + options;
+}
+
+// Why what is at `file` cannot be a save or a save's journal, or empty when it is a plain file or
+// nothing. Looked at without following links: a link would make the game write outside the
+// profile, and opening a FIFO or a device waits or does harm. A folder SQLite refuses itself.
+std::string NotAPlainFile(const std::string& file) {
+  struct stat st {};
+  if (::lstat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return {};
+  const char* what = S_ISLNK(st.st_mode)    ? "a symbolic link"
+                     : S_ISFIFO(st.st_mode) ? "a FIFO"
+                     : S_ISSOCK(st.st_mode) ? "a socket"
+                                            : "a device";
+  return std::string(what) + ", not a plain file";
+}
+
+// Up to n bytes from the start of a plain file, without following a link; empty if it is none.
+std::string FileStart(const std::string& file, std::size_t n) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return {};
+  std::string bytes(n, '\0');
+  struct stat st {};
+  ssize_t got = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) got = ::pread(fd, bytes.data(), n, 0);
+  ::close(fd);
+  bytes.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+  return bytes;
+}
+
+std::uint32_t BigEndian(std::string_view bytes, std::size_t at, std::size_t width) {
+  std::uint32_t v = 0;
+  for (std::size_t n = 0; n < width; ++n) v = v << 8 | static_cast<unsigned char>(bytes[at + n]);
+  return v;
+}
+
+// Why the write-ahead log beside a database cannot be its own, or empty when it may be. SQLite
+// would replay any well-formed log into the file beside it, so a log of another database (or a
+// stray one next to a restored file) is told by its header: SQLite's magic and version, and the
+// page size, which must be the database's.
+std::string ForeignLogProblem(const std::string& db_file, const std::string& log_file) {
+  const std::string log = FileStart(log_file, 32);
+  if (log.size() < 32) return {};  // SQLite reads a log this short as empty
+  // A file that is no database yet has no page size to hold the log against; a damaged one is
+  // moved aside with its log.
+  const std::string db = FileStart(db_file, 100);
+  if (db.size() < 100 || db.compare(0, 16, std::string_view("SQLite format 3\0", 16)) != 0) {
+    return {};
+  }
+  const std::uint32_t magic = BigEndian(log, 0, 4);
+  if ((magic & 0xfffffffe) != 0x377f0682 || BigEndian(log, 4, 4) != 3007000) {
+    return "it is not an SQLite write-ahead log";
+  }
+  const std::uint32_t log_page = BigEndian(log, 8, 4);
+  std::uint32_t db_page = BigEndian(db, 16, 2);
+  if (db_page == 1) db_page = 65536;
+  if (log_page != db_page) {
+    return "its pages are " + std::to_string(log_page) + " bytes, the database's " +
+           std::to_string(db_page);
+  }
+  return {};
 }
 
 // Whether the folder's file system is mounted read-only.
@@ -298,14 +407,15 @@ struct PrefStore::Impl {
 
   bool StillSameFile() const {
     struct stat st {};
-    if (::stat(path_text.c_str(), &st) != 0) return false;
+    if (::lstat(path_text.c_str(), &st) != 0) return false;
     return st.st_dev == file_dev && st.st_ino == file_ino;
   }
 
   // Checks that the prefs table, if there is one, has the columns this store reads and writes.
   // Returns an empty string when it is fine; *exists tells whether it has to be created.
-  std::string CheckTableShape(bool* exists, int* rc) {
+  std::string CheckTableShape(bool* exists, int* rc, std::string* newer) {
     *exists = false;
+    newer->clear();
     sqlite3_stmt* s = nullptr;
     std::string problem;
     *rc = sqlite3_prepare_v2(
@@ -322,64 +432,116 @@ struct PrefStore::Impl {
     sqlite3_finalize(s);
     if (*rc != SQLITE_OK || !*exists || !problem.empty()) return problem;
 
+    // The columns are found by name, in any order; columns of a newer version go to *newer.
     static constexpr std::string_view kColumns[] = {"key", "type", "value"};
     *rc = sqlite3_prepare_v2(db, "PRAGMA table_info(prefs)", -1, &s, nullptr);
-    int column = 0;
+    bool found[3] = {false, false, false};
     bool shape_ok = *rc == SQLITE_OK;
     while (shape_ok && (*rc = sqlite3_step(s)) == SQLITE_ROW) {
+      const unsigned char* name = sqlite3_column_text(s, 1);
       const bool primary = sqlite3_column_int(s, 5) != 0;
-      shape_ok = column < 3 && EqualsNoCase(sqlite3_column_text(s, 1), kColumns[column]) &&
-                 primary == (column == 0);
-      ++column;
+      int column = 0;
+      while (column < 3 && !EqualsNoCase(name, kColumns[column])) ++column;
+      if (column == 3) {
+        if (!newer->empty()) *newer += ", ";
+        *newer += Quoted(name != nullptr ? reinterpret_cast<const char*>(name) : "");
+        shape_ok = !primary;  // a key of several columns is another table, not a newer one
+        continue;
+      }
+      shape_ok = !found[column] && primary == (column == 0);
+      found[column] = true;
     }
     if (*rc == SQLITE_ROW || *rc == SQLITE_DONE) *rc = SQLITE_OK;
     sqlite3_finalize(s);
-    if (*rc == SQLITE_OK && (!shape_ok || column != 3)) {
+    if (*rc == SQLITE_OK && (!shape_ok || !found[0] || !found[1] || !found[2])) {
       problem = "the prefs table does not have the columns (key PRIMARY KEY, type, value)";
     }
     return problem;
   }
 
-  // Reads one row; a value this store cannot hold is reported and left out.
+  // A problem with one row, named while there are few; past kNamedRowProblems they are only
+  // counted, and told in one line once the table is read.
+  static constexpr int kNamedRowProblems = 20;
+  int row_problems = 0;
+  void RowWarning(const std::string& text) {
+    if (++row_problems <= kNamedRowProblems) log.Warning(text);
+  }
+
+  // Reads one row by its value: a number reads as that number whatever its type tag or the
+  // cell's storage class say (a text cell holding a clean decimal number, an integer stored as a
+  // real, a fraction tagged 'int'), with one warning naming the key when they disagree. What is
+  // no number at all is reported and left out, and its row stays in the file as it is.
   bool ReadRow(sqlite3_stmt* s, LoadedRow* row) {
     if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
-      log.Warning("prefs: skipped a row with no key in " + path_text);
+      RowWarning("prefs: skipped a row with no key in " + path_text);
       return false;
     }
     const char* key_text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
     row->key.assign(key_text != nullptr ? key_text : "",
                     static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
     auto skip = [&](const std::string& what) {
-      log.Warning("prefs: skipped key " + Quoted(row->key) + " in " + path_text + ": " + what);
+      RowWarning("prefs: skipped key " + Quoted(row->key) + " in " + path_text + ": " + what);
       return false;
     };
     const unsigned char* type = sqlite3_column_text(s, 1);
+    const bool int_tag = EqualsNoCase(type, "int");
+    if (!int_tag && !EqualsNoCase(type, "float")) return skip("the type is not 'int' or 'float'");
     const int value_type = sqlite3_column_type(s, 2);
-    static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
-    const std::string stored = std::string("the value is ") + kTypeNames[value_type];
-    if (EqualsNoCase(type, "int")) {
-      if (value_type != SQLITE_INTEGER) return skip(stored + ", not an integer");
-      const sqlite3_int64 v = sqlite3_column_int64(s, 2);
-      if (v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max()) {
-        return skip("the integer " + std::to_string(v) + " does not fit in 32 bits");
+    double number = 0.0;
+    bool whole = false;  // an integer as stored, exact at any size
+    sqlite3_int64 integer = 0;
+    std::string odd;  // how the cell differs from what its tag says, for the warning
+    if (value_type == SQLITE_INTEGER) {
+      integer = sqlite3_column_int64(s, 2);
+      number = static_cast<double>(integer);
+      whole = true;
+    } else if (value_type == SQLITE_FLOAT) {
+      number = sqlite3_column_double(s, 2);
+      if (int_tag) odd = "the value is stored as a real number";
+    } else if (value_type == SQLITE_TEXT) {
+      const char* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 2));
+      const std::string_view cell(text != nullptr ? text : "",
+                                  static_cast<std::size_t>(sqlite3_column_bytes(s, 2)));
+      if (!ParseDecimal(cell, &number, &whole, &integer)) {
+        return skip("the value is text, not a number");
       }
+      odd = "the value is stored as text";
+    } else {
+      static constexpr const char* kTypeNames[] = {"", "integer", "real", "text", "blob", "null"};
+      return skip(std::string("the value is ") + kTypeNames[value_type] + ", not a number");
+    }
+    if (!whole && std::isfinite(number) && number == std::trunc(number) &&
+        std::fabs(number) < 9.0e15) {
+      whole = true;
+      integer = static_cast<sqlite3_int64>(number);
+    }
+    const bool fits_int = whole && integer >= std::numeric_limits<int>::min() &&
+                          integer <= std::numeric_limits<int>::max();
+    const bool fits_float =
+        !std::isfinite(number) || std::fabs(number) <= std::numeric_limits<float>::max();
+    if (int_tag && whole && !fits_int) {
+      return skip("the integer " + std::to_string(integer) + " does not fit in 32 bits");
+    }
+    if (!fits_float) {
+      return skip("the number " + std::to_string(number) + " does not fit in a 32-bit float");
+    }
+    if (int_tag && fits_int) {
       row->value.type = ValueType::kInt;
-      row->value.i = static_cast<int>(v);
-      return true;
-    }
-    if (EqualsNoCase(type, "float")) {
-      if (value_type != SQLITE_FLOAT && value_type != SQLITE_INTEGER) {
-        return skip(stored + ", not a number");
-      }
-      const double v = sqlite3_column_double(s, 2);
-      if (std::isfinite(v) && std::fabs(v) > std::numeric_limits<float>::max()) {
-        return skip("the number " + std::to_string(v) + " does not fit in a 32-bit float");
-      }
+      row->value.from_file = true;
+      row->value.number = static_cast<double>(integer);
+    } else {
+      // A fraction tagged 'int' is still the number the player had: kept as a float.
+      if (int_tag) odd = "the value " + FormatNumber(number) + " is tagged 'int'";
       row->value.type = ValueType::kFloat;
-      row->value.f = static_cast<float>(v);
-      return true;
+      row->value.from_file = true;
+      row->value.number = static_cast<double>(static_cast<float>(number));
     }
-    return skip("the type is not 'int' or 'float'");
+    if (!odd.empty()) {
+      RowWarning("prefs: key " + Quoted(row->key) + " in " + path_text + ": " + odd +
+                 "; read as the number " + FormatNumber(row->value.number));
+      row->value.warned = true;
+    }
+    return true;
   }
 
   // Takes the file's rows into memory. Once the file's values are known, memory holds them and
@@ -392,8 +554,9 @@ struct PrefStore::Impl {
       } else {
         auto& entry = Slot(row.key);
         entry.second.type = row.value.type;
-        entry.second.i = row.value.i;
-        entry.second.f = row.value.f;
+        entry.second.number = row.value.number;
+        entry.second.from_file = true;
+        entry.second.warned = row.value.warned;
       }
     }
     file_known = true;
@@ -408,6 +571,14 @@ struct PrefStore::Impl {
       return Attempt{Classify(rc), std::move(why), loaded};
     };
 
+    // Neither the file nor a journal beside it is opened unless it is a plain file.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+      const std::string file = path_text + suffix;
+      if (const std::string why = NotAPlainFile(file); !why.empty()) {
+        return fail(SQLITE_CANTOPEN, (*suffix != 0 ? file + " is " : "it is ") + why +
+                                         "; the save is opened only as a plain file");
+      }
+    }
     if (for_writing && SomethingAtPath() &&
         ::faccessat(AT_FDCWD, path_text.c_str(), W_OK, AT_EACCESS) != 0) {
       // Not even tried: SQLite would open it read-only and leave a read-only shared-memory file
@@ -416,11 +587,14 @@ struct PrefStore::Impl {
                   "the file cannot be written (" + std::string(std::strerror(errno)) + ")");
     }
     if (for_writing) MakeSharedMemoryWritable();
-    const int rc_open = for_writing
-                            ? sqlite3_open_v2(path_text.c_str(), &db,
-                                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
-                            : sqlite3_open_v2(FileUri(path_text, read_options).c_str(), &db,
-                                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    const int rc_open =
+        for_writing
+            ? sqlite3_open_v2(path_text.c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW,
+                              nullptr)
+            : sqlite3_open_v2(FileUri(path_text, read_options).c_str(), &db,
+                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW,
+                              nullptr);
     int rc = rc_open;
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     sqlite3_extended_result_codes(db, 1);
@@ -433,12 +607,14 @@ struct PrefStore::Impl {
     if (!findings.empty()) return fail(SQLITE_CORRUPT, "quick_check failed: " + findings);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     bool table_exists = false;
-    std::string shape = CheckTableShape(&table_exists, &rc);
+    std::string newer_columns;
+    std::string shape = CheckTableShape(&table_exists, &rc, &newer_columns);
     if (rc != SQLITE_OK) return fail(rc, ErrorText(rc));
     if (!shape.empty()) return fail(SQLITE_CORRUPT, shape);
 
     if (table_exists && !delete_all_pending) {
       std::vector<LoadedRow> rows;
+      row_problems = 0;
       sqlite3_stmt* s = nullptr;
       rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &s, nullptr);
       while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
@@ -447,6 +623,11 @@ struct PrefStore::Impl {
         rc = SQLITE_OK;
       }
       sqlite3_finalize(s);
+      if (row_problems > kNamedRowProblems) {
+        log.Warning("prefs: " + std::to_string(row_problems - kNamedRowProblems) +
+                    " more rows of " + path_text +
+                    " were skipped or read as their number, not named one by one");
+      }
       if (rc != SQLITE_DONE) return fail(rc, ErrorText(rc));
       Merge(rows);
     } else {
@@ -456,6 +637,13 @@ struct PrefStore::Impl {
     if (!for_writing) {
       Close();
       return Attempt{Outcome::kOk, {}, true};
+    }
+    if (!newer_columns.empty()) {
+      // Writing would lose what the newer version keeps in them.
+      return fail(SQLITE_READONLY,
+                  "the save is of a newer version of the game (its table has "
+                  "the columns " +
+                      newer_columns + " too), so this one only reads it");
     }
     if (sqlite3_db_readonly(db, "main") == 1) {
       return fail(SQLITE_READONLY,
@@ -477,6 +665,11 @@ struct PrefStore::Impl {
       return fail(rc, ErrorText(rc));
     }
     if ((rc = Run(kCreateTable)) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    if (!table_exists) {
+      // A new file: its table goes into the file now and the log is cut back, so that on a nearly
+      // full disk the log does not take the room the first saves need.
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
         {&upsert, "INSERT OR REPLACE INTO prefs(key, type, value) VALUES (?1, ?2, ?3)"},
         {&erase_all, "DELETE FROM prefs"},
@@ -493,7 +686,7 @@ struct PrefStore::Impl {
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
 
     struct stat st {};
-    if (::stat(path_text.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN, "file vanished");
+    if (::lstat(path_text.c_str(), &st) != 0) return fail(SQLITE_CANTOPEN, "file vanished");
     file_dev = st.st_dev;
     file_ino = st.st_ino;
     return Attempt{Outcome::kOk, {}, true};
@@ -556,6 +749,37 @@ struct PrefStore::Impl {
     return st.type() != std::filesystem::file_type::not_found;
   }
 
+  // A log that is not the file's own is renamed to a free name beside it, never applied; its
+  // shared-memory index goes with it. Returns false (the store cannot be opened) when it has to
+  // stay where it is.
+  bool SetAsideForeignLog(bool at_open, std::string* why) {
+    const std::string log_file = path_text + "-wal";
+    const std::string problem = ForeignLogProblem(path_text, log_file);
+    if (problem.empty()) return true;
+    const std::string base = log_file + ".foreign-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::string target;
+    for (int n = 0; n < 1000 && target.empty(); ++n) {
+      const std::string name = n == 0 ? base : base + "-" + std::to_string(n);
+      if (!std::filesystem::exists(std::filesystem::symlink_status(name, ec))) target = name;
+    }
+    if (!target.empty()) std::filesystem::rename(log_file, target, ec);
+    if (target.empty() || ec) {
+      *why = log_file + " is not the log of " + path_text + " (" + problem +
+             ") and could not be moved aside (" + (ec ? ec.message() : "no free name") + ")";
+      log.Error("prefs: cannot read " + path_text + ": " + *why);
+      if (at_open) {
+        open_state = PrefStore::OpenState::kUnreadable;
+        open_problem = *why;
+      }
+      return false;
+    }
+    std::filesystem::remove(path_text + "-shm", ec);
+    log.Error("prefs: " + log_file + " is not the log of " + path_text + " (" + problem +
+              "); kept it as " + target + " without applying it");
+    return true;
+  }
+
   // Opens the file, moving a damaged one aside first. At Open() the problems are logged as
   // errors; at a flush the caller reports them. After a reconnect every key is written again,
   // since the file may be a new one.
@@ -573,6 +797,8 @@ struct PrefStore::Impl {
           "cannot create the folder " + path.parent_path().string() + ": " +
           (ReadOnlyFileSystem(path.parent_path().parent_path()) ? std::string(std::strerror(EROFS))
                                                                 : ec.message());
+    } else if (!SetAsideForeignLog(at_open, why)) {
+      return false;
     } else {
       attempt = Connect(true);
     }
@@ -657,7 +883,7 @@ struct PrefStore::Impl {
     if (rc == SQLITE_OK && delete_all_pending) rc = step(erase_all);
     for (std::size_t n = 0; rc == SQLITE_OK && n < dirty_keys.size(); ++n) {
       const auto& [key, value] = *dirty_keys[n];
-      if (value.type == ValueType::kFloat && std::isnan(value.f)) {
+      if (std::isnan(value.number)) {
         // SQLite turns NaN into NULL; the file keeps what it had for this key.
         log.Warning("prefs: key " + Quoted(key) + " holds NaN, which the file cannot store; " +
                     "its saved value is left as it was");
@@ -666,10 +892,10 @@ struct PrefStore::Impl {
       sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
       if (value.type == ValueType::kInt) {
         sqlite3_bind_text(upsert, 2, "int", 3, SQLITE_STATIC);
-        sqlite3_bind_int(upsert, 3, value.i);
+        sqlite3_bind_int(upsert, 3, static_cast<int>(value.number));
       } else {
         sqlite3_bind_text(upsert, 2, "float", 5, SQLITE_STATIC);
-        sqlite3_bind_double(upsert, 3, static_cast<double>(value.f));
+        sqlite3_bind_double(upsert, 3, value.number);
       }
       rc = step(upsert);
     }
@@ -791,27 +1017,51 @@ const std::filesystem::path& PrefStore::path() const {
 
 int PrefStore::GetInt(std::string_view key, int default_value) const {
   const auto it = impl_->values.find(key);
-  if (it == impl_->values.end() || it->second.type != ValueType::kInt) return default_value;
-  return it->second.i;
+  if (it == impl_->values.end()) return default_value;
+  Value& v = it->second;
+  if (v.type == ValueType::kInt) return static_cast<int>(v.number);
+  if (!v.from_file) return default_value;
+  // A float from the file where an int is asked for: its number when it is a whole one that fits.
+  const bool fits = v.number == std::trunc(v.number) &&
+                    v.number >= std::numeric_limits<int>::min() &&
+                    v.number <= std::numeric_limits<int>::max();
+  if (!v.warned) {
+    impl_->log.Warning(
+        "prefs: key " + Quoted(key) + " holds the float " + FormatNumber(v.number) +
+        (fits ? "; read as that integer"
+              : ", which is no 32-bit integer; read as " + std::to_string(default_value)));
+    v.warned = true;
+  }
+  return fits ? static_cast<int>(v.number) : default_value;
 }
 
 float PrefStore::GetFloat(std::string_view key, float default_value) const {
   const auto it = impl_->values.find(key);
-  if (it == impl_->values.end() || it->second.type != ValueType::kFloat) return default_value;
-  return it->second.f;
+  if (it == impl_->values.end()) return default_value;
+  Value& v = it->second;
+  if (v.type == ValueType::kFloat) return static_cast<float>(v.number);
+  if (!v.from_file) return default_value;
+  if (!v.warned) {
+    impl_->log.Warning("prefs: key " + Quoted(key) + " holds the integer " +
+                       FormatNumber(v.number) + "; read as that number");
+    v.warned = true;
+  }
+  return static_cast<float>(v.number);
 }
 
 void PrefStore::SetInt(std::string_view key, int value) {
   auto& entry = impl_->Slot(key);
   entry.second.type = ValueType::kInt;
-  entry.second.i = value;
+  entry.second.from_file = false;
+  entry.second.number = value;
   impl_->MarkDirty(entry);
 }
 
 void PrefStore::SetFloat(std::string_view key, float value) {
   auto& entry = impl_->Slot(key);
   entry.second.type = ValueType::kFloat;
-  entry.second.f = value;
+  entry.second.from_file = false;
+  entry.second.number = static_cast<double>(value);
   impl_->MarkDirty(entry);
 }
 

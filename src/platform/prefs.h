@@ -7,11 +7,14 @@
 //
 // File format: table prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN
 // ('int','float')), value NOT NULL); ints as INTEGER, floats as the exact 32-bit value widened
-// to REAL, in WAL journal mode with the log checkpointed every 64 pages and cut back to 32 KB.
+// to REAL, in WAL journal mode with the log checkpointed every 64 pages and cut back to 32 KB
+// (and once right after a new file's table is made, so a nearly full disk still takes saves).
 // Other programs may read and seed the file with the sqlite3 tool, also while the game runs.
 //
 // A file is damaged (moved aside) only when SQLite says so; a file that cannot be written is
-// read and played on; a file that cannot be read is left alone (state() says which).
+// read and played on; a file that cannot be read is left alone (state() says which), and so is
+// one that is not a plain file (a link, a FIFO, or a journal beside it as one). Columns are read
+// by name; a table with more columns (a newer version's) is read and never written.
 #pragma once
 
 #include <cstdint>
@@ -48,11 +51,15 @@ class PrefStore {
   const std::string& openProblem() const;
   const std::filesystem::path& path() const;
 
+  // A value read from the file reads as its number whatever its type tag or SQLite storage
+  // class (a whole float as an int, an int as a float, a decimal typed as text), with one warning
+  // naming the key; one the game set reads only as the type it was set as. Rows that hold no
+  // number are left out, and stay in the file as they are unless the game sets their key.
   int GetInt(std::string_view key, int default_value = 0) const;
   float GetFloat(std::string_view key, float default_value = 0.0f) const;
   void SetInt(std::string_view key, int value);
   void SetFloat(std::string_view key, float value);
-  bool HasKey(std::string_view key) const;  // for tests and tools; the game never asks
+  bool HasKey(std::string_view key) const;  // holds a value that could be read
   void DeleteAll();
 
   // Writes every dirty key in one transaction. On failure (disk full, read-only folder) the

@@ -80,6 +80,17 @@ void SetText(engine::Text* text, std::string value) {
   if (text) text->text = std::move(value);
 }
 
+// Whether any key of the economy group is in the store.
+bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
+  for (const std::string_view key :
+       {keys::kOncePrefs, keys::kLevelNo, keys::kCoinsTotal, keys::kDiamondsTotal,
+        keys::kSpeedCoins, keys::kDiggerWorkerCoins, keys::kEarningCoins,
+        keys::kRateOfCurrentWorkDoing, keys::kSpeedLvl, keys::kDiggerLvl, keys::kEarningLvl,
+        keys::kTimeToCompleteLevel})
+    if (prefs.HasKey(key)) return true;
+  return false;
+}
+
 }  // namespace
 
 void Economy::Awake() {
@@ -88,8 +99,10 @@ void Economy::Awake() {
 
 void Economy::Start() {
   engine::PrefStore& prefs = engine().prefs();
-  if (prefs.GetInt(keys::kOncePrefs, keys::kOncePrefsDefault) != 1) {
-    // First run on this store: the starting values, which differ from the read defaults.
+  if (!HasAnyEconomyKey(prefs)) {
+    // First run on this store: the starting values, which differ from the read defaults. Told
+    // by the whole group being absent, not by one key, so that one cell of the wrong type or
+    // missing never starts a saved game over.
     engine().log().Info(" once setting prefs");
     prefs.SetInt(keys::kOncePrefs, 1);
     levelNo = 1;

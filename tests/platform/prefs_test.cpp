@@ -158,14 +158,12 @@ class PrefsTest : public ::testing::Test {
   Log log_;
 };
 
-TEST_F(PrefsTest, MissingKeysAndKeysOfTheOtherTypeReadAsTheDefault) {
-  auto check = [](const PrefStore& store) {
+TEST_F(PrefsTest, MissingKeysReadAsTheDefaultAndFileValuesAsTheirNumberWhateverTheType) {
+  auto check_missing = [](const PrefStore& store) {
     EXPECT_EQ(store.GetInt("missing", 7), 7);
     EXPECT_EQ(store.GetFloat("missing", 2.5f), 2.5f);
     EXPECT_EQ(store.GetInt("missing"), 0);
     EXPECT_FALSE(store.HasKey("missing"));
-    EXPECT_EQ(store.GetFloat("count", 9.0f), 9.0f);  // holds an int
-    EXPECT_EQ(store.GetInt("speed", 4), 4);          // holds a float
   };
   {
     PrefStore store(log_);
@@ -174,15 +172,31 @@ TEST_F(PrefsTest, MissingKeysAndKeysOfTheOtherTypeReadAsTheDefault) {
     EXPECT_FALSE(store.dirty());
     store.SetInt("count", 3);
     store.SetFloat("speed", 1.5f);
-    check(store);
+    store.SetFloat("whole", 55.0f);
+    check_missing(store);
+    // What the game set reads only as its own type.
+    EXPECT_EQ(store.GetFloat("count", 9.0f), 9.0f);
+    EXPECT_EQ(store.GetInt("speed", 4), 4);
+    EXPECT_EQ(store.GetInt("whole", 4), 4);
     ASSERT_TRUE(store.Flush());
   }
+  EXPECT_TRUE(sink_->lines().empty());
   PrefStore reopened(log_);
   ASSERT_TRUE(reopened.Open(file_));
-  check(reopened);
+  check_missing(reopened);
   EXPECT_EQ(reopened.GetInt("count", -1), 3);
   EXPECT_EQ(reopened.GetFloat("speed", -1.0f), 1.5f);
   EXPECT_TRUE(sink_->lines().empty());
+  // From the file, a value of the other type reads as its number, with one warning a key; a
+  // fraction asked for as an int is no int, and reads as the default.
+  for (int twice = 0; twice < 2; ++twice) {
+    EXPECT_EQ(reopened.GetFloat("count", 9.0f), 3.0f);
+    EXPECT_EQ(reopened.GetInt("whole", 4), 55);
+    EXPECT_EQ(reopened.GetInt("speed", 4), 4);
+  }
+  EXPECT_EQ(Lines(LogLevel::kWarning), 3);
+  for (const char* key : {"\"count\"", "\"whole\"", "\"speed\""})
+    EXPECT_EQ(LinesContaining(LogLevel::kWarning, key), 1) << key;
 }
 
 TEST_F(PrefsTest, FloatsRoundTripThroughTheFileBitForBit) {
@@ -378,12 +392,13 @@ TEST_F(PrefsTest, NaNStaysInMemoryWithoutBlockingTheOtherKeys) {
   EXPECT_FALSE(reopened.HasKey("_speedCoins"));
 }
 
-TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
+TEST_F(PrefsTest, HandSeededRowsAreReadByTheirNumberAndTheRestSkippedWithAWarningEach) {
   const struct {
     const char* key;
     const char* type;
     RawValue value;
     bool good;
+    bool odd = false;  // read, with a warning that its cell is not what its tag says
   } kRows[] = {
       {"level", "int", std::int64_t{7}, true},
       {"lowest", "int", std::int64_t{std::numeric_limits<int>::min()}, true},
@@ -393,8 +408,14 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
       {"sky", "float", std::numeric_limits<double>::infinity(), true},
       {"too_big", "int", std::int64_t{1} << 31, false},
       {"too_small", "int", -(std::int64_t{1} << 31) - 1, false},
-      {"half", "int", 1.5, false},
-      {"word", "int", std::string("12"), false},
+      {"half", "int", 1.5, true, true},                // a fraction tagged int: still that number
+      {"word", "int", std::string("12"), true, true},  // a number typed as text
+      {"real_int", "int", 12.0, true, true},           // a whole number stored as a real
+      {"text_float", "float", std::string("-2.5e1"), true, true},
+      {"padded", "int", std::string(" 12"), false},
+      {"hex", "int", std::string("0x10"), false},
+      {"text_nan", "float", std::string("nan"), false},
+      {"empty", "float", std::string(""), false},
       {"bytes", "float", Blob{"\x01\x02"}, false},
       {"nothing", "float", nullptr, false},
       {"far", "float", 1e300, false},
@@ -414,8 +435,8 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
     SCOPED_TRACE(row.key);
     EXPECT_EQ(store.HasKey(row.key), row.good);
     EXPECT_EQ(LinesContaining(LogLevel::kWarning, "\"" + std::string(row.key) + "\""),
-              row.good ? 0 : 1);
-    bad += row.good ? 0 : 1;
+              row.good && !row.odd ? 0 : 1);
+    bad += row.good && !row.odd ? 0 : 1;
   }
   EXPECT_EQ(Lines(LogLevel::kWarning), bad);
   EXPECT_EQ(Lines(LogLevel::kError), 0);
@@ -425,11 +446,102 @@ TEST_F(PrefsTest, HandSeededRowsThatDoNotFitAreSkippedWithAWarningEach) {
   EXPECT_EQ(store.GetFloat("whole"), 3.0f);
   EXPECT_EQ(store.GetFloat("tenth"), 0.1f);
   EXPECT_EQ(store.GetFloat("sky"), std::numeric_limits<float>::infinity());
+  EXPECT_EQ(store.GetFloat("half"), 1.5f);
+  EXPECT_EQ(store.GetInt("word"), 12);
+  EXPECT_EQ(store.GetInt("real_int"), 12);
+  EXPECT_EQ(store.GetFloat("text_float"), -25.0f);
+  EXPECT_EQ(Lines(LogLevel::kWarning), bad);  // read without a second warning
 
-  // Saving leaves the rows it could not read as they were.
+  // Saving leaves the rows it did not set as they were, read or not.
   store.SetInt("level", 8);
   ASSERT_TRUE(store.Flush());
-  EXPECT_EQ(RawDb(file_).Text("SELECT count(*) FROM prefs"), std::to_string(std::size(kRows)));
+  RawDb after(file_);
+  EXPECT_EQ(after.Text("SELECT count(*) FROM prefs"), std::to_string(std::size(kRows)));
+  EXPECT_EQ(after.Text("SELECT count(*) FROM prefs WHERE key IN ('word', 'text_float', 'padded', "
+                       "'hex', 'text_nan', 'empty') AND typeof(value) = 'text'"),
+            "6");
+  EXPECT_EQ(after.Text("SELECT type || ':' || typeof(value) FROM prefs WHERE key = 'half'"),
+            "int:real");
+}
+
+// A file flooded with rows that are no number, or numbers of the wrong type, names the first
+// few and tells the rest in one line; the good rows among them are read all the same.
+TEST_F(PrefsTest, FloodOfBadRowsIsToldInOneLine) {
+  fs::create_directories(file_.parent_path());
+  {
+    RawDb seed(file_, /*create=*/true);
+    seed.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value)");
+    seed.Exec("BEGIN");
+    for (int n = 0; n < 1000; ++n) {
+      const std::string key = "junk " + std::to_string(n);
+      if (n % 2 == 0)
+        seed.Insert(key.c_str(), "int", std::string("lots"));
+      else
+        seed.Insert(key.c_str(), "int", std::to_string(n));
+    }
+    seed.Insert("level", "int", std::int64_t{55});
+    seed.Exec("COMMIT");
+  }
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  EXPECT_EQ(store.GetInt("level"), 55);
+  EXPECT_EQ(store.GetInt("junk 999"), 999);
+  EXPECT_EQ(Lines(LogLevel::kWarning), 21);
+  EXPECT_EQ(LinesContaining(LogLevel::kWarning, "980 more rows"), 1);
+}
+
+// A table of a newer version: its columns are read by name in any order; one with columns this
+// version does not know is read and never written, and nothing is moved aside.
+TEST_F(PrefsTest, SaveOfANewerVersionIsReadByColumnNameAndWrittenOnlyWhenItHasNoMoreColumns) {
+  const struct {
+    const char* name;
+    const char* table;
+    bool writable;
+  } kCases[] = {
+      {"columns reordered", "CREATE TABLE prefs(value NOT NULL, type TEXT, key TEXT PRIMARY KEY)",
+       true},
+      {"an extra column",
+       "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value NOT NULL, changed INTEGER NOT "
+       "NULL DEFAULT 0)",
+       false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    {
+      RawDb seed(file_, /*create=*/true);
+      seed.Exec(c.table);
+      seed.Insert("level", "int", std::int64_t{55});
+      seed.Insert("coins", "float", 6254.5);
+    }
+    const std::string before = ReadBytes(file_);
+    sink_->Clear();
+    {
+      PrefStore store(log_);
+      EXPECT_EQ(store.Open(file_), c.writable);
+      EXPECT_EQ(store.state(),
+                c.writable ? PrefStore::OpenState::kWritable : PrefStore::OpenState::kReadOnly);
+      EXPECT_EQ(store.keptAside(), "");
+      EXPECT_EQ(store.GetInt("level"), 55);
+      EXPECT_EQ(store.GetFloat("coins"), 6254.5f);
+      store.SetInt("level", 56);
+      EXPECT_EQ(store.Flush(), c.writable);
+      if (!c.writable) {
+        EXPECT_EQ(LinesContaining(LogLevel::kError, "newer version"), 1);
+        EXPECT_EQ(LinesContaining(LogLevel::kError, "\"changed\""), 1);
+      }
+    }
+    RawDb after(file_);
+    EXPECT_EQ(after.Text("SELECT value FROM prefs WHERE key = 'level'"), c.writable ? "56" : "55");
+    if (!c.writable) {
+      EXPECT_EQ(ReadBytes(file_), before);
+    }
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path()))
+      files += entry.path().filename().string().find("damaged") != std::string::npos;
+    EXPECT_EQ(files, 0);
+  }
 }
 
 TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
@@ -828,6 +940,62 @@ TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
 
 // A save every second for an hour of play leaves a write-ahead log of some dozens of pages, not
 // one that grows to megabytes beside a save of a few kilobytes.
+// A write-ahead log of another database put beside the save (or a stray one of no database) is
+// kept aside under a new name and never replayed into it: the save reads and stays as it was.
+TEST_F(PrefsTest, LogOfAnotherDatabaseIsKeptAsideUnapplied) {
+  const struct {
+    const char* name;
+    int page_size;  // of the database the log comes from; 0: bytes that are no log at all
+  } kCases[] = {{"pages of 1024 bytes", 1024}, {"pages of 65536 bytes", 65536}, {"no log", 0}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir_.path() / "profile");
+    fs::create_directories(file_.parent_path());
+    {
+      PrefStore store(log_);
+      ASSERT_TRUE(store.Open(file_));
+      store.SetInt("level", 55);
+      store.SetFloat("coins", 6254.5f);
+      ASSERT_TRUE(store.Flush());
+    }
+    ASSERT_FALSE(fs::exists(file_.string() + "-wal"));
+    const fs::path other = dir_.path() / "other.db";
+    for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(other.string() + suffix);
+    std::string foreign = RandomBytes(4096, 7);
+    if (c.page_size != 0) {
+      // The other database stays open, so its log is not checkpointed away.
+      RawDb db(other, /*create=*/true);
+      db.Exec(("PRAGMA page_size=" + std::to_string(c.page_size)).c_str());
+      db.Exec("PRAGMA journal_mode=wal");
+      db.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value)");
+      db.Exec("INSERT INTO prefs VALUES('level', 'int', 1), ('coins', 'float', 24.5)");
+      foreign = ReadBytes(other.string() + "-wal");
+      ASSERT_GE(foreign.size(), 32u);
+    }
+    WriteBytes(file_.string() + "-wal", foreign);
+    const int errors_before = Lines(LogLevel::kError);
+    {
+      PrefStore store(log_);
+      ASSERT_TRUE(store.Open(file_));
+      EXPECT_EQ(store.keptAside(), "");
+      EXPECT_EQ(store.GetInt("level"), 55);
+      EXPECT_EQ(store.GetFloat("coins"), 6254.5f);
+      EXPECT_EQ(Lines(LogLevel::kError), errors_before + 1);
+      EXPECT_EQ(LinesContaining(LogLevel::kError, "is not the log of"), errors_before + 1);
+    }
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+      if (entry.path().filename().string().rfind("prefs.sqlite3-wal.foreign-", 0) != 0) continue;
+      ++kept;
+      EXPECT_EQ(ReadBytes(entry.path()), foreign);
+    }
+    EXPECT_EQ(kept, 1);
+    RawDb after(file_);
+    EXPECT_EQ(after.Text("PRAGMA integrity_check"), "ok");
+    EXPECT_EQ(after.Text("SELECT value FROM prefs WHERE key = 'level'"), "55");
+  }
+}
+
 TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
   PrefStore store(log_);
   ASSERT_TRUE(store.Open(file_));
@@ -846,6 +1014,20 @@ TEST_F(PrefsTest, WriteAheadLogStaysSmall) {
 
 // A full disk: the save fails, says so once however often it is tried, keeps every value, and
 // writes them all as soon as there is room again; the log does not hold on to the space.
+// A new profile on a disk with 128 KB free (the game keeps progress down to about 64 KB; before
+// its table went into the file at once it needed some 240 KB) saves from its first flush on.
+TEST_F(PrefsTest, NewFileOnANearlyFullDiskSavesFromTheFirstFlush) {
+  test_support::Mount disk = test_support::Mount::SmallDisk(file_.parent_path(), 128 * 1024);
+  if (!disk.ok()) GTEST_SKIP() << disk.error();
+  PrefStore store(log_);
+  ASSERT_TRUE(store.Open(file_));
+  for (int round = 0; round < 20; ++round) {
+    for (int n = 0; n < 40; ++n) store.SetInt("key " + std::to_string(n), round);
+    ASSERT_TRUE(store.Flush()) << "round " << round << ": " << store.saveProblem();
+  }
+  EXPECT_EQ(Lines(LogLevel::kWarning), 0);
+}
+
 TEST_F(PrefsTest, FullDiskIsReportedOnceAndSavedWhenThereIsRoom) {
   const fs::path folder = file_.parent_path();
   test_support::Mount disk = test_support::Mount::SmallDisk(folder, 1024 * 1024);
