@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "session/ui_dump.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
 #include "progress/keys.h"
 #include "scenes/scene_fixture.h"
+#include "session/ui_dump.h"
+#include "support/dump_box.h"
 
 namespace {
 
@@ -32,22 +33,7 @@ constexpr Size kSizes[] = {{540, 960},
                            // A phone with a notch above and a home bar below.
                            {540, 1170, {0, 34, 540, 1070}}};
 
-struct Box {
-  double x, y, w, h;
-  static Box Of(const ordered_json& e) {
-    const auto& r = e["rect"];
-    return {r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>()};
-  }
-  // Overlap deeper than half a pixel, so that neighbours that touch do not count.
-  bool Meets(const Box& o) const {
-    const double dx = std::min(x + w, o.x + o.w) - std::max(x, o.x);
-    const double dy = std::min(y + h, o.y + o.h) - std::max(y, o.y);
-    return dx > 0.5 && dy > 0.5;
-  }
-  bool Inside(const Box& o) const {
-    return x >= o.x - 0.5 && y >= o.y - 0.5 && x + w <= o.x + o.w + 0.5 && y + h <= o.y + o.h + 0.5;
-  }
-};
+using Box = test_support::DumpBox;
 
 // A button a tap can reach: interactable, with no dialog's cover over it.
 bool Reachable(const ordered_json& e) {

@@ -13,6 +13,7 @@
 #include "progress/keys.h"
 #include "session/game_session.h"
 #include "session/ui_dump.h"
+#include "support/dump_box.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -63,22 +64,7 @@ class Play {
   session::GameSession game_{engine_};
 };
 
-struct Box {
-  double x, y, w, h;
-  static Box Of(const ordered_json& e) {
-    const auto& r = e["rect"];
-    return {r["x"].get<double>(), r["y"].get<double>(), r["w"].get<double>(), r["h"].get<double>()};
-  }
-  bool Meets(const Box& o) const {
-    const double dx = std::min(x + w, o.x + o.w) - std::max(x, o.x);
-    const double dy = std::min(y + h, o.y + o.h) - std::max(y, o.y);
-    return dx > 0.5 && dy > 0.5;
-  }
-  std::string Show() const {
-    return std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" +
-           std::to_string(h);
-  }
-};
+using Box = test_support::DumpBox;
 
 // The pieces of the HUD and of the banner's band, in drawing order.
 std::vector<const ordered_json*> Layout(const ordered_json& dump) {
