@@ -19,6 +19,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -130,7 +131,12 @@ bool ParseDecimal(std::string_view text, double* number, bool* whole, sqlite3_in
   if (n != text.size()) return false;
   const char* first = text.data() + (text[0] == '+' ? 1 : 0);
   const char* last = text.data() + text.size();
-  if (std::from_chars(first, last, *number).ec != std::errc{}) {
+  // strtod, not from_chars: the browser build's library has no floating-point from_chars. The
+  // text is a plain decimal by now, and the program keeps the "C" number format.
+  const std::string copy(first, last);
+  errno = 0;
+  *number = std::strtod(copy.c_str(), nullptr);
+  if (errno == ERANGE) {
     const double sign = text[0] == '-' ? -1.0 : 1.0;
     *number = sign * (tiny ? 0.0 : std::numeric_limits<double>::infinity());
   }
