@@ -154,8 +154,7 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
   stats_.instances = scene_.instanceCount();
   stats_.ui_items = ui_.size();
   // A screen where nothing moved keeps the picture it shows.
-  static const frontend::FrameScene kNoWorld;
-  const frontend::FrameScene& world = draw_world_ ? scene_ : kNoWorld;
+  const frontend::FrameScene& world = World();
   const uint64_t ui_signature = renderer_->BuildUi(ui_, fonts_);
   const int size[2] = {screen.width, screen.height};
   uint64_t signature =
@@ -183,13 +182,17 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
 
 void GameSession::Draw() {
   const engine::Screen& screen = engine_.screen();
-  static const frontend::FrameScene kNoWorld;
   renderer_->BeginFrame(screen.width, screen.height);
-  renderer_->DrawWorld(draw_world_ ? scene_ : kNoWorld);
+  renderer_->DrawWorld(World());
   renderer_->DrawUi(fonts_);
   stats_.drawn = true;
   stats_.draw_calls = renderer_->drawCalls();
   stats_.passes = renderer_->passTimes();
+}
+
+const frontend::FrameScene& GameSession::World() const {
+  static const frontend::FrameScene kNoWorld;
+  return draw_world_ ? scene_ : kNoWorld;
 }
 
 bool GameSession::Press(float x, float y) {

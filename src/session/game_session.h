@@ -130,6 +130,9 @@ class GameSession {
   void set_draw_world(bool on) { draw_world_ = on; }
 
  private:
+  // The walked scene, or an empty one while a benchmark draws the UI alone.
+  const frontend::FrameScene& World() const;
+
   engine::Engine& engine_;
   std::string start_scene_;
   std::function<void(engine::Engine&)> driver_;
