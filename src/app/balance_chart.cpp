@@ -149,7 +149,9 @@ class SvgChart {
   static constexpr double kGap = 46;
 
   std::string Title() const {
-    const char* bot = run_.bot == BotMode::kClaim ? "claim" : "greedy";
+    const char* bot = run_.bot == BotMode::kClaim     ? "claim"
+                      : run_.bot == BotMode::kFounder ? "founder"
+                                                      : "greedy";
     char buf[200];
     if (Sessions())
       std::snprintf(buf, sizeof buf,
@@ -444,8 +446,17 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
   work.series.push_back(
       Curve(run, "parts built", "#17becf", [](auto& s) { return s.parts_built; }));
 
+  // Towns, for a run that founds them: the diamonds held and the towns founded, each founding
+  // a rule.
+  const bool towns = HasTowns(run);
+  Panel town = MakePanel("towns", "Towns: diamonds held and new towns founded", false);
+  town.series.push_back(Curve(run, "diamonds", "#17a2c8", [](auto& s) { return s.diamonds; }));
+  town.series.push_back(Curve(run, "towns", "#d62728", [](auto& s) { return s.towns; }));
+
   for (const BalanceEvent& e : run.events) {
-    if (e.kind == BalanceEvent::Kind::kPurchase) {
+    if (e.kind == BalanceEvent::Kind::kTown) {
+      town.rules.emplace_back(e.day_seconds, "T" + std::to_string(e.value + 1));
+    } else if (e.kind == BalanceEvent::Kind::kPurchase) {
       coins.markers.push_back({e.day_seconds, e.price, UpgradeColour(e.upgrade)});
       levels.ticks.push_back({e.day_seconds, 0, UpgradeColour(e.upgrade)});
     } else if (e.kind == BalanceEvent::Kind::kBuilding) {
@@ -456,7 +467,9 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
       coins.away.push_back({e.day_seconds, e.price, kAwayColour});
     }
   }
-  SvgChart(run, out).Write({coins, levels, crew, work}, SummaryLine(Summarize(run)),
+  std::vector<Panel> panels{coins, levels, crew, work};
+  if (towns) panels.push_back(town);
+  SvgChart(run, out).Write(panels, SummaryLine(Summarize(run)),
                            run.session_play_seconds > 0 ? AwayLine(run) : std::string());
 }
 

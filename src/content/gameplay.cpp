@@ -97,6 +97,7 @@ void BuildGamePlay(engine::Engine& e) {
   BuildManager& site = BuildSite(e, dm);
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
+  BuildNewTown(e, site);
   BuildWelcomeBack(e);
   ConnectPlayScene(dm, economy, site);
 }

@@ -119,4 +119,19 @@ inline constexpr int kScoreDefault = 0;
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
 
+// --- towns ---
+// Towns founded so far (0 while the first town is played). Founding a new town writes these
+// with the new town's starting values in one flush; a save without them plays the first town.
+inline constexpr std::string_view kTownCount = "_townCount";
+inline constexpr int kTownCountDefault = 0;
+// Buildings finished in the towns before this one, and the most finished in any one town.
+inline constexpr std::string_view kEarlierTownsBuildings = "_earlierTownsBuildings";
+inline constexpr int kEarlierTownsBuildingsDefault = 0;
+inline constexpr std::string_view kBestTown = "_bestTown";
+inline constexpr int kBestTownDefault = 0;
+// Diamonds the last founding paid; the founding moment of the new town shows them once and
+// sets this back to 0.
+inline constexpr std::string_view kFoundingPaid = "_foundingPaid";
+inline constexpr int kFoundingPaidDefault = 0;
+
 }  // namespace keys

@@ -1,0 +1,261 @@
+// Founding a new town in the real play scene, pressed through its own buttons: what is kept and
+// what starts over, against a fresh profile's first moment; diamonds raising every payment; the
+// button waiting for enough finished buildings; and the new town's greeting, shown once.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "construction/build_manager.h"
+#include "content/buildings.h"
+#include "content/scenes.h"
+#include "platform/engine.h"
+#include "progress/economy.h"
+#include "progress/keys.h"
+#include "progress/town.h"
+#include "scenes/new_town.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Value = std::variant<int, float>;
+
+// One game on one profile folder, headless, the play scene loaded.
+struct Game {
+  explicit Game(const fs::path& dir) {
+    e.prefs().Open(dir / "prefs.sqlite3");
+    e.set_fixed_step(1.0 / 60.0);
+    content::RegisterScenes(e);
+  }
+  void Play(double seconds) {
+    for (int i = 0; i < std::lround(seconds * 60); ++i) e.Step();
+  }
+  engine::Button* ButtonFor(const std::string& op) {
+    for (auto& o : e.objects())
+      if (auto* b = o->GetComponent<engine::Button>())
+        for (auto& binding : b->bindings())
+          if (binding.operation == op && !o->destroyed()) return b;
+    return nullptr;
+  }
+  // Presses the button bound to `op` once it is on screen; false when it never came.
+  bool PressWhenShown(const std::string& op) {
+    for (int frame = 0; frame < 600; ++frame) {
+      engine::Button* b = ButtonFor(op);
+      if (b && b->gameObject().activeInHierarchy() && b->Press()) return true;
+      e.Step();
+    }
+    return false;
+  }
+  Value Read(std::string_view key, const Value& like) const {
+    const engine::PrefStore& p = const_cast<engine::Engine&>(e).prefs();
+    if (std::holds_alternative<int>(like)) return p.GetInt(key, std::get<int>(like));
+    return p.GetFloat(key, std::get<float>(like));
+  }
+  engine::Engine e;
+};
+
+void Seed(engine::PrefStore& p, std::string_view key, const Value& v) {
+  if (std::holds_alternative<int>(v))
+    p.SetInt(key, std::get<int>(v));
+  else
+    p.SetFloat(key, std::get<float>(v));
+}
+
+std::string Show(const Value& v) {
+  return std::holds_alternative<int>(v) ? std::to_string(std::get<int>(v))
+                                        : std::to_string(std::get<float>(v));
+}
+
+enum class After { kKept, kReset, kSet };
+
+struct Row {
+  std::string key;
+  Value fallback;  // the key's read default: what a store without it reads
+  Value late;      // what a late game holds before founding
+  After after;     // kept as it was, reset to a fresh profile's, or set to `set`
+  Value set = 0;
+};
+
+constexpr int kLateBuildings = 24;
+constexpr int kLateDiamonds = 7;
+
+std::vector<Row> Table() {
+  const int paid = town::DiamondsFor(kLateBuildings);
+  std::vector<Row> rows = {
+      // The new town's counters and the diamonds: the one thing each founding adds to.
+      {std::string(keys::kDiamondsTotal), keys::kDiamondsTotalDefault, kLateDiamonds, After::kSet,
+       kLateDiamonds + paid},
+      {std::string(keys::kTownCount), keys::kTownCountDefault, 2, After::kSet, 3},
+      {std::string(keys::kEarlierTownsBuildings), keys::kEarlierTownsBuildingsDefault, 30,
+       After::kSet, 30 + kLateBuildings},
+      {std::string(keys::kBestTown), keys::kBestTownDefault, 21, After::kSet, kLateBuildings},
+      // Purchases, settings and the clock: kept.
+      {std::string(keys::kRemoveAds), keys::kRemoveAdsDefault, 1, After::kKept},
+      {std::string(keys::kPrivacy), keys::kPrivacyDefault, 1, After::kKept},
+      {std::string(keys::kSoundOn), keys::kSoundOnDefault, 0, After::kKept},
+      {std::string(keys::kSound), keys::kSoundDefault, 1, After::kKept},
+      {std::string(keys::kLevel), keys::kLevelDefault, 3, After::kKept},
+      {std::string(keys::kLevelUnlock), keys::kLevelUnlockDefault, 4, After::kKept},
+      {std::string(keys::kScore), keys::kScoreDefault, 99, After::kKept},
+      // The economy, the dig site, the build site: as on a first start.
+      {std::string(keys::kLevelNo), keys::kLevelNoDefault, 57, After::kReset},
+      {std::string(keys::kCoinsTotal), keys::kCoinsTotalDefault, 12345.5f, After::kReset},
+      {std::string(keys::kCoinsCarry), keys::kCoinsCarryDefault, 0.25f, After::kReset},
+      {std::string(keys::kSpeedCoins), keys::kSpeedCoinsDefault, 6000.0f, After::kReset},
+      {std::string(keys::kDiggerWorkerCoins), keys::kDiggerWorkerCoinsDefault, 6300.0f,
+       After::kReset},
+      {std::string(keys::kEarningCoins), keys::kEarningCoinsDefault, 6250.0f, After::kReset},
+      {std::string(keys::kRateOfCurrentWorkDoing), keys::kRateOfCurrentWorkDoingDefault, 0.1748f,
+       After::kReset},
+      {std::string(keys::kSpeedLvl), keys::kSpeedLvlDefault, 15, After::kReset},
+      {std::string(keys::kDiggerLvl), keys::kDiggerLvlDefault, 8, After::kReset},
+      {std::string(keys::kEarningLvl), keys::kEarningLvlDefault, 5, After::kReset},
+      {std::string(keys::kTimeToCompleteLevel), keys::kTimeToCompleteLevelDefault, 55.0f,
+       After::kReset},
+      {std::string(keys::kCurrentDigArea), keys::kCurrentDigAreaDefault, 3, After::kReset},
+      {std::string(keys::kCurrentDigTargets), keys::kCurrentDigTargetsDefault, 17, After::kReset},
+      {std::string(keys::kDiggerManCount), keys::kDiggerManCountDefault, 7, After::kReset},
+      {std::string(keys::kDiggerManSpeed), keys::kDiggerManSpeedDefault, 1.35f, After::kReset},
+      {std::string(keys::kCurrentBuilding), keys::kCurrentBuildingDefault, kLateBuildings,
+       After::kReset},
+  };
+  for (int i = 0; i < content::kBuildingCount; ++i)
+    rows.push_back({keys::TotalPartsHaveBuild(content::Design(i).name),
+                    keys::kTotalPartsHaveBuildDefault,
+                    i < kLateBuildings ? 40 + i : (i == kLateBuildings ? 9 : 0), After::kReset});
+  return rows;
+}
+
+TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
+  const std::vector<Row> rows = Table();
+
+  // A fresh profile's first moment of play.
+  test_support::TempFolder fresh_dir("new-town-fresh");
+  std::map<std::string, Value> fresh;
+  {
+    Game g(fresh_dir.path());
+    g.e.LoadScene("GamePlay");
+    g.Play(1.0 / 60);
+    for (const Row& r : rows) fresh[r.key] = g.Read(r.key, r.fallback);
+  }
+
+  // A late town, founded anew through the button, its preview and the confirmation.
+  test_support::TempFolder late_dir("new-town-late");
+  Game g(late_dir.path());
+  for (const Row& r : rows) Seed(g.e.prefs(), r.key, r.late);
+  g.e.prefs().SetInt(keys::kOncePrefs, 1);
+  g.e.LoadScene("GamePlay");
+  g.Play(1);
+  ASSERT_TRUE(g.PressWhenShown("OfferNewTown"));
+  ASSERT_TRUE(g.PressWhenShown("PreviewYes"));
+  const Economy* before = Economy::Instance.get();
+  ASSERT_TRUE(g.PressWhenShown("FoundNewTown"));
+  g.Play(1.0 / 60);
+  ASSERT_NE(Economy::Instance.get(), nullptr);
+  EXPECT_TRUE(Economy::Instance.get() != before || Economy::Instance->levelNo == 1)
+      << "the play scene did not start anew";
+
+  for (const Row& r : rows) {
+    const Value now = g.Read(r.key, r.fallback);
+    switch (r.after) {
+      case After::kKept:
+        EXPECT_EQ(now, r.late) << r.key << " should be kept: " << Show(now);
+        break;
+      case After::kReset:
+        EXPECT_EQ(now, fresh[r.key]) << r.key << " should be as on a fresh profile ("
+                                     << Show(fresh[r.key]) << "): " << Show(now);
+        break;
+      case After::kSet:
+        EXPECT_EQ(now, r.set) << r.key << ": " << Show(now);
+        break;
+    }
+  }
+  // What the scene shows of it: the first building only, the first level, the diamonds.
+  ASSERT_NE(BuildManager::instance.get(), nullptr);
+  EXPECT_EQ(BuildManager::instance->currentBuilding, 0);
+  ASSERT_NE(Economy::Instance->diamondTxt, nullptr);
+  const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings);
+  EXPECT_EQ(Economy::Instance->diamondTxt->text,
+            "Diamonds " + std::to_string(diamonds) + "  +" +
+                std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
+}
+
+TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
+  test_support::TempFolder dir("new-town-pay");
+  {
+    Game g(dir.path());
+    g.e.prefs().SetInt(keys::kCurrentBuilding, town::kFoundingBuildings);
+    g.e.LoadScene("GamePlay");
+    g.Play(1);
+    // Before: every payment is the stroke's rate exactly.
+    std::vector<float> paid;
+    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid.push_back(p); });
+    g.Play(10);
+    ASSERT_FALSE(paid.empty());
+    for (float p : paid) EXPECT_EQ(p, Economy::Instance->rateOfCurrentWorkDoing);
+
+    ASSERT_TRUE(g.PressWhenShown("OfferNewTown"));
+    ASSERT_TRUE(g.PressWhenShown("PreviewYes"));
+    ASSERT_TRUE(g.PressWhenShown("FoundNewTown"));
+    g.Play(1.0 / 60);
+    const int diamonds = town::DiamondsFor(town::kFoundingBuildings);
+    ASSERT_GT(diamonds, 0);
+    Economy& econ = *Economy::Instance;
+    EXPECT_EQ(econ.diamondsTotal, diamonds);
+    // The greeting of the new town, with what it was paid.
+    NewTown* nt = NewTown::Instance.get();
+    ASSERT_NE(nt, nullptr);
+    ASSERT_TRUE(nt->pnFounded && nt->pnFounded->activeSelf());
+    EXPECT_NE(nt->foundedTxt->text.find("+" + std::to_string(diamonds) + " diamonds"),
+              std::string::npos)
+        << nt->foundedTxt->text;
+    // Not enough buildings in the new town: no button.
+    EXPECT_FALSE(nt->foundButton->activeSelf());
+
+    std::vector<float> raised;
+    econ.paid.Connect(econ, [&raised](float p) { raised.push_back(p); });
+    const float coins_before = econ.coinsTotal;
+    g.Play(10);
+    ASSERT_FALSE(raised.empty());
+    const float factor = town::PaymentFactor(diamonds);
+    for (float p : raised) EXPECT_FLOAT_EQ(p, econ.rateOfCurrentWorkDoing * factor);
+    float sum = 0;
+    for (float p : raised) sum += p;
+    EXPECT_FLOAT_EQ(econ.coinsTotal - coins_before, sum);
+    ASSERT_TRUE(g.PressWhenShown("CloseFounded"));
+    g.e.prefs().Flush();
+  }
+  // The greeting was for that start only.
+  Game again(dir.path());
+  again.e.LoadScene("GamePlay");
+  again.Play(1);
+  ASSERT_NE(NewTown::Instance.get(), nullptr);
+  EXPECT_FALSE(NewTown::Instance->pnFounded->activeSelf());
+}
+
+TEST(NewTown, TheButtonWaitsForEnoughFinishedBuildings) {
+  struct Case {
+    int finished;
+    bool shown;
+  };
+  for (const Case c : {Case{0, false}, Case{town::kFoundingBuildings - 1, false},
+                       Case{town::kFoundingBuildings, true}, Case{content::kBuildingCount, true}}) {
+    test_support::TempFolder dir("new-town-button");
+    Game g(dir.path());
+    g.e.prefs().SetInt(keys::kCurrentBuilding, c.finished);
+    g.e.LoadScene("GamePlay");
+    g.Play(1);
+    engine::Button* b = g.ButtonFor("OfferNewTown");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->gameObject().activeInHierarchy(), c.shown) << c.finished << " finished";
+  }
+}
+
+}  // namespace
