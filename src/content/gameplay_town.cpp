@@ -42,7 +42,15 @@ void BuildNewTown(engine::Engine& e, BuildManager& site) {
   town.foundButton->SetActive(false);
 
   auto& preview = TownDialog(e, root, "pnNewTownPreview", "A NEW TOWN", 900, town.pnPreview, true);
-  town.previewTxt = &UiText(e, "Preview", &preview, At({0.5f, 0.5f}, {0, 50}, {840, 520}), "", 40);
+  town.previewTxt = &UiText(e, "Built", &preview, At({0.5f, 1}, {0, -190}, {840, 60}), "", 40);
+  town.previewPaidTxt = &UiText(e, "Paid", &preview, At({0.5f, 1}, {0, -290}, {840, 110}), "", 80,
+                                kDiamond, engine::TextAlign::kCenter, true);
+  town.previewBonusTxt =
+      &UiText(e, "Bonus", &preview, At({0.5f, 1}, {0, -420}, {840, 110}), "", 38, palette::kGold);
+  UiText(e, "Kept", &preview, At({0.5f, 1}, {0, -560}, {840, 130}),
+         "Starts over: dig site, buildings, upgrades, coins.\nKept: diamonds, towns, purchases, "
+         "settings.",
+         30, {0.85f, 0.88f, 0.95f, 1});
   UiButton(e, "BtnPreviewNo", &preview, At({0.5f, 0}, {-210, 120}, {360, 140}),
            palette::kButtonBlue, "NOT YET", town, "PreviewNo", 48);
   UiButton(e, "BtnPreviewYes", &preview, At({0.5f, 0}, {210, 120}, {360, 140}),

@@ -61,15 +61,14 @@ void NewTown::Offer() {
   if (!CanFound()) return;
   const town::Founding f = town::Preview(engine().prefs(), buildingCount());
   const int after = f.diamondsBefore + f.diamondsPaid;
+  const int finished = town::FinishedBuildings(engine().prefs(), buildingCount());
   if (previewTxt)
-    previewTxt->text =
-        "This town's " +
-        engine::FormatInt(town::FinishedBuildings(engine().prefs(), buildingCount())) +
-        " buildings pay\n+" + engine::FormatInt(f.diamondsPaid) +
-        " diamonds\n\nEach diamond raises every payment by " +
-        engine::FormatInt(town::kDiamondBonusPercent) + "%:\nwith " + engine::FormatInt(after) +
-        " diamonds every payment " + town::BonusText(after) +
-        "\n\nThe new town starts from its first building;\nyou keep diamonds, towns and settings.";
+    previewTxt->text = "This town's " + engine::FormatInt(finished) + " buildings pay";
+  if (previewPaidTxt) previewPaidTxt->text = "+" + engine::FormatInt(f.diamondsPaid) + " diamonds";
+  if (previewBonusTxt)
+    previewBonusTxt->text = "Every payment " + town::BonusText(after) + " with " +
+                            engine::FormatInt(after) + " diamonds\n(each diamond +" +
+                            engine::FormatInt(town::kDiamondBonusPercent) + "%)";
   Show(pnPreview, true);
 }
 

@@ -21,9 +21,11 @@ class NewTown : public engine::Component {
   std::vector<std::string> buildingNames;
   engine::GameObject* foundButton = nullptr;  // shown while founding is possible
   engine::GameObject* pnPreview = nullptr;    // what founding pays and what diamonds do
-  engine::Text* previewTxt = nullptr;
-  engine::GameObject* pnConfirm = nullptr;  // the question before anything is reset
-  engine::GameObject* pnFounded = nullptr;  // the new town's first moment
+  engine::Text* previewTxt = nullptr;         // what was built
+  engine::Text* previewPaidTxt = nullptr;     // the diamonds it pays, large
+  engine::Text* previewBonusTxt = nullptr;    // what the diamonds will do
+  engine::GameObject* pnConfirm = nullptr;    // the question before anything is reset
+  engine::GameObject* pnFounded = nullptr;    // the new town's first moment
   engine::Text* foundedTxt = nullptr;
 
   static engine::InstanceRef<NewTown> Instance;
