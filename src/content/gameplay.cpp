@@ -97,7 +97,7 @@ void BuildGamePlay(engine::Engine& e) {
   BuildManager& site = BuildSite(e, dm);
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
-  BuildNewTown(e, site);
+  BuildNewTown(e, dm, economy, site);
   BuildWelcomeBack(e);
   ConnectPlayScene(dm, economy, site);
 }

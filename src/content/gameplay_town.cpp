@@ -1,9 +1,15 @@
 // FOUND A NEW TOWN in the play scene: the gold button over the upgrade cards, the preview and
-// the confirmation dialogs, and the new town's greeting. A canvas of its own above the HUD.
+// the confirmation dialogs, and the new town's greeting; and the game's record: STATS and
+// AWARDS with their panels, the moment of a goal reached, the cards' milestone badges. The
+// buttons, banner and badges join the HUD; the dialogs have a canvas of their own above it.
 #include "construction/build_manager.h"
 #include "content/gameplay.h"
 #include "content/kit.h"
+#include "digging/dig_manager.h"
+#include "progress/economy.h"
+#include "progress/milestones.h"
 #include "scenes/new_town.h"
+#include "scenes/town_record.h"
 
 namespace content {
 
@@ -29,17 +35,92 @@ engine::Transform& TownDialog(engine::Engine& e, engine::Transform* root, const 
 
 }  // namespace
 
-void BuildNewTown(engine::Engine& e, BuildManager& site) {
+namespace {
+
+// STATS and AWARDS on the left edge, the moment and the badges on the HUD (`hud`), their panels
+// on the town's canvas (`root`); what they count connected to the dig site and the economy.
+void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* root,
+                 DigManager& dig, Economy& economy, BuildManager& site) {
+  auto& counter = e.CreateObject("Milestones").AddComponent<Milestones>();
+  counter.buildingCount = static_cast<int>(site.building.size());
+  auto& record = counter.gameObject().AddComponent<TownRecord>();
+  record.audioSource = &counter.gameObject().AddComponent<engine::AudioSource>();
+  record.fanfare = engine::AudioClip::Make("fanfare", 1.1f);
+
+  // The moment of a goal reached: a banner over the world, for a few seconds.
+  // Between the side buttons, under the level's goal.
+  auto& banner = UiImage(e, "GoalReached", hud, At({0.5f, 1}, {0, -700}, {700, 140}),
+                         {0.08f, 0.10f, 0.16f, 0.85f}, 40);
+  record.momentTxt = &UiText(e, "Text", &banner.transform(), Fill(20, 0, 20, 0), "", 36,
+                             palette::kGold, engine::TextAlign::kCenter, true);
+  banner.gameObject().SetActive(false);
+  record.moment = &banner.gameObject();
+
+  // Over the top edge of each upgrade card (the HUD's, at -350, 0 and 350): its next milestone.
+  const float card_x[3] = {-350, 0, 350};
+  for (size_t i = 0; i < 3; ++i) {
+    auto& pill =
+        UiImage(e, "MilestoneBadge" + std::to_string(i), hud,
+                At({0.5f, 0}, {card_x[i], 335}, {320, 44}), {0.08f, 0.10f, 0.16f, 0.8f}, 22);
+    record.badges[i] = &UiText(e, "Text", &pill.transform(), Fill(), "", 24, palette::kGold);
+  }
+
+  UiButton(e, "BtnStats", hud, At({0, 0.5f}, {100, 200}, {150, 150}), palette::kButtonBlue, "STATS",
+           record, "OpenStats", 36);
+  UiButton(e, "BtnAwards", hud, At({0, 0.5f}, {100, 20}, {150, 150}), palette::kButtonPurple,
+           "AWARDS", record, "OpenAchievements", 32);
+
+  auto& stats = TownDialog(e, root, "pnStats", "STATISTICS", 900, record.pnStats, true);
+  record.statsTxt = &UiText(e, "Stats", &stats, At({0.5f, 0.5f}, {0, 40}, {800, 560}), "", 42);
+  UiButton(e, "BtnStatsClose", &stats, At({0.5f, 0}, {0, 110}, {400, 140}), palette::kButtonGreen,
+           "CLOSE", record, "CloseStats", 48);
+
+  auto& list =
+      TownDialog(e, root, "pnAchievements", "ACHIEVEMENTS", 1500, record.pnAchievements, true);
+  record.achievementsTitle = list.Find("Title")->gameObject().GetComponent<engine::Text>();
+  const auto all = milestones::Achievements();
+  const size_t per_column = (all.size() + 1) / 2;
+  for (size_t i = 0; i < all.size(); ++i) {
+    const float x = i < per_column ? -215.0f : 215.0f;
+    const float y = -180.0f - 50.0f * static_cast<float>(i % per_column);
+    record.achievementTxts.push_back(&UiText(e, "Achievement" + std::to_string(i), &list,
+                                             At({0.5f, 1}, {x, y}, {420, 48}), "", 27,
+                                             palette::kText, engine::TextAlign::kLeft));
+  }
+  UiButton(e, "BtnAchievementsClose", &list, At({0.5f, 0}, {0, 100}, {400, 130}),
+           palette::kButtonGreen, "CLOSE", record, "CloseAchievements", 48);
+
+  // What the record counts, and the moment it shows.
+  dig.blockFull.Connect(counter, [&counter](engine::Transform*) { counter.BlockDug(); });
+  economy.paid.Connect(counter, [&counter](float coins) { counter.CoinsEarned(coins); });
+  economy.rewardClaimed.Connect(
+      counter, [&counter, &economy] { counter.CoinsEarned(economy.rewardForLevelCompletion); });
+  counter.reached.Connect(record, [&record](std::string title) { record.Moment(title); });
+}
+
+}  // namespace
+
+void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildManager& site) {
   auto& town = e.CreateObject("NewTown").AddComponent<NewTown>();
   for (engine::Transform* b : site.building)
     if (b) town.buildingNames.push_back(b->gameObject().name());
   auto& canvas = UiCanvas(e, "Town", 4);
   auto* root = &canvas.transform();
+  // The button, the record's banner and badges are pieces of the HUD, under its reward panel.
+  engine::GameObject* reward = economy.pnLevelComplete;
+  engine::Transform* hud = reward ? reward->transform().parent() : nullptr;
+  if (!hud) hud = root;
 
-  town.foundButton = &UiButton(e, "BtnFoundNewTown", root, At({0.5f, 0}, {0, 400}, {640, 120}),
+  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 440}, {640, 120}),
                                palette::kGold, "FOUND A NEW TOWN", town, "OfferNewTown", 46)
                           .gameObject();
   town.foundButton->SetActive(false);
+  BuildRecord(e, hud, root, dig, economy, site);
+  // The economy's reward panel stays the topmost piece of the HUD, over these.
+  if (reward && hud != root) {
+    reward->transform().SetParent(nullptr, false);
+    reward->transform().SetParent(hud, false);
+  }
 
   auto& preview = TownDialog(e, root, "pnNewTownPreview", "A NEW TOWN", 900, town.pnPreview, true);
   town.previewTxt = &UiText(e, "Built", &preview, At({0.5f, 1}, {0, -190}, {840, 60}), "", 40);

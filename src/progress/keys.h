@@ -134,4 +134,20 @@ inline constexpr int kBestTownDefault = 0;
 inline constexpr std::string_view kFoundingPaid = "_foundingPaid";
 inline constexpr int kFoundingPaidDefault = 0;
 
+// --- statistics and achievements (over every town) ---
+// Full blocks dug, coins paid for work and level rewards, and whole seconds of play.
+inline constexpr std::string_view kStatBlocks = "_statBlocks";
+inline constexpr int kStatBlocksDefault = 0;
+inline constexpr std::string_view kStatCoins = "_statCoins";
+inline constexpr float kStatCoinsDefault = 0.0f;
+inline constexpr std::string_view kStatSeconds = "_statSeconds";
+inline constexpr int kStatSecondsDefault = 0;
+// 1 once an achievement is reached: this prefix and the achievement's id.
+inline constexpr std::string_view kAchievementPrefix = "_achievement.";
+inline std::string Achievement(std::string_view id) {
+  std::string key(kAchievementPrefix);
+  key += id;
+  return key;
+}
+
 }  // namespace keys

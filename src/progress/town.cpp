@@ -7,6 +7,7 @@
 #include "platform/number_format.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/milestones.h"
 
 namespace town {
 
@@ -34,7 +35,15 @@ std::string BonusText(int diamonds) {
 Founding Preview(const engine::PrefStore& prefs, int building_count) {
   Founding f;
   f.diamondsBefore = std::max(0, prefs.GetInt(keys::kDiamondsTotal, keys::kDiamondsTotalDefault));
-  f.diamondsPaid = DiamondsFor(FinishedBuildings(prefs, building_count));
+  const int finished = FinishedBuildings(prefs, building_count);
+  f.buildingDiamonds = DiamondsFor(finished);
+  // The upgrade milestones of this town add theirs once the town can be traded at all.
+  if (f.buildingDiamonds > 0)
+    f.milestoneDiamonds =
+        milestones::MilestoneDiamonds(prefs.GetInt(keys::kSpeedLvl, keys::kSpeedLvlDefault),
+                                      prefs.GetInt(keys::kDiggerLvl, keys::kDiggerLvlDefault),
+                                      prefs.GetInt(keys::kEarningLvl, keys::kEarningLvlDefault));
+  f.diamondsPaid = f.buildingDiamonds + f.milestoneDiamonds;
   f.townsAfter = std::max(0, prefs.GetInt(keys::kTownCount, keys::kTownCountDefault)) + 1;
   return f;
 }

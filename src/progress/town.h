@@ -30,8 +30,10 @@ std::string BonusText(int diamonds);
 
 struct Founding {
   int diamondsBefore = 0;
-  int diamondsPaid = 0;
-  int townsAfter = 0;  // towns founded, this one included
+  int diamondsPaid = 0;       // the two below together
+  int buildingDiamonds = 0;   // for the finished buildings
+  int milestoneDiamonds = 0;  // for the upgrade milestones passed in this town
+  int townsAfter = 0;         // towns founded, this one included
 };
 
 // What founding now would pay and give.

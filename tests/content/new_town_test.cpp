@@ -3,6 +3,7 @@
 // button waiting for enough finished buildings; and the new town's greeting, shown once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,8 +18,10 @@
 #include "platform/engine.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/milestones.h"
 #include "progress/town.h"
 #include "scenes/new_town.h"
+#include "scenes/town_record.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -87,7 +90,8 @@ constexpr int kLateBuildings = 24;
 constexpr int kLateDiamonds = 7;
 
 std::vector<Row> Table() {
-  const int paid = town::DiamondsFor(kLateBuildings);
+  // The late town's upgrades (15, 8, 5) have passed one milestone, SPEED's 10.
+  const int paid = town::DiamondsFor(kLateBuildings) + 1;
   std::vector<Row> rows = {
       // The new town's counters and the diamonds: the one thing each founding adds to.
       {std::string(keys::kDiamondsTotal), keys::kDiamondsTotalDefault, kLateDiamonds, After::kSet,
@@ -181,7 +185,7 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
   ASSERT_NE(BuildManager::instance.get(), nullptr);
   EXPECT_EQ(BuildManager::instance->currentBuilding, 0);
   ASSERT_NE(Economy::Instance->diamondTxt, nullptr);
-  const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings);
+  const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings) + 1;
   EXPECT_EQ(Economy::Instance->diamondTxt->text,
             "Diamonds " + std::to_string(diamonds) + "  +" +
                 std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
@@ -256,6 +260,74 @@ TEST(NewTown, TheButtonWaitsForEnoughFinishedBuildings) {
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->gameObject().activeInHierarchy(), c.shown) << c.finished << " finished";
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The record of a fresh game's first minute: statistics counted as the game announces them,
+// the first achievements reached with their moment, stored once and never told again.
+TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
+  test_support::TempFolder dir("record");
+  std::vector<std::string> moments;
+  float paid = 0;
+  {
+    Game g(dir.path());
+    g.e.LoadScene("GamePlay");
+    g.Play(1.0 / 60);
+    ASSERT_NE(Milestones::Instance.get(), nullptr);
+    Milestones::Instance->reached.Connect(*Milestones::Instance,
+                                          [&moments](std::string t) { moments.push_back(t); });
+    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid += p; });
+    g.Play(60);
+    const milestones::Stats s = Milestones::Instance->Read();
+    EXPECT_GE(s.buildings, 1);  // the first building is done at 46 s
+    EXPECT_GT(s.blocks, 0);
+    EXPECT_FLOAT_EQ(static_cast<float>(s.coins), paid);
+    EXPECT_GE(s.seconds, 59);
+    EXPECT_LE(s.seconds, 61);
+    EXPECT_NE(std::find(moments.begin(), moments.end(), "Achievement: First building"),
+              moments.end());
+    EXPECT_TRUE(g.e.prefs().GetInt(keys::Achievement("building1"), 0) == 1);
+    // The moment shows on screen.
+    g.Play(1.0 / 60);
+    ASSERT_NE(TownRecord::Instance.get(), nullptr);
+    ASSERT_NE(TownRecord::Instance->moment, nullptr);
+    g.e.prefs().Flush();
+  }
+  // Played again: nothing reached before is told again, and the counts go on from the store.
+  moments.clear();
+  Game again(dir.path());
+  again.e.LoadScene("GamePlay");
+  again.Play(1.0 / 60);
+  Milestones::Instance->reached.Connect(*Milestones::Instance,
+                                        [&moments](std::string t) { moments.push_back(t); });
+  again.Play(3);
+  for (const std::string& m : moments) EXPECT_NE(m, "Achievement: First building");
+  EXPECT_GE(Milestones::Instance->Read().seconds, 62);
+}
+
+TEST(Record, AnUpgradeMilestoneIsToldAndShownOnItsCard) {
+  test_support::TempFolder dir("record-milestone");
+  Game g(dir.path());
+  g.e.prefs().SetInt(keys::kOncePrefs, 1);
+  g.e.prefs().SetInt(keys::kSpeedLvl, 9);
+  g.e.prefs().SetFloat(keys::kSpeedCoins, 10);
+  g.e.prefs().SetFloat(keys::kCoinsTotal, 1000);
+  g.e.LoadScene("GamePlay");
+  g.Play(2);
+  ASSERT_NE(TownRecord::Instance.get(), nullptr);
+  EXPECT_EQ(TownRecord::Instance->badges[0]->text, "next goal: level 10");
+  std::vector<std::string> moments;
+  Milestones::Instance->reached.Connect(*Milestones::Instance,
+                                        [&moments](std::string t) { moments.push_back(t); });
+  ASSERT_TRUE(g.PressWhenShown("AddSpeed"));
+  g.Play(1.5);
+  EXPECT_NE(
+      std::find(moments.begin(), moments.end(), "SPEED level 10: +1 diamond for the next town"),
+      moments.end());
+  EXPECT_EQ(TownRecord::Instance->badges[0]->text, "+1 diamond, next: 25");
 }
 
 }  // namespace

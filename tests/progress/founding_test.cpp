@@ -34,7 +34,8 @@ std::vector<std::string> Buildings() {
 const std::vector<std::string> kBuildings = Buildings();
 constexpr int kDiamonds = 5;
 constexpr int kFinished = 30;  // a late town: past the founding threshold
-const int kPaid = town::DiamondsFor(kFinished);
+// The buildings' diamonds and the late town's upgrade milestones (30, 11 and 7: three passed).
+const int kPaid = town::DiamondsFor(kFinished) + 3;
 
 // The values of one town as the file holds them, for the keys a founding changes.
 std::map<std::string, double> Snapshot(engine::PrefStore& p) {

@@ -63,7 +63,7 @@ try {
 
   let d = await dump();
   check("the HUD shows no diamonds yet", find(d, "HUD/TopBar/DiamondText")?.text === "Diamonds 0");
-  if (await press(d, "Town/BtnFoundNewTown", 3.5)) {
+  if (await press(d, "HUD/BtnFoundNewTown", 3.5)) {
     d = await dump();
     check("the preview is on screen", dialogShown(d, "pnNewTownPreview"));
     const paid = find(d, "Town/pnNewTownPreview/Window/Paid")?.text;
@@ -87,7 +87,7 @@ try {
     await press(d, "Town/pnNewTownFounded/Window/BtnFoundedOk", 9);
     d = await dump();
     check("the greeting closes", !dialogShown(d, "pnNewTownFounded"));
-    check("the button waits for the new town's buildings", !find(d, "Town/BtnFoundNewTown"));
+    check("the button waits for the new town's buildings", !find(d, "HUD/BtnFoundNewTown"));
 
     // The store the page keeps: the diamonds are there after a reload, the greeting is not.
     await save();
