@@ -27,6 +27,7 @@
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/milestones.h"
 
 namespace app {
 
@@ -231,6 +232,7 @@ class Recorder {
     s.buildings_finished = Buildings();
     s.diamonds = econ->diamondsTotal;
     s.towns = e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault);
+    s.milestones = milestones::MilestoneDiamonds(s.speed_lvl, s.digger_lvl, s.earning_lvl);
     run_.samples.push_back(s);
     away_ = 0;
     if (minute) income_ = 0;
@@ -342,7 +344,8 @@ void WriteBalanceCsv(const BalanceRun& run, std::ostream& out) {
   out << "minute,seconds,balance,income_per_minute,rate_per_stroke,level,speed_level,"
          "speed_price,digger_level,digger_price,earning_level,earning_price,digger_men,"
          "blocks_dug,parts_built,buildings_finished"
-      << (sessions ? ",day_seconds,away_collected" : "") << (towns ? ",diamonds,towns\n" : "\n");
+      << (sessions ? ",day_seconds,away_collected" : "")
+      << (towns ? ",diamonds,towns,milestones\n" : "\n");
   for (const BalanceSample& s : run.samples) {
     out << std::lround(s.seconds / 60) << ',' << Num(s.seconds) << ',' << Num(s.balance) << ','
         << Num(s.income) << ',' << Num(s.rate) << ',' << s.level << ',' << s.speed_lvl << ','
@@ -350,7 +353,7 @@ void WriteBalanceCsv(const BalanceRun& run, std::ostream& out) {
         << s.earning_lvl << ',' << Num(s.earning_price) << ',' << s.diggers << ',' << s.blocks_dug
         << ',' << s.parts_built << ',' << s.buildings_finished;
     if (sessions) out << ',' << Num(s.day_seconds) << ',' << Num(s.away);
-    if (towns) out << ',' << s.diamonds << ',' << s.towns;
+    if (towns) out << ',' << s.diamonds << ',' << s.towns << ',' << s.milestones;
     out << '\n';
   }
 }

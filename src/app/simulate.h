@@ -32,8 +32,9 @@ struct BalanceSample {
   long blocks_dug = 0;  // full blocks handed to the truck since the run began
   int parts_built = 0;  // parts in place, over every building
   int buildings_finished = 0;
-  int diamonds = 0;  // held
-  int towns = 0;     // new towns founded since the first
+  int diamonds = 0;    // held
+  int towns = 0;       // new towns founded since the first
+  int milestones = 0;  // upgrade milestones passed in this town
 };
 
 enum class Upgrade { kSpeed, kDigger, kEarning };

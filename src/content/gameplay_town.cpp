@@ -18,15 +18,16 @@ namespace {
 constexpr Color kDiamond{0.6f, 0.9f, 1, 1};
 
 // A dimmed screen with a window and a title; hidden until opened. `over`: it opens from the
-// player's own tap, so it shows over any dialog already on screen.
+// player's own tap, so it shows over any dialog already on screen. `y`: the window's centre
+// above the screen's; every window keeps clear of the upgrade cards and their badges.
 engine::Transform& TownDialog(engine::Engine& e, engine::Transform* root, const std::string& name,
                               const std::string& title, float height, engine::GameObject*& panel,
-                              bool over) {
+                              bool over, float y = 60) {
   auto& dim = UiImage(e, name, root, Fill(), {0, 0, 0, 0.55f});
   dim.gameObject().AddComponent<engine::Dialog>().opensOver = over;
-  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 60}, {900, height}),
+  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, y}, {860, height}),
                       palette::kPanelSolid, 40);
-  UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -90}, {840, 110}), title, 62,
+  UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -90}, {800, 110}), title, 62,
          palette::kGold, engine::TextAlign::kCenter, true);
   dim.gameObject().SetActive(false);
   panel = &dim.gameObject();
@@ -61,14 +62,15 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
   for (size_t i = 0; i < 3; ++i) {
     auto& pill =
         UiImage(e, "MilestoneBadge" + std::to_string(i), hud,
-                At({0.5f, 0}, {card_x[i], 335}, {320, 44}), {0.08f, 0.10f, 0.16f, 0.8f}, 22);
+                At({0.5f, 0}, {card_x[i], 343}, {320, 44}), {0.08f, 0.10f, 0.16f, 0.8f}, 22);
     record.badges[i] = &UiText(e, "Text", &pill.transform(), Fill(), "", 24, palette::kGold);
   }
 
-  UiButton(e, "BtnStats", hud, At({0, 0.5f}, {100, 200}, {150, 150}), palette::kButtonBlue, "STATS",
-           record, "OpenStats", 36);
-  UiButton(e, "BtnAwards", hud, At({0, 0.5f}, {100, 20}, {150, 150}), palette::kButtonPurple,
-           "AWARDS", record, "OpenAchievements", 32);
+  // Under the pause and camera buttons, beside the level's goal and clear of every window.
+  UiButton(e, "BtnStats", hud, At({0, 1}, {95, -520}, {130, 130}), palette::kButtonBlue, "STATS",
+           record, "OpenStats", 32);
+  UiButton(e, "BtnAwards", hud, At({1, 1}, {-95, -520}, {130, 130}), palette::kButtonPurple,
+           "AWARDS", record, "OpenAchievements", 28);
 
   auto& stats = TownDialog(e, root, "pnStats", "STATISTICS", 900, record.pnStats, true);
   record.statsTxt = &UiText(e, "Stats", &stats, At({0.5f, 0.5f}, {0, 40}, {800, 560}), "", 42);
@@ -76,15 +78,15 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
            "CLOSE", record, "CloseStats", 48);
 
   auto& list =
-      TownDialog(e, root, "pnAchievements", "ACHIEVEMENTS", 1500, record.pnAchievements, true);
+      TownDialog(e, root, "pnAchievements", "ACHIEVEMENTS", 1340, record.pnAchievements, true, 230);
   record.achievementsTitle = list.Find("Title")->gameObject().GetComponent<engine::Text>();
   const auto all = milestones::Achievements();
   const size_t per_column = (all.size() + 1) / 2;
   for (size_t i = 0; i < all.size(); ++i) {
-    const float x = i < per_column ? -215.0f : 215.0f;
-    const float y = -180.0f - 50.0f * static_cast<float>(i % per_column);
+    const float x = i < per_column ? -205.0f : 205.0f;
+    const float y = -170.0f - 44.0f * static_cast<float>(i % per_column);
     record.achievementTxts.push_back(&UiText(e, "Achievement" + std::to_string(i), &list,
-                                             At({0.5f, 1}, {x, y}, {420, 48}), "", 27,
+                                             At({0.5f, 1}, {x, y}, {400, 48}), "", 27,
                                              palette::kText, engine::TextAlign::kLeft));
   }
   UiButton(e, "BtnAchievementsClose", &list, At({0.5f, 0}, {0, 100}, {400, 130}),
@@ -123,12 +125,12 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
   }
 
   auto& preview = TownDialog(e, root, "pnNewTownPreview", "A NEW TOWN", 900, town.pnPreview, true);
-  town.previewTxt = &UiText(e, "Built", &preview, At({0.5f, 1}, {0, -190}, {840, 60}), "", 40);
-  town.previewPaidTxt = &UiText(e, "Paid", &preview, At({0.5f, 1}, {0, -290}, {840, 110}), "", 80,
+  town.previewTxt = &UiText(e, "Built", &preview, At({0.5f, 1}, {0, -190}, {800, 60}), "", 40);
+  town.previewPaidTxt = &UiText(e, "Paid", &preview, At({0.5f, 1}, {0, -290}, {800, 110}), "", 80,
                                 kDiamond, engine::TextAlign::kCenter, true);
   town.previewBonusTxt =
-      &UiText(e, "Bonus", &preview, At({0.5f, 1}, {0, -420}, {840, 110}), "", 38, palette::kGold);
-  UiText(e, "Kept", &preview, At({0.5f, 1}, {0, -560}, {840, 130}),
+      &UiText(e, "Bonus", &preview, At({0.5f, 1}, {0, -420}, {800, 110}), "", 38, palette::kGold);
+  UiText(e, "Kept", &preview, At({0.5f, 1}, {0, -560}, {800, 130}),
          "Starts over: dig site, buildings, upgrades, coins.\nKept: diamonds, towns, purchases, "
          "settings.",
          30, {0.85f, 0.88f, 0.95f, 1});
@@ -139,7 +141,7 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
 
   auto& confirm =
       TownDialog(e, root, "pnNewTownConfirm", "ARE YOU SURE?", 640, town.pnConfirm, true);
-  UiText(e, "Question", &confirm, At({0.5f, 0.5f}, {0, 40}, {840, 260}),
+  UiText(e, "Question", &confirm, At({0.5f, 0.5f}, {0, 40}, {800, 260}),
          "The dig site, the buildings, the upgrades\nand the coins start over.\nThe diamonds are "
          "yours for good.",
          40);
@@ -150,7 +152,7 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
 
   auto& founded =
       TownDialog(e, root, "pnNewTownFounded", "A NEW TOWN!", 640, town.pnFounded, false);
-  town.foundedTxt = &UiText(e, "Founded", &founded, At({0.5f, 0.5f}, {0, 40}, {840, 260}), "", 46,
+  town.foundedTxt = &UiText(e, "Founded", &founded, At({0.5f, 0.5f}, {0, 40}, {800, 260}), "", 46,
                             kDiamond, engine::TextAlign::kCenter, true);
   UiButton(e, "BtnFoundedOk", &founded, At({0.5f, 0}, {0, 110}, {400, 140}), palette::kButtonGreen,
            "BUILD!", town, "CloseFounded", 48);
