@@ -331,3 +331,30 @@ TEST(Record, AnUpgradeMilestoneIsToldAndShownOnItsCard) {
 }
 
 }  // namespace
+
+namespace {
+
+bool SameColour(engine::Color a, engine::Color b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Later towns are not a copy of the first: every design keeps its parts and takes colours of
+// the town's own; the first town keeps the colours it always had.
+TEST(NewTown, LaterTownsBuildTheDesignsInColoursOfTheirOwn) {
+  for (int i = 0; i < content::kBuildingCount; ++i) {
+    const content::BuildingDesign first = content::Design(i);
+    const content::BuildingDesign same = content::Design(i, 0);
+    EXPECT_TRUE(SameColour(same.wall, first.wall) && SameColour(same.roof, first.roof)) << i;
+    content::BuildingDesign before = first;
+    for (int town = 1; town <= 3; ++town) {
+      const content::BuildingDesign d = content::Design(i, town);
+      EXPECT_EQ(d.name, first.name);
+      EXPECT_EQ(d.parts.size(), first.parts.size());
+      EXPECT_FALSE(SameColour(d.wall, before.wall)) << i << " in town " << town;
+      EXPECT_FALSE(SameColour(d.roof, before.roof)) << i << " in town " << town;
+      before = d;
+    }
+  }
+}
+
+}  // namespace
