@@ -1,7 +1,7 @@
 // FOUND A NEW TOWN in the page, on a 360 x 640 phone: a town with enough finished buildings
 // shows the button; its preview says what founding pays; the confirmation founds the town, and
 // the new town greets the player with its diamonds, shown on the HUD, and keeps them in the
-// page's store across a reload.
+// page's store across a reload; then the statistics and the achievements list of both towns.
 //
 //   node web/test/town_test.mjs SITE_DIR [OUT_DIR]
 //
@@ -98,6 +98,27 @@ try {
     d = await dump();
     check("the diamonds are kept over a reload", (await pref("_diamondsTotal")) === PAID);
     check("the greeting shows once", !dialogShown(d, "pnNewTownFounded"));
+
+    // The record: statistics over both towns, and the achievements list.
+    if (await press(d, "HUD/BtnStats", 3.5)) {
+      d = await dump();
+      check("the statistics panel is on screen", dialogShown(d, "pnStats"));
+      const stats = find(d, "Town/pnStats/Window/Stats")?.text || "";
+      check("the statistics count both towns", stats.includes("Buildings finished  18") &&
+            stats.includes("Towns founded  1") && stats.includes("Best town  18 buildings"), stats);
+      await page.screenshot({ path: join(out, "town-stats.png") });
+      await press(d, "Town/pnStats/Window/BtnStatsClose", 5);
+    }
+    d = await dump();
+    if (await press(d, "HUD/BtnAwards", 6.5)) {
+      d = await dump();
+      check("the achievements list is on screen", dialogShown(d, "pnAchievements"));
+      const title = find(d, "Town/pnAchievements/Window/Title")?.text || "";
+      check("the list counts what was reached", /^ACHIEVEMENTS [1-9]\d* \/ 43$/.test(title), title);
+      const first = d.elements.find((e) => (e.text || "").startsWith("+ First new town"));
+      check("the first new town is among them", !!first);
+      await page.screenshot({ path: join(out, "town-achievements.png") });
+    }
   }
   check("no errors on the page", errors.length === 0, errors.slice(0, 3).join(" | "));
 } catch (e) {
