@@ -113,10 +113,11 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
   engine::Transform* hud = reward ? reward->transform().parent() : nullptr;
   if (!hud) hud = root;
 
-  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 440}, {640, 120}),
-                               palette::kGold, "FOUND A NEW TOWN", town, "OfferNewTown", 46)
+  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 445}, {640, 130}),
+                               palette::kGold, "FOUND A NEW TOWN", town, "OfferNewTown", 40)
                           .gameObject();
   town.foundButton->SetActive(false);
+  town.foundLabel = town.foundButton->GetComponentInChildren<engine::Text>();
   BuildRecord(e, hud, root, dig, economy, site);
   // The economy's reward panel stays the topmost piece of the HUD, over these.
   if (reward && hud != root) {

@@ -55,6 +55,13 @@ void NewTown::Update() {
       (pnPreview && pnPreview->activeSelf()) || (pnConfirm && pnConfirm->activeSelf());
   const bool want = !open && CanFound();
   if (foundButton && foundButton->activeSelf() != want) foundButton->SetActive(want);
+  if (want && foundLabel) {
+    const int paid = town::Preview(engine().prefs(), buildingCount()).diamondsPaid;
+    if (paid != labelled_) {
+      labelled_ = paid;
+      foundLabel->text = "FOUND A NEW TOWN\n+" + engine::FormatInt(paid) + " diamonds";
+    }
+  }
 }
 
 void NewTown::Offer() {

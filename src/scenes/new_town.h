@@ -20,6 +20,7 @@ class NewTown : public engine::Component {
   // Every building's object name, whose saved part counts a new town sets back to none.
   std::vector<std::string> buildingNames;
   engine::GameObject* foundButton = nullptr;  // shown while founding is possible
+  engine::Text* foundLabel = nullptr;         // its label: what founding would pay
   engine::GameObject* pnPreview = nullptr;    // what founding pays and what diamonds do
   engine::Text* previewTxt = nullptr;         // what was built
   engine::Text* previewPaidTxt = nullptr;     // the diamonds it pays, large
@@ -50,5 +51,6 @@ class NewTown : public engine::Component {
 
  private:
   int buildingCount() const { return static_cast<int>(buildingNames.size()); }
+  int labelled_ = -1;  // the diamonds the label shows
   static void Show(engine::GameObject* panel, bool shown);
 };
