@@ -16,7 +16,8 @@ inline constexpr int kCurrentDigAreaDefault = 0;
 // Index, within the current area, of the next dig target.
 inline constexpr std::string_view kCurrentDigTargets = "currentDigTargets";
 inline constexpr int kCurrentDigTargetsDefault = 0;
-// Number of digger upgrades bought; keeps growing past the last digger man.
+// Number of digger upgrades bought; stops at the last digger man (saves of older versions may
+// hold more, which bring no man and are played as they are).
 inline constexpr std::string_view kDiggerManCount = "diggerManCount";
 inline constexpr int kDiggerManCountDefault = 0;
 // Walking and animation speed factor of the digger men.
