@@ -3,7 +3,7 @@
 //   double — the double claim whenever the panel shows, at most once a second, and only while
 //            no advert is on screen;
 //   greedy — claims plainly, and once a second of game time buys the cheapest upgrade that
-//            the balance covers;
+//            the balance covers (never DIGGER once every man works);
 //   founder — plays as greedy, and founds a new town whenever the preview pays at least
 //            kFoundShare more diamonds than the last founding did (the first: at the first
 //            chance), or when the preview has not grown for kFoundStall seconds (a complete

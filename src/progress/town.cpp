@@ -69,6 +69,8 @@ Founding Found(engine::PrefStore& prefs, std::span<const std::string> building_n
   prefs.SetInt(keys::kFoundingPaid, f.diamondsPaid);
   told("counters");
   Economy::SaveStartingValues(prefs, f.diamondsBefore + f.diamondsPaid);
+  // A TIME BONUS the old town left unclaimed goes with it.
+  prefs.SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
   told("economy");
   prefs.SetInt(keys::kCurrentDigArea, keys::kCurrentDigAreaDefault);
   prefs.SetInt(keys::kCurrentDigTargets, keys::kCurrentDigTargetsDefault);

@@ -121,6 +121,7 @@ std::vector<Row> Table() {
       {std::string(keys::kSpeedLvl), keys::kSpeedLvlDefault, 15, After::kReset},
       {std::string(keys::kDiggerLvl), keys::kDiggerLvlDefault, 8, After::kReset},
       {std::string(keys::kEarningLvl), keys::kEarningLvlDefault, 5, After::kReset},
+      {std::string(keys::kLevelReward), keys::kLevelRewardNone, 420.0f, After::kReset},
       {std::string(keys::kTimeToCompleteLevel), keys::kTimeToCompleteLevelDefault, 55.0f,
        After::kReset},
       {std::string(keys::kCurrentDigArea), keys::kCurrentDigAreaDefault, 3, After::kReset},

@@ -46,8 +46,9 @@ std::map<std::string, double> Snapshot(engine::PrefStore& p) {
         keys::kCurrentDigArea, keys::kCurrentDigTargets, keys::kDiggerManCount,
         keys::kCurrentBuilding, keys::kAwaySeconds})
     s[std::string(k)] = p.GetInt(k, -1);
-  for (std::string_view k : {keys::kCoinsTotal, keys::kSpeedCoins, keys::kRateOfCurrentWorkDoing,
-                             keys::kDiggerManSpeed, keys::kAwayCoins, keys::kAwayPace})
+  for (std::string_view k :
+       {keys::kCoinsTotal, keys::kLevelReward, keys::kSpeedCoins, keys::kRateOfCurrentWorkDoing,
+        keys::kDiggerManSpeed, keys::kAwayCoins, keys::kAwayPace})
     s[std::string(k)] = p.GetFloat(k, -1);
   for (const std::string& b : kBuildings)
     s[keys::TotalPartsHaveBuild(b)] = p.GetInt(keys::TotalPartsHaveBuild(b), -1);
@@ -74,6 +75,7 @@ struct Fixture {
       p.SetInt(keys::kDiggerLvl, 11);
       p.SetInt(keys::kEarningLvl, 7);
       p.SetFloat(keys::kCoinsTotal, 98765.0f);
+      p.SetFloat(keys::kLevelReward, 420.0f);
       p.SetFloat(keys::kSpeedCoins, 9000.0f);
       p.SetFloat(keys::kRateOfCurrentWorkDoing, 0.4f);
       p.SetInt(keys::kCurrentDigArea, 4);
