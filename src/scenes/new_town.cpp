@@ -70,12 +70,11 @@ void NewTown::Offer() {
   const int after = f.diamondsBefore + f.diamondsPaid;
   const int finished = town::FinishedBuildings(engine().prefs(), buildingCount());
   if (previewTxt)
-    previewTxt->text =
-        "This town's " + engine::FormatInt(finished) + " buildings" +
-        (f.milestoneDiamonds > 0 ? " and " + engine::FormatInt(f.milestoneDiamonds) +
-                                       " upgrade goal" + (f.milestoneDiamonds > 1 ? "s" : "")
-                                 : std::string()) +
-        " pay";
+    previewTxt->text = f.milestoneDiamonds > 0
+                           ? engine::FormatInt(finished) + " buildings + " +
+                                 engine::FormatInt(f.milestoneDiamonds) + " upgrade goal" +
+                                 (f.milestoneDiamonds > 1 ? "s" : "") + " pay"
+                           : "This town's " + engine::FormatInt(finished) + " buildings pay";
   if (previewPaidTxt) previewPaidTxt->text = "+" + engine::FormatInt(f.diamondsPaid) + " diamonds";
   if (previewBonusTxt)
     previewBonusTxt->text = "Every payment " + town::BonusText(after) + " with " +
