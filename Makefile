@@ -101,6 +101,7 @@ test-web: web build
 	node web/test/context_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
 	node web/test/rewards_test.mjs $(WEB_BUILD)/site
+	node web/test/dialogs_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

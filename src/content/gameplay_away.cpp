@@ -26,9 +26,10 @@ void BuildWelcomeBack(engine::Engine& e) {
          32, {0.85f, 0.88f, 0.95f, 1});
   UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
            "COLLECT", away, "Collect", 52);
-  away.collectDoubleBtn = &UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
-                                    palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44)
-                               .gameObject();
+  auto& collect_x2 = UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
+                              palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44);
+  away.collectDoubleBtn = &collect_x2.gameObject();
+  FollowVideo(e, dim.gameObject(), collect_x2, bt, {200, 240});
   dim.gameObject().SetActive(false);
   away.pnWelcomeBack = &dim.gameObject();
 
@@ -36,7 +37,7 @@ void BuildWelcomeBack(engine::Engine& e) {
   // only where a video can come: adverts not removed and the privacy policy accepted.
   away.videoAvailable.Connect(away, [](bool& available) {
     Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
-    available = ads && !ads->AdsRemoved() && ads->ConsentGiven();
+    available = ads && ads->AdvertsOffered();
   });
   away.videoWanted.Connect(away, [](std::function<void()> reward) {
     if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));

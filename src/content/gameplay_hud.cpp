@@ -118,8 +118,9 @@ Economy& BuildHud(engine::Engine& e) {
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
                 econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
                 UpgradeCard::Kind::kEarning, sounds);
-  UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}), palette::kOrange,
-           "AD", econ, "ShowInterstitial", 48);
+  FollowInterstitial(canvas,
+                     UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}),
+                              palette::kOrange, "AD", econ, "ShowInterstitial", 48));
 
   // Level complete: a dimmed screen with the reward and the two claims.
   auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
@@ -136,8 +137,9 @@ Economy& BuildHud(engine::Engine& e) {
               engine::TextAlign::kCenter);
   UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
            econ, "ClaimReward", 52);
-  UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen,
-           "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+  auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
+                            palette::kButtonGreen, "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+  FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240});
   panel.gameObject().SetActive(false);
   econ.pnLevelComplete = &panel.gameObject();
   return econ;

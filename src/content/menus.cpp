@@ -115,11 +115,13 @@ void BuildPrivacy(engine::Engine& e) {
            "ACCEPT", policy, "Continue", 60);
   UiButton(e, "BtnPolicy", box, At({0.5f, 0}, {0, 250}, {600, 120}), palette::kButtonBlue,
            "PRIVACY POLICY", policy, "VisitPolicy", 44);
-  UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 100}, {600, 110}), palette::kSteel, "QUIT", policy,
-           "QuitApp", 44);
+  auto& quit = UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 100}, {600, 110}), palette::kSteel,
+                        "QUIT", policy, "QuitApp", 44);
   // Shown by the consent check at scene start, never before.
   panel->SetActive(false);
   policy.pnPrivacy = panel;
+  // Back declines, as QUIT does: consent is only ever given by its own button.
+  canvas.AddComponent<BackButton>().steps = {{panel, &quit}};
 }
 
 void BuildSplash(engine::Engine& e) {

@@ -18,6 +18,7 @@
 #include "content/screens.h"
 #include "platform/animator.h"
 #include "platform/physics.h"
+#include "progress/away_earnings.h"
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
@@ -488,6 +489,16 @@ engine::GameObject& FindOrMakeHud(engine::Engine& e) {
   return UiCanvas(e, "HUD");
 }
 
+// The button under `root` (itself included) bound to `op`, active or not.
+engine::Button* ButtonUnder(engine::GameObject& root, std::string_view op) {
+  if (auto* b = root.GetComponent<engine::Button>())
+    for (const auto& binding : b->bindings())
+      if (binding.operation == op) return b;
+  for (engine::Transform* child : root.transform().children())
+    if (engine::Button* b = ButtonUnder(child->gameObject(), op)) return b;
+  return nullptr;
+}
+
 }  // namespace
 
 void AddPlayScreen(engine::Engine& e) {
@@ -585,14 +596,14 @@ void AddPlayScreen(engine::Engine& e) {
   policy.url = kPrivacyPolicyUrl;
   UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -610}, {560, 120}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 44);
-  auto& done_button = UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 130}),
-                               palette::kButtonGreen, "DONE", gm, "Steering", 52);
+  UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 130}), palette::kButtonGreen,
+           "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
     UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 130}),
              palette::kButtonGreen, op, gm, op, 52)
         .gameObject()
         .SetActive(false);
-  engine::Button& remove_ads_no = RemoveAdsQuestion(e, dt, offer);
+  RemoveAdsQuestion(e, dt, offer);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -605,24 +616,35 @@ void AddPlayScreen(engine::Engine& e) {
   UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -360}, {130, 130}), palette::kPanelSolid, "CAM",
            cameras, "ChangeCamera", 40);
   BuildGoal(e, site, building);
+}
 
-  // The back button, topmost first: the ads question, the settings, the pause dialog, then the
-  // reward panel (a plain claim, so the reward is kept) and in play the pause button. The end
-  // dialogs wait for the player's choice.
-  auto find = [&](std::string_view op) -> engine::Button* {
-    for (const auto& o : e.objects())
-      if (auto* b = o->GetComponent<engine::Button>())
-        for (const auto& binding : b->bindings())
-          if (binding.operation == op) return b;
-    return nullptr;
-  };
+void AddBackButton(engine::Engine& e) {
+  engine::GameObject* dialogs = e.Find("PlayScreen");
+  auto* gm = e.FindObjectOfType<GameManager>();
+  if (!dialogs || !gm) return;
+  const auto* offer = dialogs->GetComponent<RemoveAdsOffer>();
   engine::GameObject* reward = nullptr;
-  if (engine::Transform* r = hud.transform().Find("pnLevelComplete")) reward = &r->gameObject();
-  dialogs.AddComponent<BackButton>().steps = {{offer.dialog, &remove_ads_no},
-                                              {gm.pnSetting, &done_button},
-                                              {gm.dailPause, find("BtnResume")},
-                                              {reward, find("ClaimReward")},
-                                              {gm.dailGamePlay, find("BtnPause")}};
+  if (engine::GameObject* hud = e.Find("HUD"))
+    if (engine::Transform* r = hud->transform().Find("pnLevelComplete")) reward = &r->gameObject();
+  const auto* away = e.FindObjectOfType<AwayEarnings>();
+  // A screen and the button of it bound to `op`, the one a back press takes there.
+  auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
+    return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
+  };
+  // Topmost first: the ads question, the settings, the pause dialog, the reward panels (a
+  // plain claim or collect, so the reward is kept), the finished building (on to the next
+  // level, which keeps its unlock; the main menu after the last), the game over (the main
+  // menu) and in play the pause button.
+  dialogs->AddComponent<BackButton>().steps = {
+      step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(gm->pnSetting, "Steering"),
+      step(gm->dailPause, "BtnResume"),
+      step(reward, "ClaimReward"),
+      step(away ? away->pnWelcomeBack : nullptr, "Collect"),
+      step(gm->dialLevelComplete, "NextBtn"),
+      step(gm->dialLevelComplete, "BtnMainMenu"),
+      step(gm->dailGameOver, "BtnMainMenu"),
+      step(gm->dailGamePlay, "BtnPause")};
 }
 
 }  // namespace content

@@ -28,8 +28,10 @@ void BuildLoading(engine::Engine& e);
 engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
                                   RemoveAdsOffer& offer);
 
-// Adds the play screen to the play scene; called last by BuildGamePlay, once the HUD, the truck
-// and the build site exist.
+// Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
+// the build site exist.
 void AddPlayScreen(engine::Engine& e);
+// The play scene's back button over every screen and panel of it; called once all are built.
+void AddBackButton(engine::Engine& e);
 
 }  // namespace content

@@ -117,9 +117,15 @@ class Button : public Component {
   int press_count_ = 0;
 };
 
-// How long a dialog just shown ignores taps, in unscaled seconds: a tap meant for what was
-// there before must not land on it.
+// How long a dialog, screen or panel just shown ignores taps, in unscaled seconds: a tap meant
+// for what was there before (the second tap of a double tap) must not land on it.
 inline constexpr double kDialogTapGuardSeconds = 0.4;
+
+class GameObject;
+// Seconds until a tap may reach this piece of UI, 0 when it takes taps now: the guard runs
+// from the latest moment the piece or any object above it came up (made, set active, or its
+// dialog brought on screen). The one rule for pointer presses and the UI dump.
+double TapGuardLeft(const GameObject& piece);
 
 // A dialog: a panel that asks the player something. Dialogs show one at a time, so that two
 // never cover each other's buttons: one that opens while another is up waits, active but not

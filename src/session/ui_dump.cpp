@@ -120,9 +120,8 @@ ordered_json UiDump(engine::Engine& engine) {
       const bool interactable = e.button->interactable && e.button->isActiveAndEnabled();
       j["interactable"] = interactable;
       j["pressable"] = interactable && top && top->button == e.button;
-      // Seconds until a freshly shown dialog takes taps.
-      const double guard = e.dialog ? engine::kDialogTapGuardSeconds - e.dialog->shownFor() : 0;
-      j["readyIn"] = guard > 0 ? guard : 0.0;
+      // Seconds until a freshly shown screen, panel or dialog takes taps.
+      j["readyIn"] = engine::TapGuardLeft(*e.object);
       ordered_json ops = ordered_json::array();
       for (const auto& b : e.button->bindings()) ops.push_back(b.operation);
       j["operations"] = ops;

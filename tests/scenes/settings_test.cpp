@@ -156,7 +156,9 @@ TEST(Settings, OnlyOneWayOutOfTheSettingsShows) {
   EXPECT_FALSE(g.Showing("BtnAccelrometer"));
   g.Tap("Steering");
   EXPECT_FALSE(g.Showing("pnSetting"));
-  EXPECT_EQ(g.e().time().timeScale(), 1.0f);
+  // Back to the pause dialog they were opened from, and play stands under it.
+  EXPECT_TRUE(g.Showing("dailPause"));
+  EXPECT_EQ(g.e().time().timeScale(), 0.0f);
 }
 
 // The back button closes the topmost screen, or goes back one screen, or on the main menu asks
