@@ -76,6 +76,13 @@ bool PositiveAmount(float v) {
   return std::isnormal(v) && v > 0;
 }
 
+// The balance: cents in the device's number format while that stays short; from a million on,
+// where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
+std::string BalanceText(float coins) {
+  constexpr float kShortFrom = 1000000.0f;
+  return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
+}
+
 void SetText(engine::Text* text, std::string value) {
   if (text) text->text = std::move(value);
 }
@@ -177,7 +184,7 @@ void Economy::ReadPrefs() {
 void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + engine::FormatFixed(coinsTotal, 2));
+  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
   SetText(diamondTxt, "Diamonds " + engine::FormatInt(diamondsTotal));
   SetText(speedTxt, "$ " + ToKMB(speedCoins));
   SetText(diggerWorkerTxt, "$ " + ToKMB(diggerWorkerCoins));

@@ -1,7 +1,7 @@
 // Layout rules over the UI dump, for every scene and dialog at phone, tablet and desktop window
 // sizes: no two buttons a tap can reach overlap each other or a text, everything lies inside
-// the window and its safe area, nothing of the game sits under the banner advert, and the
-// reward panel's claims can be pressed whenever the panel is up.
+// the window and its safe area, every text's lines stay inside its box, nothing of the game sits
+// under the banner advert, and the reward panel's claims can be pressed whenever the panel is up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -123,6 +123,14 @@ void CheckRules(const ordered_json& dump) {
     if (e["kind"] == "text" && !e["covered"].get<bool>()) texts.push_back(&e);
     if (e["kind"] != "image") {
       EXPECT_TRUE(Box::Of(e).Inside(window)) << "outside the window: " << Describe(e);
+    }
+    // A text's lines stay inside its own box, as drawn.
+    if (e.contains("textBox")) {
+      const auto& t = e["textBox"];
+      const Box lines{t["x"].get<double>(), t["y"].get<double>(), t["w"].get<double>(),
+                      t["h"].get<double>()};
+      EXPECT_TRUE(lines.Inside(Box::Of(e)))
+          << "a text spills out of its box: " << Describe(e) << ", its lines at " << lines.Show();
     }
   }
   for (size_t i = 0; i < buttons.size(); ++i) {
