@@ -9,6 +9,7 @@
 #include "ads/unity_adv.h"
 #include "construction/build_manager.h"
 #include "construction/building_ai.h"
+#include "content/goal_line.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
@@ -98,6 +99,7 @@ void BuildGamePlay(engine::Engine& e) {
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
   BuildWelcomeBack(e);
+  BuildGoalLine(e, site, economy);
   ConnectPlayScene(dm, economy, site);
 }
 

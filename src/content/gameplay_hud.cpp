@@ -92,9 +92,9 @@ Economy& BuildHud(engine::Engine& e) {
       &ShrinkToFit(UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}), "Diamonds 0", 36,
                           {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight));
 
-  // Level bar under it.
-  auto& bar_bg =
-      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -250}, {-60, -200}}, {0, 0, 0, 0.45f}, 25);
+  // Level bar under it; its countdown's label stands at its left (content/goal_line.cpp).
+  auto& bar_bg = UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {390, -250}, {-60, -200}},
+                         {0, 0, 0, 0.45f}, 25);
   auto& fill =
       UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6), palette::kButtonGreen, 20);
   fill.filled = true;
