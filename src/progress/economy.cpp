@@ -83,6 +83,13 @@ std::string BalanceText(float coins) {
   return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
 }
 
+// A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
+// short form beyond, where it would run to dozens of digits.
+std::string AmountText(float coins) {
+  constexpr float kShortFrom = 1e12f;
+  return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
+}
+
 void SetText(engine::Text* text, std::string value) {
   if (text) text->text = std::move(value);
 }
@@ -186,9 +193,9 @@ void Economy::UpdateTextValues() {
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
   SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
   SetText(diamondTxt, "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + ToKMB(speedCoins));
-  SetText(diggerWorkerTxt, "$ " + ToKMB(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + ToKMB(earningCoins));
+  SetText(speedTxt, "$ " + AmountText(speedCoins));
+  SetText(diggerWorkerTxt, "$ " + AmountText(diggerWorkerCoins));
+  SetText(earningTxt, "$ " + AmountText(earningCoins));
   SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
   SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
@@ -380,8 +387,8 @@ void Economy::GenerateRewardForLevelCompletion() {
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
-  SetText(rewardForLevelCompletionTxt,
-          "Level Completion Reward $" + ToKMB(reward) + "\n X2 $" + ToKMB(reward + reward));
+  SetText(rewardForLevelCompletionTxt, "Level Completion Reward $" + AmountText(reward) +
+                                           "\n X2 $" + AmountText(reward + reward));
 }
 
 void Economy::ClaimReward() {
