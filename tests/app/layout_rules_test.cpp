@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/buildings.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
 #include "progress/keys.h"
@@ -210,6 +211,25 @@ const Moment kMoments[] = {
     {"play at 63 s: the reward panel and the finished building", [](auto& g) { Play(g, 63); }},
     {"play at 63 s, reward claimed: the building dialog",
      [](auto& g) { Play(g, 63), Press(g, "ClaimReward"); }},
+    {"play in a finished town",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount), Play(g, 3);
+     }},
+    {"the town complete",
+     [](auto& g) {
+       const content::BuildingDesign last = content::Design(content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::TotalPartsHaveBuild(last.name),
+                        static_cast<int>(last.parts.size()) - 1);
+       Play(g, 0);
+       ASSERT_TRUE(g.RunUntil(
+           [&] {
+             const engine::GameObject* dialog = g.e().Find("dialTownComplete");
+             return dialog && dialog->activeSelf();
+           },
+           300));
+       g.Run(0.5);
+     }},
     {"pause", [](auto& g) { Play(g, 3), Press(g, "BtnPause"); }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
