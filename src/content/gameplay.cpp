@@ -9,6 +9,7 @@
 #include "ads/unity_adv.h"
 #include "construction/build_manager.h"
 #include "construction/building_ai.h"
+#include "content/goal_line.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
@@ -127,6 +128,7 @@ void BuildGamePlay(engine::Engine& e) {
   AddPlayScreen(e);
   BuildWelcomeBack(e);
   AddBackButton(e);
+  BuildGoalLine(e, site, economy);
   ConnectPlayScene(dm, economy, site);
 }
 

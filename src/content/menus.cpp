@@ -193,8 +193,8 @@ void BuildMainMenu(engine::Engine& e) {
   auto* lt = &levels.transform();
   auto& selection = levels.gameObject().AddComponent<LevelSelection>();
   selection.dailLevelSelection = &levels.gameObject();
-  UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LEVEL", 90,
-         palette::kGold, TextAlign::kCenter, true);
+  ShrinkToFit(UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LANDSCAPE",
+                     90, palette::kGold, TextAlign::kCenter, true));
   for (int i = 0; i < kLevelCount; ++i) {
     const int col = i % 3, row = i / 3;
     const float x = i == kLevelCount - 1 ? 0.0f : static_cast<float>(col - 1) * 300.0f;
@@ -264,7 +264,7 @@ void BuildLoading(engine::Engine& e) {
   UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
          palette::kTextDark, TextAlign::kCenter, true);
   UiText(e, "Tip", root, At({0.5f, 0.5f}, {0, -160}, {1000, 160}),
-         "Finish a building to complete the level.\nMore digger men dig more blocks.", 40,
+         "Each finished building opens a landscape.\nMore digger men dig more blocks.", 40,
          palette::kTextDark);
   auto& bar = UiImage(e, "Bar", root, At({0.5f, 0.5f}, {0, -20}, {860, 70}), {0, 0, 0, 0.45f}, 35);
   auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);

@@ -5,7 +5,8 @@
 //
 // The goal of a level is the next building: a goal volume waits at the parking spot of the
 // building after the one under construction, and the truck first drives there with the load
-// that follows the building's completion.
+// that follows the building's completion. The last building has none after it: its completion
+// is the town's (content/goal_line.cpp), and a finished town has no goal volume at all.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 
 #include "construction/build_manager.h"
 #include "content/building_camera.h"
+#include "content/buildings.h"
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "content/screens.h"
@@ -435,8 +437,10 @@ void BuildGoal(engine::Engine& e, const BuildManager* site, int current) {
   Vec3 at{1.8f, 0, 24.5f};
   if (site && !site->buildingParkingPos.empty()) {
     const int last = static_cast<int>(site->buildingParkingPos.size()) - 1;
+    // No building after the current one: no building to finish a level with.
+    if (current >= last) return;
     // The stored number may be anything: clamp before adding, so that it cannot overflow.
-    const int next = current >= last ? last : std::max(current, -1) + 1;
+    const int next = std::max(current, -1) + 1;
     if (auto* spot = site->buildingParkingPos[static_cast<size_t>(next)]) at = spot->position();
   }
   static const MaterialRef glow = Lit("GoalGlow", palette::kGold, 0.8f);
@@ -549,9 +553,13 @@ void AddPlayScreen(engine::Engine& e) {
   auto& brief =
       UiImage(e, "msnPanel", ht, At({0.5f, 1}, {0, -540}, {700, 170}), palette::kPanel, 30);
   gm.msnPanel = brief.gameObject().GetComponent<engine::RectTransform>();
+  // What to do, in the goal line's words: the building under construction, or the town done.
   const std::string goal_text =
-      level > 0 ? "Level " + std::to_string(level) + ": finish the building\nto complete the level!"
-                : "Finish the building\nto complete the level!";
+      building >= kBuildingCount
+          ? "The town is complete:\nall " + std::to_string(kBuildingCount) + " buildings stand."
+          : "Build the " + Title(std::max(building, 0)) + ",\nbuilding " +
+                std::to_string(std::max(building, 0) + 1) + " of " +
+                std::to_string(kBuildingCount) + ".";
   gm.gameMsgs = &UiText(e, "gameMsgs", &brief.transform(), Fill(20, 10, 20, 10), goal_text, 40);
   // The economy's reward panel stays the topmost piece of the HUD, over these controls.
   if (engine::Transform* reward = hud.transform().Find("pnLevelComplete")) {
@@ -575,10 +583,15 @@ void AddPlayScreen(engine::Engine& e) {
   const std::string done_title = "BUILDING FINISHED!";
   auto* done = Window(e, "dialLevelComplete", dt, {860, 900}, done_title, palette::kGold,
                       gm.dialLevelComplete);
-  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}),
-         level > 0 ? "Level " + std::to_string(level) + " complete!" : "Level complete!", 48);
-  Column(e, done, -350, gm,
-         {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}}, &gm.nextBtn);
+  // The message names the building just finished (the goal line keeps it so). NEXT opens the
+  // next landscape; the last landscape has none, and building goes on there.
+  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}), "", 48);
+  if (level >= GameManager::kLastLevel)
+    Column(e, done, -350, gm, {{"BUILD ON", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}});
+  else
+    Column(e, done, -350, gm,
+           {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}},
+           &gm.nextBtn);
   // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
   // two other control modes change nothing a player sees on the dig site, so they stay hidden.
   auto* settings = Window(e, "pnSetting", dt, {800, 900}, "SETTINGS", palette::kText, gm.pnSetting);

@@ -62,6 +62,10 @@ class RectTransform : public Component {
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };
+// How a text meets its rectangle: kWrap breaks long lines at spaces; kShrink never wraps (only
+// "\n" breaks a line) and draws smaller, down from fontSize, until every line fits the
+// rectangle, so a number of any length stays inside its box.
+enum class TextFit { kWrap, kShrink };
 
 class Text : public Component {
   ENGINE_COMPONENT(Text)
@@ -72,6 +76,7 @@ class Text : public Component {
   Color color{1, 1, 1, 1};
   TextAlign align = TextAlign::kCenter;
   bool bold = false;
+  TextFit fit = TextFit::kWrap;
 };
 
 class Image : public Component {

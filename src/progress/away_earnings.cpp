@@ -181,7 +181,7 @@ void AwayEarnings::RefreshPanel() {
   const bool open = offered_coins_ > 0;
   if (open) {
     SetText(timeAwayTxt, "You were away for " + FormatTimeAway(offered_seconds_));
-    SetText(earnedTxt, "$ " + Economy::ToKMB(offered_coins_));
+    SetText(earnedTxt, "$ " + engine::FormatShort(offered_coins_));
   }
   if (open != pnWelcomeBack->activeSelf()) pnWelcomeBack->SetActive(open);
 }

@@ -3,8 +3,11 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "frontend/font.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
 
@@ -34,6 +37,25 @@ ordered_json RectJson(const engine::Rect& r, int screen_height) {
           {"y", static_cast<float>(screen_height) - (r.y + r.height)},
           {"w", r.width},
           {"h", r.height}};
+}
+
+// The faces the screen draws with, loaded once, so that the dump can tell where a text's lines
+// go as they are drawn; null without a font.
+frontend::Font* MeasureFont(bool bold) {
+  struct Faces {
+    frontend::GlyphAtlas atlas;
+    std::unique_ptr<frontend::Font> regular, bold;
+  };
+  static Faces* const faces = [] {
+    auto* f = new Faces;  // kept to the end of the process, as the screen's are
+    const std::vector<std::string> dirs = frontend::DefaultFontDirs();
+    if (const auto path = frontend::FindFontFile(false, dirs))
+      f->regular = frontend::Font::Load(*path, f->atlas);
+    if (const auto path = frontend::FindFontFile(true, dirs))
+      f->bold = frontend::Font::Load(*path, f->atlas);
+    return f;
+  }();
+  return bold && faces->bold ? faces->bold.get() : faces->regular.get();
 }
 
 bool IsUnder(const engine::GameObject& o, const engine::GameObject& ancestor) {
@@ -67,6 +89,7 @@ ordered_json UiDump(engine::Engine& engine) {
     engine::Button* button = nullptr;  // the button this piece belongs to
     const engine::Dialog* dialog = nullptr;
     size_t last = 0;  // index of its last piece in drawing order
+    float scale = 1;  // of its text, as drawn
   };
   std::vector<Element> elements;
   std::map<const engine::GameObject*, size_t> index;
@@ -77,7 +100,10 @@ ordered_json UiDump(engine::Engine& engine) {
     Element& e = elements[it->second];
     e.last = static_cast<size_t>(&item - items.data());
     if (item.image) e.image = item.image;
-    if (item.text) e.text = item.text;
+    if (item.text) {
+      e.text = item.text;
+      e.scale = item.scale;
+    }
   }
 
   ordered_json list = ordered_json::array();
@@ -100,6 +126,15 @@ ordered_json UiDump(engine::Engine& engine) {
     }
     j["text"] = text;
     j["rect"] = RectJson(e.rect, screen.height);
+    // Where the text's lines go, as the screen lays them out: inside "rect" when it fits.
+    if (e.text && !is_button)
+      if (frontend::Font* font = MeasureFont(e.text->bold)) {
+        std::vector<frontend::GlyphQuad> glyphs;
+        const engine::Rect box =
+            frontend::LayoutText(*font, e.text->text, e.text->fontSize * e.scale, e.rect,
+                                 e.text->align, glyphs, e.text->fit);
+        j["textBox"] = RectJson(box, screen.height);
+      }
     j["canvas"] = CanvasOf(*e.object);
     j["opacity"] = opacity;
     // A text's own colour, else its image's: what a contrast check needs.

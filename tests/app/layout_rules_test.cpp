@@ -1,7 +1,7 @@
 // Layout rules over the UI dump, for every scene and dialog at phone, tablet and desktop window
 // sizes: no two buttons a tap can reach overlap each other or a text, everything lies inside
-// the window and its safe area, nothing of the game sits under the banner advert, and the
-// reward panel's claims can be pressed whenever the panel is up.
+// the window and its safe area, every text's lines stay inside its box, nothing of the game sits
+// under the banner advert, and the reward panel's claims can be pressed whenever the panel is up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/buildings.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
 #include "progress/keys.h"
@@ -124,6 +125,14 @@ void CheckRules(const ordered_json& dump) {
     if (e["kind"] != "image") {
       EXPECT_TRUE(Box::Of(e).Inside(window)) << "outside the window: " << Describe(e);
     }
+    // A text's lines stay inside its own box, as drawn.
+    if (e.contains("textBox")) {
+      const auto& t = e["textBox"];
+      const Box lines{t["x"].get<double>(), t["y"].get<double>(), t["w"].get<double>(),
+                      t["h"].get<double>()};
+      EXPECT_TRUE(lines.Inside(Box::Of(e)))
+          << "a text spills out of its box: " << Describe(e) << ", its lines at " << lines.Show();
+    }
   }
   for (size_t i = 0; i < buttons.size(); ++i) {
     for (size_t j = i + 1; j < buttons.size(); ++j) {
@@ -202,6 +211,25 @@ const Moment kMoments[] = {
     {"play at 63 s: the reward panel and the finished building", [](auto& g) { Play(g, 63); }},
     {"play at 63 s, reward claimed: the building dialog",
      [](auto& g) { Play(g, 63), Press(g, "ClaimReward"); }},
+    {"play in a finished town",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount), Play(g, 3);
+     }},
+    {"the town complete",
+     [](auto& g) {
+       const content::BuildingDesign last = content::Design(content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::TotalPartsHaveBuild(last.name),
+                        static_cast<int>(last.parts.size()) - 1);
+       Play(g, 0);
+       ASSERT_TRUE(g.RunUntil(
+           [&] {
+             const engine::GameObject* dialog = g.e().Find("dialTownComplete");
+             return dialog && dialog->activeSelf();
+           },
+           300));
+       g.Run(0.5);
+     }},
     {"pause", [](auto& g) { Play(g, 3), Press(g, "BtnPause"); }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},

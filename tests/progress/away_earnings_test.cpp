@@ -17,6 +17,7 @@
 #include "ads/unity_adv.h"
 #include "platform/ad_sandbox.h"
 #include "platform/engine.h"
+#include "platform/number_format.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
@@ -175,7 +176,7 @@ TEST(AwayEarnings, EachAbsencePaysHalfThePaceUpToTwoHours) {
     EXPECT_EQ(s.warnings(), c.warnings);
     if (c.coins > 0) {
       EXPECT_EQ(s.away().timeAwayTxt->text, c.time_text);
-      EXPECT_EQ(s.away().earnedTxt->text, "$ " + Economy::ToKMB(c.coins));
+      EXPECT_EQ(s.away().earnedTxt->text, "$ " + engine::FormatShort(c.coins));
       // The offer is stored before it is collected.
       EXPECT_EQ(s.e.prefs().GetFloat(keys::kAwayCoins), c.coins);
     }
