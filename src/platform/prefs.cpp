@@ -23,6 +23,7 @@
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <random>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -227,10 +228,106 @@ std::uint32_t BigEndian(std::string_view bytes, std::size_t at, std::size_t widt
   return v;
 }
 
+std::uint32_t Word(const unsigned char* at, bool big_endian) {
+  return big_endian ? std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
+                          std::uint32_t{at[2]} << 8 | at[3]
+                    : std::uint32_t{at[3]} << 24 | std::uint32_t{at[2]} << 16 |
+                          std::uint32_t{at[1]} << 8 | at[0];
+}
+
+// The write-ahead log's running checksum over `n` bytes (a multiple of 8), in the byte order the
+// log's magic names.
+void LogChecksum(const unsigned char* bytes, std::size_t n, bool big_endian, std::uint32_t sum[2]) {
+  for (std::size_t at = 0; at + 8 <= n; at += 8) {
+    sum[0] += Word(bytes + at, big_endian) + sum[1];
+    sum[1] += Word(bytes + at + 4, big_endian) + sum[0];
+  }
+}
+
+// Where the database header keeps the two numbers the store ties its log to: which file this is
+// (drawn at random when the store first writes it) and how many saves it holds.
+constexpr std::size_t kSaveNumberAt = 60;  // SQLite's "user version"
+constexpr std::size_t kFileIdAt = 68;      // SQLite's "application id"
+
+// Whether a program other than this one has the database open: each SQLite connection in WAL
+// mode holds a read lock on one byte of the shared-memory file while it is open. Its log is then
+// in use, and SQLite will not replay it from the start.
+bool OpenElsewhere(const std::string& shm_file) {
+  const int fd = ::open(shm_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 128;  // the byte every open connection holds
+  lock.l_len = 1;
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// What the part of a log SQLite would replay says of the file it was written on: the header page
+// (page 1) of every committed transaction holds the file's id and its save number then.
+struct LogHeaders {
+  bool has_commits = false;
+  int header_pages = 0;  // committed transactions that wrote page 1
+  std::uint32_t first_number = 0, last_number = 0, last_id = 0;
+};
+
+// Reads the frames of the log as SQLite's recovery does: those whose salts are the header's and
+// whose checksums follow on from it, up to the last commit among them.
+LogHeaders ReadLogHeaders(const std::string& log_file, std::uint32_t page_size) {
+  LogHeaders facts;
+  const int fd = ::open(log_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return facts;
+  unsigned char header[32];
+  std::vector<unsigned char> frame(24 + std::size_t{page_size});
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+    const bool big_endian = (header[3] & 1) != 0;
+    std::uint32_t sum[2] = {0, 0};
+    LogChecksum(header, 24, big_endian, sum);
+    bool ok = sum[0] == Word(header + 24, true) && sum[1] == Word(header + 28, true);
+    bool pending = false;  // the transaction being read wrote page 1
+    std::uint32_t pending_number = 0, pending_id = 0;
+    for (off_t at = 32; ok; at += static_cast<off_t>(frame.size())) {
+      if (::pread(fd, frame.data(), frame.size(), at) != static_cast<ssize_t>(frame.size())) break;
+      LogChecksum(frame.data(), 8, big_endian, sum);
+      LogChecksum(frame.data() + 24, page_size, big_endian, sum);
+      const std::uint32_t page = Word(frame.data(), true);
+      ok = page != 0 && std::memcmp(frame.data() + 8, header + 16, 8) == 0 &&
+           sum[0] == Word(frame.data() + 16, true) && sum[1] == Word(frame.data() + 20, true);
+      if (!ok) break;
+      if (page == 1) {
+        pending = true;
+        pending_number = Word(frame.data() + 24 + kSaveNumberAt, true);
+        pending_id = Word(frame.data() + 24 + kFileIdAt, true);
+      }
+      if (Word(frame.data() + 4, true) == 0) continue;  // not a commit
+      facts.has_commits = true;
+      if (pending) {
+        if (facts.header_pages++ == 0) facts.first_number = pending_number;
+        facts.last_number = pending_number;
+        facts.last_id = pending_id;
+      }
+      pending = false;
+    }
+  }
+  ::close(fd);
+  return facts;
+}
+
 // Why the write-ahead log beside a database cannot be its own, or empty when it may be. SQLite
 // would replay any well-formed log into the file beside it, so a log of another database (or a
-// stray one next to a restored file) is told by its header: SQLite's magic and version, and the
-// page size, which must be the database's.
+// stray one next to a restored file) is told first by its header (SQLite's magic and version,
+// the database's page size), then by what it was written on: every save the store makes writes
+// the file's id and the save's number into the header page, so the log's last header page must
+// carry the file's id, and its saves must go on from the file's save number (or, when part of
+// the log was moved into the file already, include it). A log without a header page cannot show
+// whose it is. A file the store never wrote (no id yet) is taken with any well-formed log, as
+// before the id was kept; so is a log another program has open now, which is in use as it is.
 std::string ForeignLogProblem(const std::string& db_file, const std::string& log_file) {
   const std::string log = FileStart(log_file, 32);
   if (log.size() < 32) return {};  // SQLite reads a log this short as empty
@@ -240,6 +337,7 @@ std::string ForeignLogProblem(const std::string& db_file, const std::string& log
   if (db.size() < 100 || db.compare(0, 16, std::string_view("SQLite format 3\0", 16)) != 0) {
     return {};
   }
+  if (OpenElsewhere(db_file + "-shm")) return {};
   const std::uint32_t magic = BigEndian(log, 0, 4);
   if ((magic & 0xfffffffe) != 0x377f0682 || BigEndian(log, 4, 4) != 3007000) {
     return "it is not an SQLite write-ahead log";
@@ -250,6 +348,22 @@ std::string ForeignLogProblem(const std::string& db_file, const std::string& log
   if (log_page != db_page) {
     return "its pages are " + std::to_string(log_page) + " bytes, the database's " +
            std::to_string(db_page);
+  }
+  const std::uint32_t file_id = BigEndian(db, kFileIdAt, 4);
+  if (file_id == 0) return {};
+  const LogHeaders facts = ReadLogHeaders(log_file, log_page);
+  if (!facts.has_commits) return {};  // nothing in it that SQLite would apply
+  if (facts.header_pages == 0) return "it holds no header page to tie it to the database";
+  if (facts.last_id != file_id) return "it was written on another database";
+  // Save numbers count on (wrapping at 32 bits): the file holds the save just before the log's
+  // first one, or one the log holds.
+  const std::uint32_t number = BigEndian(db, kSaveNumberAt, 4);
+  const bool follows = static_cast<std::int32_t>(number - (facts.first_number - 1)) >= 0 &&
+                       static_cast<std::int32_t>(facts.last_number - number) >= 0;
+  if (!follows) {
+    return "it goes on from save " + std::to_string(facts.first_number - 1) +
+           " of the database, which holds save " + std::to_string(number) +
+           " (an older or newer copy of the file)";
   }
   return {};
 }
@@ -671,9 +785,20 @@ struct PrefStore::Impl {
       return fail(rc, ErrorText(rc));
     }
     if ((rc = Run(kCreateTable)) != SQLITE_OK) return fail(rc, ErrorText(rc));
-    if (!table_exists) {
+    // The file's id, which ties its log to it: drawn once, when the store first writes the file.
+    std::string id;
+    if ((rc = Run("PRAGMA application_id", &id)) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    const bool new_id = id == "0";
+    if (new_id) {
+      std::uint32_t drawn = 0;
+      while (drawn == 0) drawn = std::random_device{}();
+      const std::string set_id =
+          "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(drawn));
+      if ((rc = Run(set_id.c_str())) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    }
+    if (!table_exists || new_id) {
       // A new file: its table goes into the file now and the log is cut back, so that on a nearly
-      // full disk the log does not take the room the first saves need.
+      // full disk the log does not take the room the first saves need. The id goes in with it.
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
@@ -886,6 +1011,15 @@ struct PrefStore::Impl {
       return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
     };
     int rc = step(begin);
+    // Every save counts on the file's save number, in the header page, so that the log it leaves
+    // can be told apart from the log of another state of the file.
+    std::string number;
+    if (rc == SQLITE_OK) rc = Run("PRAGMA user_version", &number);
+    if (rc == SQLITE_OK) {
+      const auto next = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(std::strtoll(number.c_str(), nullptr, 10)) + 1);
+      rc = Run(("PRAGMA user_version=" + std::to_string(next)).c_str());
+    }
     if (rc == SQLITE_OK && delete_all_pending) rc = step(erase_all);
     for (std::size_t n = 0; rc == SQLITE_OK && n < dirty_keys.size(); ++n) {
       const auto& [key, value] = *dirty_keys[n];
