@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <random>
 #include <span>
@@ -407,6 +408,9 @@ struct PrefStore::Impl {
   // Entries changed since the last successful flush; node pointers stay valid until erased.
   std::vector<ValueMap::value_type*> dirty_keys;
   bool delete_all_pending = false;
+  // The keys read from the file, when the game named them.
+  bool known_keys = false;
+  std::vector<std::string> known_names, known_prefixes;
 
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
@@ -664,6 +668,56 @@ struct PrefStore::Impl {
     return true;
   }
 
+  // The rows to load: every row, or with a list of known keys only theirs, each looked up by the
+  // key (the table's primary key). A lookup may also find rows a case-blind or space-blind key
+  // column calls equal; only exact matches are kept. Returns SQLITE_DONE when all were read.
+  int ReadRows(std::vector<LoadedRow>* rows) {
+    auto read = [&](const char* sql, const std::string* first, const std::string* last,
+                    const std::function<bool(std::string_view)>& keep) {
+      sqlite3_stmt* s = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+      if (rc == SQLITE_OK && first != nullptr) {
+        sqlite3_bind_text(s, 1, first->data(), static_cast<int>(first->size()), SQLITE_STATIC);
+      }
+      if (rc == SQLITE_OK && last != nullptr) {
+        sqlite3_bind_text(s, 2, last->data(), static_cast<int>(last->size()), SQLITE_STATIC);
+      }
+      while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        if (keep) {
+          const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+          if (key == nullptr ||
+              !keep(std::string_view(key, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)))))
+            continue;
+        }
+        LoadedRow row;
+        if (ReadRow(s, &row)) rows->push_back(std::move(row));
+      }
+      sqlite3_finalize(s);
+      return rc;
+    };
+    if (!known_keys) return read("SELECT key, type, value FROM prefs", nullptr, nullptr, {});
+    int rc = SQLITE_DONE;
+    for (const std::string& name : known_names) {
+      rc = read("SELECT key, type, value FROM prefs WHERE key = ?1", &name, nullptr,
+                [&](std::string_view key) { return key == name; });
+      if (rc != SQLITE_DONE) return rc;
+    }
+    for (const std::string& prefix : known_prefixes) {
+      // Every name that starts with the prefix sorts from it up to the prefix with its last
+      // byte one higher.
+      std::string end = prefix;
+      while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xff) end.pop_back();
+      if (!end.empty()) end.back() = static_cast<char>(end.back() + 1);
+      rc = read(end.empty() ? "SELECT key, type, value FROM prefs WHERE key >= ?1"
+                            : "SELECT key, type, value FROM prefs WHERE key >= ?1 AND key < ?2",
+                &prefix, end.empty() ? nullptr : &end,
+                [&](std::string_view key) { return key.starts_with(prefix); });
+      if (rc != SQLITE_DONE) return rc;
+    }
+    return rc;
+  }
+
   // Takes the file's rows into memory. Once the file's values are known, memory holds them and
   // what play changed since, so memory wins; before that (a start that could not read the file)
   // memory holds only a fresh start, and the file wins.
@@ -735,14 +789,7 @@ struct PrefStore::Impl {
     if (table_exists && !delete_all_pending) {
       std::vector<LoadedRow> rows;
       row_problems = 0;
-      sqlite3_stmt* s = nullptr;
-      rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &s, nullptr);
-      while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        LoadedRow row;
-        if (ReadRow(s, &row)) rows.push_back(std::move(row));
-        rc = SQLITE_OK;
-      }
-      sqlite3_finalize(s);
+      rc = ReadRows(&rows);
       if (row_problems > kNamedRowProblems) {
         log.Warning("prefs: " + std::to_string(row_problems - kNamedRowProblems) +
                     " more rows of " + path_text +
@@ -1116,6 +1163,12 @@ bool PrefStore::Open(const std::filesystem::path& file) {
   impl_->kept_aside.clear();
   std::string why;
   return impl_->Reconnect(true, &why);
+}
+
+void PrefStore::ReadOnlyKeys(std::vector<std::string> names, std::vector<std::string> prefixes) {
+  impl_->known_keys = true;
+  impl_->known_names = std::move(names);
+  impl_->known_prefixes = std::move(prefixes);
 }
 
 PrefStore::OpenState PrefStore::state() const {
