@@ -923,7 +923,11 @@ struct PrefStore::Impl {
   bool SomethingAtPath() const {
     std::error_code ec;
     const auto st = std::filesystem::symlink_status(path, ec);
-    if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+    // Nothing can be at a path the system cannot even name (too long a folder name).
+    if (ec) {
+      return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+             ec != std::errc::filename_too_long;
+    }
     return st.type() != std::filesystem::file_type::not_found;
   }
 
