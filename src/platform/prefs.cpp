@@ -1127,7 +1127,37 @@ struct PrefStore::Impl {
       log.Info("prefs: saving to " + path_text + " works again");
       save_problem.clear();
     }
+    WatchLog();
     return true;
+  }
+
+  // A program that keeps a read transaction open on the save (the sqlite3 tool after BEGIN and a
+  // SELECT) stops the log from being moved into the file, and every save would make it longer.
+  // Past kHeldLogBytes the timed saves come once a minute, and past kHeldLogCap not at all (a
+  // scene change, a pause and quitting still save), until the log can be moved again; said once,
+  // and once more when it is over.
+  static constexpr std::uintmax_t kHeldLogBytes = 1 << 20;
+  static constexpr std::uintmax_t kHeldLogCap = 4 << 20;
+  static constexpr double kHeldFlushSeconds = 60.0;
+  std::uintmax_t held_log_size = 0;
+  bool log_held = false;
+  void WatchLog() {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path_text + "-wal", ec);
+    int in_log = 0, moved = 0;
+    if (db != nullptr && !ec && size > kHeldLogBytes)
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &moved);
+    const bool held = in_log > moved;
+    held_log_size = held ? size : 0;
+    if (log_held && !held) log.Info("prefs: the saves go into " + path_text + " again");
+    if (held && !log_held) {
+      log.Warning("prefs: another program is holding " + path_text +
+                  " open in a read transaction, so the saves pile up in its log (" +
+                  std::to_string(size >> 10) + " KB); until it lets go the game saves once a " +
+                  "minute, and past " + std::to_string(kHeldLogCap >> 20) +
+                  " MB only at a scene change, a pause and on quitting");
+    }
+    log_held = held;
   }
 
   // Said once for a spell of failed saves, not at every retry.
@@ -1280,7 +1310,12 @@ void PrefStore::Tick(double real_seconds) {
   Impl& s = *impl_;
   const bool record_only = !s.have_tick_time || s.flushed_since_tick ||
                            real_seconds < s.last_flush_time;  // clock went back: start over
-  if (!record_only && s.dirty() && real_seconds - s.last_flush_time >= 1.0) {
+  // While another program holds the log back, once a minute is enough.
+  const double every = s.log_held ? Impl::kHeldFlushSeconds : 1.0;
+  const bool capped = s.log_held && s.held_log_size > Impl::kHeldLogCap;
+  if (!record_only && capped && real_seconds - s.last_flush_time >= every) {
+    s.WatchLog();  // nothing written: only whether the other program has let go
+  } else if (!record_only && !capped && s.dirty() && real_seconds - s.last_flush_time >= every) {
     s.Flush();
   } else if (!record_only) {
     return;
