@@ -362,9 +362,9 @@ std::string ForeignLogProblem(const std::string& db_file, const std::string& log
   const bool follows = static_cast<std::int32_t>(number - (facts.first_number - 1)) >= 0 &&
                        static_cast<std::int32_t>(facts.last_number - number) >= 0;
   if (!follows) {
-    return "it goes on from save " + std::to_string(facts.first_number - 1) +
-           " of the database, which holds save " + std::to_string(number) +
-           " (an older or newer copy of the file)";
+    return "its saves follow save " + std::to_string(facts.first_number - 1) +
+           ", the file holds save " + std::to_string(number) +
+           ": an older or newer copy of the file";
   }
   return {};
 }
