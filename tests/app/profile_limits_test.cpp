@@ -33,8 +33,15 @@ TEST(ProfileLimits, AProfileTheSystemCannotGiveIsNoUnreadableSave) {
       {"five open files at most", "ulimit -n 5 && " + run + "'" + (root / "few").string() + "'",
        "Too many open files"},
   };
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizers' runtime needs files of its own to check the game with.
+  const bool few_files_run = false;
+#else
+  const bool few_files_run = true;
+#endif
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
+    if (!few_files_run && c.shell.starts_with("ulimit -n")) continue;
     const auto r = testproc::Run({"sh", "-c", c.shell}, {"DISPLAY", "WAYLAND_DISPLAY"}, {}, 120);
     EXPECT_EQ(r.exit_code, 1) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
