@@ -127,4 +127,27 @@ inline constexpr int kScoreDefault = 0;
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
 
+// --- every key ---
+// The names above and the prefixes of names made per object: the store reads only rows of these
+// keys from the file, so that rows of any other name cost nothing. A new key goes here too.
+inline constexpr std::string_view kAllNames[] = {
+    kCurrentDigArea,  kCurrentDigTargets,
+    kDiggerManCount,  kDiggerManSpeed,
+    kBulldozerCount,  kBulldozerSpeed,
+    kLevelNo,         kCoinsTotal,
+    kCoinsCarry,      kDiamondsTotal,
+    kSpeedCoins,      kDiggerWorkerCoins,
+    kEarningCoins,    kRateOfCurrentWorkDoing,
+    kSpeedLvl,        kDiggerLvl,
+    kEarningLvl,      kTimeToCompleteLevel,
+    kOncePrefs,       kAwayClock,
+    kAwayPace,        kAwayClockHigh,
+    kAwayCoins,       kAwaySeconds,
+    kCurrentBuilding, kRemoveAds,
+    kPrivacy,         kSound,
+    kLevel,           kLevelUnlock,
+    kScore,           kSoundOn,
+};
+inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
+
 }  // namespace keys
