@@ -147,6 +147,7 @@ inline constexpr std::string_view kAllNames[] = {
     kPrivacy,         kSound,
     kLevel,           kLevelUnlock,
     kScore,           kSoundOn,
+    kLevelReward,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
 
