@@ -541,6 +541,12 @@ class Parser {
       if (std::string why = OutputClash(option, file, profile); !why.empty())
         return Fail(r, std::move(why)), false;
     }
+    // A headless run has no window and no GL context: there is no picture to save.
+    if (o.headless && !o.screenshot_file.empty())
+      return Fail(r,
+                  "--screenshot needs the window, a headless run draws nothing (drop "
+                  "--headless; without a display, run it under xvfb-run)"),
+             false;
     return true;
   }
 
