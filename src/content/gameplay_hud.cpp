@@ -115,7 +115,7 @@ Economy& BuildHud(engine::Engine& e) {
                 econ.diggerWorkerTxt, econ.diggerLvlTxt, UpgradeCard::Kind::kDigger, sounds);
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
                 econ.earningTxt, econ.earningLvlTxt, UpgradeCard::Kind::kEarning, sounds);
-  UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}), palette::kOrange,
+  UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}), palette::kOrange,
            "AD", econ, "ShowInterstitial", 48);
 
   // Level complete: a dimmed screen with the reward and the two claims.
@@ -131,9 +131,9 @@ Economy& BuildHud(engine::Engine& e) {
   econ.rewardForLevelCompletionTxt =
       &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46, palette::kText,
               engine::TextAlign::kCenter);
-  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
+  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kButtonBlue, "CLAIM",
            econ, "ClaimReward", 52);
-  UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen,
+  UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}), palette::kButtonGreen,
            "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
   panel.gameObject().SetActive(false);
   econ.pnLevelComplete = &panel.gameObject();
