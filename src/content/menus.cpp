@@ -13,7 +13,6 @@
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
 #include "scenes/splash_screen.h"
-#include "scenes/web_page.h"
 
 namespace content {
 
@@ -99,7 +98,6 @@ void BuildPrivacy(engine::Engine& e) {
   Backdrop(e);
   Title(e, root, -420, 150);
   auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
-  policy.privacyLink = kPrivacyPolicyUrl;
   policy.gameObject().AddComponent<SoundSetting>();
 
   engine::GameObject* panel = nullptr;
@@ -120,6 +118,7 @@ void BuildPrivacy(engine::Engine& e) {
   // Shown by the consent check at scene start, never before.
   panel->SetActive(false);
   policy.pnPrivacy = panel;
+  policy.reader = &AddPolicyReader(e, root, kPrivacyPolicyUrl);
 }
 
 void BuildSplash(engine::Engine& e) {
@@ -179,8 +178,7 @@ void BuildMainMenu(engine::Engine& e) {
   offer.offerButton = &UiButton(e, "BtnRemoveAds", mt, At({0.5f, 0.5f}, {160, -420}, {300, 160}),
                                 palette::kPanelSolid, "NO ADS", offer, "BtnRemoveAds", 40)
                            .gameObject();
-  auto& policy = canvas.AddComponent<WebPage>();
-  policy.url = kPrivacyPolicyUrl;
+  auto& policy = AddPolicyReader(e, root, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", mt, At({0.5f, 0}, {0, 300}, {460, 160}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 36);
   menu.dailMainMenu = &main;
@@ -245,11 +243,11 @@ void BuildMainMenu(engine::Engine& e) {
 
   // The back button, topmost screen first: each leaves by its own "no" or "back" button, and
   // the main panel opens the exit dialog.
-  canvas.AddComponent<BackButton>().steps = {{ask, &reset_no},
-                                             {offer.dialog, &remove_ads_no},
-                                             {exit, &exit_no},
-                                             {&levels.gameObject(), &back_button},
-                                             {&main, &exit_button}};
+  RaisePolicyPanel(policy);
+  canvas.AddComponent<BackButton>().steps = {
+      {policy.panel, policy.closeButton},   {ask, &reset_no},
+      {offer.dialog, &remove_ads_no},       {exit, &exit_no},
+      {&levels.gameObject(), &back_button}, {&main, &exit_button}};
 }
 
 void BuildLoading(engine::Engine& e) {

@@ -28,7 +28,6 @@
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
-#include "scenes/web_page.h"
 
 namespace content {
 
@@ -581,8 +580,7 @@ void AddPlayScreen(engine::Engine& e) {
   offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -450}, {560, 160}),
                                 palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 52)
                            .gameObject();
-  auto& policy = dialogs.AddComponent<WebPage>();
-  policy.url = kPrivacyPolicyUrl;
+  auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -630}, {560, 160}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 44);
   auto& done_button = UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}),
@@ -618,11 +616,11 @@ void AddPlayScreen(engine::Engine& e) {
   };
   engine::GameObject* reward = nullptr;
   if (engine::Transform* r = hud.transform().Find("pnLevelComplete")) reward = &r->gameObject();
-  dialogs.AddComponent<BackButton>().steps = {{offer.dialog, &remove_ads_no},
-                                              {gm.pnSetting, &done_button},
-                                              {gm.dailPause, find("BtnResume")},
-                                              {reward, find("ClaimReward")},
-                                              {gm.dailGamePlay, find("BtnPause")}};
+  RaisePolicyPanel(policy);
+  dialogs.AddComponent<BackButton>().steps = {
+      {policy.panel, policy.closeButton}, {offer.dialog, &remove_ads_no},
+      {gm.pnSetting, &done_button},       {gm.dailPause, find("BtnResume")},
+      {reward, find("ClaimReward")},      {gm.dailGamePlay, find("BtnPause")}};
 }
 
 }  // namespace content

@@ -240,6 +240,12 @@ const Moment kMoments[] = {
     {"late game: 3 h of play, a six-figure balance", [](auto& g) { LateGame(g), Play(g, 3); }},
     {"late game, pause", [](auto& g) { LateGame(g), Play(g, 3), Press(g, "BtnPause"); }},
     {"pause", [](auto& g) { Play(g, 3), Press(g, "BtnPause"); }},
+    {"the privacy policy over the consent question",
+     [](auto& g) { g.e().LoadScene(0), g.Run(1), Press(g, "VisitPolicy"); }},
+    {"the privacy policy's second page over the settings",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "Open"), Press(g, "Next");
+     }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
 };
