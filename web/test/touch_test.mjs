@@ -2,7 +2,8 @@
 // a tap can reach (the main menu, the play scene's HUD, the pause dialog and the settings, each
 // reached by tapping) is at least 44 CSS pixels each way; a phone held sideways (844 x 390) gets
 // the turn-to-portrait screen over the game, which plays and saves on beneath it and shows again
-// once the phone is upright.
+// once the phone is upright. PRIVACY POLICY on the consent screen opens the site's own policy page,
+// which the service worker keeps with the game's files.
 //
 //   node web/test/touch_test.mjs SITE_DIR [OUT_DIR]
 //
@@ -107,6 +108,58 @@ try {
     }
     check(`${tag}: no console error`, play.errors.length === 0, play.errors.slice(0, 3).join(" | "));
     await play.context.close();
+  }
+
+  // The consent screen's PRIVACY POLICY: the site's page, in a new tab, readable and kept offline.
+  {
+    const phone = await openPhone(browser, 360, 640, 2);
+    const { page } = phone;
+    await page.goto(base, { waitUntil: "load" });
+    await waitFirstFrame(page);
+    await waitScene(page, "Privacy", 60);
+    await sleep(600);
+    const d = await dumpOf(page);
+    checkTargets("360x640@2 consent", d, 2);
+    // window.open is replaced by a recorder: a headless browser's new tab would hold the tap.
+    await page.evaluate(() => {
+      window.open = (...args) => { window.digsiteOpened = args; return null; };
+    });
+    if (await tap(page, d, "BtnPolicy", 2)) {
+      const opened = await page.evaluate(() => window.digsiteOpened || null);
+      const want = new URL("privacy.html", base).href;
+      check("PRIVACY POLICY opens the site's policy page in a new tab",
+            opened && opened[0] === want && opened[1] === "_blank", JSON.stringify(opened));
+      check("the game stays on its consent screen", (await dumpOf(page)).scene === "Privacy");
+    }
+    const reader = await phone.context.newPage();
+    await reader.emulate({ viewport: { width: 360, height: 640, deviceScaleFactor: 2, isMobile: true,
+                                       hasTouch: true }, userAgent: "Mozilla/5.0 (Linux; Android 14)" });
+    const res = await reader.goto(base + "privacy.html", { waitUntil: "load" });
+    const text = await reader.evaluate(() => ({
+      h: [...document.querySelectorAll("h2")].map((e) => e.textContent),
+      body: document.body.innerText,
+      font: parseFloat(getComputedStyle(document.querySelector("p")).fontSize),
+      wide: document.documentElement.scrollWidth <= innerWidth,
+    }));
+    check("the policy page is served", res && res.status() === 200, String(res && res.status()));
+    check("it says what is kept, where, and what the advert networks do",
+          ["What Dig Site keeps", "Where it is kept", "Adverts"].every((h) => text.h.includes(h)) &&
+            /prefs\.sqlite3/.test(text.body) && /IndexedDB/.test(text.body) && /sandbox/.test(text.body),
+          text.h.join(" | "));
+    check("it reads on a phone: 16 CSS px or more, no sideways scrolling", text.font >= 16 && text.wide,
+          `${text.font} px`);
+    await reader.screenshot({ path: join(out, "touch-privacy-page-360x640.png"), fullPage: true });
+    const cached = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      for (let i = 0; i < 100; i++) {
+        if (await caches.match("privacy.html")) return true;
+        await new Promise((r) => setTimeout(r, 100));
+      }
+      return false;
+    });
+    check("the service worker keeps the policy page with the game's files", cached);
+    check("consent: no console error", phone.errors.length === 0, phone.errors.slice(0, 3).join(" | "));
+    await phone.context.close();
   }
 
   // A phone held sideways: the turn-to-portrait screen, the game going on and saving beneath.
