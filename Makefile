@@ -91,7 +91,8 @@ serve-web: web
 # (web/test/same_game_test.mjs); the page's saves through two tabs, a full quota, cleared
 # storage, a damaged save and the back button (web/test/saves_test.mjs); updates over a bad
 # connection and the server's headers (web/test/update_test.mjs); a lost WebGL context
-# (web/test/context_test.mjs); a page resized and turned in play (web/test/resize_test.mjs).
+# (web/test/context_test.mjs); a page resized and turned in play (web/test/resize_test.mjs);
+# rewards and purchases kept on a phone page (web/test/rewards_test.mjs).
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
@@ -99,6 +100,7 @@ test-web: web build
 	node web/test/update_test.mjs $(WEB_BUILD)/site
 	node web/test/context_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
+	node web/test/rewards_test.mjs $(WEB_BUILD)/site
 	node web/test/touch_test.mjs $(WEB_BUILD)/site
 
 format:

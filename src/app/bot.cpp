@@ -71,7 +71,8 @@ void Bot::Tick(engine::Engine& engine) {
     engine::Button* button;
     float price;
   } offers[] = {{speed_, econ->speedCoins},
-                {digger_, econ->diggerWorkerCoins},
+                // A full crew leaves nothing to buy there.
+                {econ->DiggersAtMax() ? nullptr : digger_, econ->diggerWorkerCoins},
                 {earning_, econ->earningCoins}};
   const Offer* best = nullptr;
   for (const Offer& o : offers)

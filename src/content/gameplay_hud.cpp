@@ -19,20 +19,21 @@ struct HudSounds {
   std::shared_ptr<engine::AudioClip> fanfare = engine::AudioClip::Make("fanfare", 1.1f);
 };
 
-// One upgrade card: title, price and level, bound to the economy's purchase; the card shows
-// whether the balance covers it and answers a tap it cannot pay for.
+// One upgrade card: title, price, what the step gives and level, bound to the economy's
+// purchase; the card shows whether the balance covers it and answers a tap it cannot pay for.
 void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
                    const std::string& title, Economy& econ, const std::string& op,
-                   engine::Text*& price, engine::Text*& level, UpgradeCard::Kind kind,
-                   const HudSounds& sounds) {
+                   engine::Text*& price, engine::Text*& gain, engine::Text*& level,
+                   UpgradeCard::Kind kind, const HudSounds& sounds) {
   auto& b =
       UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ, op);
   auto* t = &b.transform();
-  UiText(e, "Title", t, At({0.5f, 1}, {0, -40}, {300, 60}), title, 40, palette::kText,
+  UiText(e, "Title", t, At({0.5f, 1}, {0, -34}, {300, 52}), title, 38, palette::kText,
          engine::TextAlign::kCenter, true);
-  price = &UiText(e, "Price", t, At({0.5f, 0.5f}, {0, -5}, {300, 80}), "$ 1", 56, palette::kGold,
+  price = &UiText(e, "Price", t, At({0.5f, 0.5f}, {0, 22}, {300, 70}), "$ 1", 54, palette::kGold,
                   engine::TextAlign::kCenter, true);
-  level = &UiText(e, "Level", t, At({0.5f, 0}, {0, 40}, {300, 50}), "", 32);
+  gain = &UiText(e, "Gain", t, At({0.5f, 0.5f}, {0, -40}, {300, 40}), "", 26);
+  level = &UiText(e, "Level", t, At({0.5f, 0}, {0, 36}, {310, 44}), "", 28);
   auto& card = b.gameObject().AddComponent<UpgradeCard>();
   card.economy = &econ;
   card.kind = kind;
@@ -110,11 +111,13 @@ Economy& BuildHud(engine::Engine& e) {
 
   // The three upgrades along the bottom edge.
   UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", econ.speedTxt,
-                econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
+                econ.speedGainTxt, econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
   UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
-                econ.diggerWorkerTxt, econ.diggerLvlTxt, UpgradeCard::Kind::kDigger, sounds);
+                econ.diggerWorkerTxt, econ.diggerGainTxt, econ.diggerLvlTxt,
+                UpgradeCard::Kind::kDigger, sounds);
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
-                econ.earningTxt, econ.earningLvlTxt, UpgradeCard::Kind::kEarning, sounds);
+                econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
+                UpgradeCard::Kind::kEarning, sounds);
   UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}), palette::kOrange,
            "AD", econ, "ShowInterstitial", 48);
 

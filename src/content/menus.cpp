@@ -232,7 +232,9 @@ void BuildMainMenu(engine::Engine& e) {
   UiText(e, "Question", rt, At({0.5f, 1}, {0, -130}, {840, 110}), "Reset all progress?", 64,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Warning", rt, At({0.5f, 1}, {0, -300}, {840, 200}),
-         "Coins, upgrades, buildings and levels\nare lost and cannot be brought back.", 40);
+         "Coins, upgrades, buildings, levels\nand the privacy consent go for good.\nNO ADS and the "
+         "sound setting stay.",
+         40);
   UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 160}), palette::kOrange, "RESET",
            reset, "BtnResetYes", 52);
   auto& reset_no = UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 160}),

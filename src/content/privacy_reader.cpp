@@ -29,7 +29,8 @@ const std::vector<PolicyReader::Page>& PrivacyPages() {
        "to no server and are told nothing about you."},
       {"Your choices",
        "NO ADS turns every advert off.\n\nRESET PROGRESS on the main menu clears your "
-       "game.\n\nDeleting the profile folder, or this site's data in your browser, removes "
+       "game and your acceptance of this policy; NO ADS and the sound setting stay.\n\nDeleting "
+       "the profile folder, or this site's data in your browser, removes "
        "everything Dig Site kept."},
   };
   return pages;

@@ -16,7 +16,8 @@ inline constexpr int kCurrentDigAreaDefault = 0;
 // Index, within the current area, of the next dig target.
 inline constexpr std::string_view kCurrentDigTargets = "currentDigTargets";
 inline constexpr int kCurrentDigTargetsDefault = 0;
-// Number of digger upgrades bought; keeps growing past the last digger man.
+// Number of digger upgrades bought; stops at the last digger man (saves of older versions may
+// hold more, which bring no man and are played as they are).
 inline constexpr std::string_view kDiggerManCount = "diggerManCount";
 inline constexpr int kDiggerManCountDefault = 0;
 // Walking and animation speed factor of the digger men.
@@ -25,6 +26,8 @@ inline constexpr float kDiggerManSpeedDefault = 1.0f;
 // The fastest stored speed played: some 40,000 purchases of +0.025, far past what any player
 // affords, and slow enough that a frame never plays more dig strokes than the animator allows.
 inline constexpr float kDiggerManSpeedMax = 1000.0f;
+// What one SPEED purchase adds to the stored speed factor (the dig site's step, the card's figure).
+inline constexpr float kDiggerManSpeedStep = 0.025f;
 // Read at start-up but never written; nothing depends on them.
 inline constexpr std::string_view kBulldozerCount = "bulldozerCount";
 inline constexpr int kBulldozerCountDefault = -1;
@@ -63,6 +66,11 @@ inline constexpr float kTimeToCompleteLevelDefault = 40.0f;
 // 1 once the economy's one-time initialisation has run.
 inline constexpr std::string_view kOncePrefs = "_oncePrefs";
 inline constexpr int kOncePrefsDefault = 0;
+// The TIME BONUS the level-complete panel offers and the player has not claimed yet: the coins
+// of the plain claim, written when the level bar runs out. Negative (or missing) when none
+// waits; a claim sets it back in the same frame as the balance rises, so one flush carries both.
+inline constexpr std::string_view kLevelReward = "_levelReward";
+inline constexpr float kLevelRewardNone = -1.0f;
 
 // --- earnings while away ---
 // Written every frame of the play scene, so that each flush carries them: the wall clock of

@@ -100,8 +100,10 @@ TEST(UiDump, WelcomeBackPanelAtEverySize) {
   test_support::TempFolder dir("ui-dump-test");
   const auto played = dir.path() / "played";
   SeedLevelOne(played, /*consented=*/true);
-  const auto warm = testproc::Run({Binary(), "--headless", "--profile", played.string(),
-                                   "--start-scene", "GamePlay", "--seconds", "120"});
+  // The claim bot takes each level reward: one left on screen would be offered again first.
+  const auto warm =
+      testproc::Run({Binary(), "--headless", "--profile", played.string(), "--start-scene",
+                     "GamePlay", "--seconds", "120", "--bot", "claim"});
   ASSERT_EQ(warm.exit_code, 0) << warm.output;
   for (const auto& [w, h] :
        {std::pair{540, 960}, {360, 640}, {1080, 1920}, {960, 540}, {800, 960}, {540, 400}}) {
