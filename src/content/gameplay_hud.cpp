@@ -123,7 +123,7 @@ Economy& BuildHud(engine::Engine& e) {
                 econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
                 UpgradeCard::Kind::kEarning, sounds);
   FollowInterstitial(canvas,
-                     UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}),
+                     UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}),
                               palette::kOrange, "AD", econ, "ShowInterstitial", 48));
 
   // Level complete: a dimmed screen with the reward and the two claims.
@@ -139,9 +139,9 @@ Economy& BuildHud(engine::Engine& e) {
   econ.rewardForLevelCompletionTxt =
       &ShrinkToFit(UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46,
                           palette::kText, engine::TextAlign::kCenter));
-  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
+  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kButtonBlue, "CLAIM",
            econ, "ClaimReward", 52);
-  auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
+  auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
                             palette::kButtonGreen, "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
   FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240});
   panel.gameObject().SetActive(false);

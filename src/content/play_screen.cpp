@@ -31,7 +31,6 @@
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
-#include "scenes/web_page.h"
 
 namespace content {
 
@@ -481,7 +480,7 @@ void Column(engine::Engine& e, engine::Transform* box, float top, GameManager& g
   int k = 0;
   for (const auto& [label, op] : buttons) {
     auto& b = UiButton(e, std::string("Btn") + op, box,
-                       At({0.5f, 1}, {0, top - 170.0f * static_cast<float>(k)}, {560, 140}),
+                       At({0.5f, 1}, {0, top - 180.0f * static_cast<float>(k)}, {560, 160}),
                        colours[k % 4], label, gm, op, 52);
     if (k == 0 && first) *first = &b.gameObject();
     ++k;
@@ -542,9 +541,9 @@ void AddPlayScreen(engine::Engine& e) {
   auto& controls = UiNode(e, "dailGamePlay", &hud.transform(), Fill());
   auto* ht = &controls.transform();
   gm.dailGamePlay = &controls;
-  UiButton(e, "BtnPause", ht, At({0, 1}, {95, -360}, {130, 130}), palette::kPanelSolid, "II", gm,
+  UiButton(e, "BtnPause", ht, At({0, 1}, {100, -360}, {160, 160}), palette::kPanelSolid, "II", gm,
            "BtnPause", 56);
-  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {150, 150}),
+  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}),
                         palette::kSafetyYellow, "HORN", gm, "HornPlay", 40)
                    .gameObject();
   gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
@@ -594,25 +593,24 @@ void AddPlayScreen(engine::Engine& e) {
            &gm.nextBtn);
   // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
   // two other control modes change nothing a player sees on the dig site, so they stay hidden.
-  auto* settings = Window(e, "pnSetting", dt, {800, 900}, "SETTINGS", palette::kText, gm.pnSetting);
+  auto* settings = Window(e, "pnSetting", dt, {800, 960}, "SETTINGS", palette::kText, gm.pnSetting);
   // Settings open from the pause dialog and show over it.
   gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   auto& sound = dialogs.AddComponent<SoundSetting>();
-  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 140}),
+  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 160}),
                                 palette::kButtonBlue, "SOUND: ON", sound, "ToggleSound", 52);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = dialogs.AddComponent<RemoveAdsOffer>();
-  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -440}, {560, 140}),
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -450}, {560, 160}),
                                 palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 52)
                            .gameObject();
-  auto& policy = dialogs.AddComponent<WebPage>();
-  policy.url = kPrivacyPolicyUrl;
-  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -610}, {560, 120}), palette::kSteel,
+  auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
+  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -630}, {560, 160}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 44);
-  UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 130}), palette::kButtonGreen,
+  UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
-    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 130}),
+    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 160}),
              palette::kButtonGreen, op, gm, op, 52)
         .gameObject()
         .SetActive(false);
@@ -626,7 +624,7 @@ void AddPlayScreen(engine::Engine& e) {
     mission.dirLight = sun->GetComponent<engine::Light>();
   mission.nightMode = Mat("NightSky", {0.04f, 0.05f, 0.12f, 1});
   auto& cameras = BuildCameras(e);
-  UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -360}, {130, 130}), palette::kPanelSolid, "CAM",
+  UiButton(e, "BtnCamera", ht, At({1, 1}, {-100, -360}, {160, 160}), palette::kPanelSolid, "CAM",
            cameras, "ChangeCamera", 40);
   BuildGoal(e, site, building);
 }
@@ -644,11 +642,14 @@ void AddBackButton(engine::Engine& e) {
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
   };
-  // Topmost first: the ads question, the settings, the pause dialog, the reward panels (a
-  // plain claim or collect, so the reward is kept), the finished building (on to the next
-  // level, which keeps its unlock; the main menu after the last), the game over (the main
-  // menu) and in play the pause button.
+  // Topmost first: the privacy policy's pages, the ads question, the settings, the pause dialog,
+  // the reward panels (a plain claim or collect, so the reward is kept), the finished building (on
+  // to the next level, which keeps its unlock; the main menu after the last), the game over (the
+  // main menu) and in play the pause button.
+  auto* policy = e.FindObjectOfType<PolicyReader>();
+  if (policy) RaisePolicyPanel(*policy);
   dialogs->AddComponent<BackButton>().steps = {
+      {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),

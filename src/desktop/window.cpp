@@ -158,6 +158,9 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   if (!m.gl)
     return fail("cannot open a window with OpenGL 3.3 or GLES 3.0: " + why +
                 "\nNo display here? Run with --headless to play without a window.");
+  // The portrait column needs this much for every button to stay a finger wide (44 px and
+  // more); a lower window would shrink them below it.
+  SDL_SetWindowMinimumSize(m.window, kMinWidth, kMinHeight);
   m.vsync = options.vsync;
   m.skip_unchanged = options.skip_unchanged;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);

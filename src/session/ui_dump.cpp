@@ -146,11 +146,12 @@ ordered_json UiDump(engine::Engine& engine) {
     }
     if (e.dialog) j["dialog"] = e.dialog->gameObject().name();
     // What a tap at the centre meets: the element itself (or its button), another piece over
-    // it, or the dimmed screen of a dialog shown above it.
+    // it, or a dialog shown above it, its dimmed screen or its window.
     const frontend::UiItem* top =
         frontend::TopItemAt(items, e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2);
-    j["covered"] = top && static_cast<size_t>(top - items.data()) > e.last && !top->button &&
-                   top->dialog && top->object == &top->dialog->gameObject();
+    j["covered"] =
+        top && static_cast<size_t>(top - items.data()) > e.last && top->dialog &&
+        (top->dialog != e.dialog || (!top->button && top->object == &top->dialog->gameObject()));
     if (is_button) {
       const bool interactable = e.button->interactable && e.button->isActiveAndEnabled();
       j["interactable"] = interactable;
