@@ -66,7 +66,9 @@ void Bot::Tick(engine::Engine& engine) {
   }
   const bool panel = econ->pnLevelComplete && econ->pnLevelComplete->activeInHierarchy();
   if (panel) {
-    if (mode_ == BotMode::kDouble) {
+    // CLAIM X2 shows only where a video can come; without it the claim is plain.
+    const bool video = claim_double_ && claim_double_->gameObject().activeInHierarchy();
+    if (mode_ == BotMode::kDouble && video) {
       if (now >= next_double_ && !engine.app().advertOnScreen) {
         next_double_ = now + 1.0;
         Press(claim_double_);

@@ -9,10 +9,12 @@
 #include "ads/unity_adv.h"
 #include "construction/build_manager.h"
 #include "construction/building_ai.h"
+#include "content/goal_line.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
 #include "platform/navigation.h"
+#include "progress/advert_button.h"
 #include "progress/economy.h"
 #include "progress/play_feedback.h"
 
@@ -91,6 +93,32 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   }
 }
 
+AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine::Button& button,
+                          engine::Transform* parent, Vec2 reason_at) {
+  auto& follow = holder.AddComponent<AdvertButton>();
+  follow.button = &button;
+  follow.reason = &UiText(e, "VideoWaiting", parent, At({0.5f, 0}, reason_at, {400, 50}),
+                          "No video ready yet", 32, {0.85f, 0.88f, 0.95f, 1});
+  follow.reason->gameObject().SetActive(false);
+  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    state.offered = ads && ads->AdvertsOffered();
+    state.ready = state.offered && ads->VideoReady();
+  });
+  return follow;
+}
+
+AdvertButton& FollowInterstitial(engine::GameObject& holder, engine::Button& button) {
+  auto& follow = holder.AddComponent<AdvertButton>();
+  follow.button = &button;
+  // The interstitial's turn may be an empty one; the button acts wherever adverts are offered.
+  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    state.offered = state.ready = ads && ads->AdvertsOffered();
+  });
+  return follow;
+}
+
 void BuildGamePlay(engine::Engine& e) {
   Tavlin::BuildMediator(e);
   BuildWorld(e);
@@ -100,6 +128,8 @@ void BuildGamePlay(engine::Engine& e) {
   AddPlayScreen(e);
   BuildNewTown(e, dm, economy, site);
   BuildWelcomeBack(e);
+  AddBackButton(e);
+  BuildGoalLine(e, site, economy);
   ConnectPlayScene(dm, economy, site);
 }
 

@@ -97,15 +97,28 @@ std::string ShortAmount(float v) {
   return engine::FormatGeneral(v, 3);
 }
 
-// The panel's text for a reward: the plain claim and the doubled one.
-std::string RewardText(float reward) {
-  return "Level Completion Reward $" + Economy::ToKMB(reward) + "\n X2 $" +
-         Economy::ToKMB(reward + reward);
-}
-
 // A finite, positive, normal number: what a price, an income or a duration must be to play.
 bool PositiveAmount(float v) {
   return std::isnormal(v) && v > 0;
+}
+
+// The balance: cents in the device's number format while that stays short; from a million on,
+// where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
+std::string BalanceText(float coins) {
+  constexpr float kShortFrom = 1000000.0f;
+  return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
+}
+
+// A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
+// short form beyond, where it would run to dozens of digits.
+std::string AmountText(float coins) {
+  constexpr float kShortFrom = 1e12f;
+  return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
+}
+
+// The panel's text for a reward: the plain claim and the doubled one.
+std::string RewardText(float reward) {
+  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
 }
 
 void SetText(engine::Text* text, std::string value) {
@@ -219,14 +232,14 @@ void Economy::ReadPrefs() {
 void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + engine::FormatFixed(coinsTotal, 2));
+  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
   SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "  " +
                                               town::BonusText(diamondsTotal)
                                         : "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + ToKMB(speedCoins));
+  SetText(speedTxt, "$ " + AmountText(speedCoins));
   const bool diggers_full = DiggersAtMax();
-  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + ToKMB(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + ToKMB(earningCoins));
+  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
+  SetText(earningTxt, "$ " + AmountText(earningCoins));
   SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
   SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));

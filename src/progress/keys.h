@@ -83,6 +83,12 @@ inline constexpr int64_t kAwayClockEpoch = 1704067200;  // 2024-01-01 00:00:00 U
 // so a clock set back and then forward pays only for time after it. A store without it reads
 // it from kAwayClock.
 inline constexpr std::string_view kAwayClockHigh = "_awayClockHigh";
+// The latest wall clock a player's run (the system's clock) saw the dig site at, in the same
+// units, and 1 while the marks above were last moved on by a frame clock (a headless run, a
+// screenshot, a scripted page): its moments are play time, not the player's, so a player's
+// start measures the absence from the real mark and pays nothing for the headless play.
+inline constexpr std::string_view kAwayClockReal = "_awayClockReal";
+inline constexpr std::string_view kAwayClockFrames = "_awayClockFrames";
 // What the "Welcome back" panel offers and the player has not collected yet: the coins and the
 // time away they are for. Collecting sets both to 0 in the same frame as the balance rises.
 inline constexpr std::string_view kAwayCoins = "_awayCoins";
@@ -157,5 +163,52 @@ inline std::string Achievement(std::string_view id) {
   key += id;
   return key;
 }
+
+// --- every key ---
+// The names above and the prefixes of names made per object: the store reads only rows of these
+// keys from the file, so that rows of any other name cost nothing. A new key goes here too.
+inline constexpr std::string_view kAllNames[] = {
+    kCurrentDigArea,
+    kCurrentDigTargets,
+    kDiggerManCount,
+    kDiggerManSpeed,
+    kBulldozerCount,
+    kBulldozerSpeed,
+    kLevelNo,
+    kCoinsTotal,
+    kCoinsCarry,
+    kDiamondsTotal,
+    kSpeedCoins,
+    kDiggerWorkerCoins,
+    kEarningCoins,
+    kRateOfCurrentWorkDoing,
+    kSpeedLvl,
+    kDiggerLvl,
+    kEarningLvl,
+    kTimeToCompleteLevel,
+    kOncePrefs,
+    kAwayClock,
+    kAwayPace,
+    kAwayClockHigh,
+    kAwayCoins,
+    kAwaySeconds,
+    kCurrentBuilding,
+    kRemoveAds,
+    kPrivacy,
+    kSound,
+    kLevel,
+    kLevelUnlock,
+    kScore,
+    kSoundOn,
+    kLevelReward,
+    kTownCount,
+    kEarlierTownsBuildings,
+    kBestTown,
+    kFoundingPaid,
+    kStatBlocks,
+    kStatCoins,
+    kStatSeconds,
+};
+inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 
 }  // namespace keys

@@ -3,10 +3,14 @@
 #include "content/scenes.h"
 #include "frontend/textures.h"
 #include "progress/away_earnings.h"
+#include "progress/keys.h"
 
 namespace session {
 
 bool Prepare(engine::Engine& engine, const Settings& settings, std::string* error) {
+  // Only the game's own keys are read: rows of other names stay in the file and cost nothing.
+  engine.prefs().ReadOnlyKeys({std::begin(keys::kAllNames), std::end(keys::kAllNames)},
+                              {std::begin(keys::kAllPrefixes), std::end(keys::kAllPrefixes)});
   engine.prefs().Open(settings.store_file);
   engine.app().isDevelopmentBuild = settings.development_build;
   engine.screen().SetSize(settings.width, settings.height);

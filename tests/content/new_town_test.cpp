@@ -14,6 +14,7 @@
 
 #include "construction/build_manager.h"
 #include "content/buildings.h"
+#include "content/goal_line.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
 #include "progress/economy.h"
@@ -356,6 +357,29 @@ TEST(NewTown, LaterTownsBuildTheDesignsInColoursOfTheirOwn) {
       before = d;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// With all 42 built, the town-complete moment leads on to the only goal left: its CONTINUE opens
+// the new town's preview.
+TEST(NewTown, TheTownCompleteMomentLeadsToTheNewTown) {
+  test_support::TempFolder dir("new-town-complete");
+  Game g(dir.path());
+  g.e.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount);
+  g.e.LoadScene("GamePlay");
+  g.Play(1);
+  auto* goals = g.e.FindObjectOfType<content::GoalLine>();
+  ASSERT_NE(goals, nullptr);
+  goals->TownCompleted();
+  ASSERT_TRUE(g.PressWhenShown("CloseTownComplete"));
+  g.Play(1.0 / 60);
+  ASSERT_NE(NewTown::Instance.get(), nullptr);
+  EXPECT_TRUE(NewTown::Instance->pnPreview->activeSelf());
+  EXPECT_EQ(NewTown::Instance->previewPaidTxt->text,
+            "+" + std::to_string(town::DiamondsFor(content::kBuildingCount)) + " diamonds");
 }
 
 }  // namespace

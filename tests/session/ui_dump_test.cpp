@@ -110,12 +110,13 @@ TEST(UiDump, WelcomeBackPanelAtEverySize) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     SCOPED_TRACE(size);
     // Each run starts from the same profile: a dump run stores the offer it did not collect.
+    // At 2 s the video network has loaded the video COLLECT X2 asks for.
     const auto profile = dir.path() / size;
     std::filesystem::copy(played, profile, std::filesystem::copy_options::recursive);
     const auto file = (dir.path() / (size + ".json")).string();
     const auto r = testproc::Run({Binary(), "--headless", "--profile", profile.string(),
                                   "--start-scene", "GamePlay", "--away", "3600", "--size", size,
-                                  "--ui-dump", file, "--at", "1"});
+                                  "--ui-dump", file, "--at", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::ifstream in(file);
     const json dump = json::parse(in);

@@ -1,0 +1,28 @@
+// An advert's button following what the mediator can show.
+#include "progress/advert_button.h"
+
+namespace {
+
+void Show(engine::GameObject& o, bool on) {
+  if (o.activeSelf() != on) o.SetActive(on);
+}
+
+}  // namespace
+
+void AdvertButton::OnEnable() {
+  // Before the panel's first frame on screen, so that it never shows a button that cannot act.
+  Refresh();
+}
+
+void AdvertButton::Update() {
+  Refresh();
+}
+
+void AdvertButton::Refresh() {
+  if (!button) return;
+  State state;
+  stateWanted.Emit(state);
+  Show(button->gameObject(), state.offered);
+  button->interactable = state.offered && state.ready;
+  if (reason) Show(reason->gameObject(), state.offered && !state.ready);
+}
