@@ -67,14 +67,19 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
   }
 
   // Under the pause and camera buttons, beside the level's goal and clear of every window.
-  UiButton(e, "BtnStats", hud, At({0, 1}, {95, -520}, {130, 130}), palette::kButtonBlue, "STATS",
-           record, "OpenStats", 32);
-  UiButton(e, "BtnAwards", hud, At({1, 1}, {-95, -520}, {130, 130}), palette::kButtonPurple,
-           "AWARDS", record, "OpenAchievements", 28);
+  // Labels shrink to their buttons where a long word needs it.
+  ShrinkToFit(*UiButton(e, "BtnStats", hud, At({0, 1}, {100, -545}, {160, 160}),
+                        palette::kButtonBlue, "STATS", record, "OpenStats", 32)
+                   .gameObject()
+                   .GetComponentInChildren<engine::Text>());
+  ShrinkToFit(*UiButton(e, "BtnAwards", hud, At({1, 1}, {-100, -545}, {160, 160}),
+                        palette::kButtonPurple, "AWARDS", record, "OpenAchievements", 30)
+                   .gameObject()
+                   .GetComponentInChildren<engine::Text>());
 
   auto& stats = TownDialog(e, root, "pnStats", "STATISTICS", 900, record.pnStats, true);
   record.statsTxt = &UiText(e, "Stats", &stats, At({0.5f, 0.5f}, {0, 40}, {800, 560}), "", 42);
-  UiButton(e, "BtnStatsClose", &stats, At({0.5f, 0}, {0, 110}, {400, 140}), palette::kButtonGreen,
+  UiButton(e, "BtnStatsClose", &stats, At({0.5f, 0}, {0, 110}, {400, 160}), palette::kButtonGreen,
            "CLOSE", record, "CloseStats", 48);
 
   auto& list =
@@ -89,7 +94,7 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
                                              At({0.5f, 1}, {x, y}, {400, 48}), "", 27,
                                              palette::kText, engine::TextAlign::kLeft));
   }
-  UiButton(e, "BtnAchievementsClose", &list, At({0.5f, 0}, {0, 100}, {400, 130}),
+  UiButton(e, "BtnAchievementsClose", &list, At({0.5f, 0}, {0, 100}, {400, 160}),
            palette::kButtonGreen, "CLOSE", record, "CloseAchievements", 48);
 
   // What the record counts, and the moment it shows.
@@ -113,11 +118,11 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
   engine::Transform* hud = reward ? reward->transform().parent() : nullptr;
   if (!hud) hud = root;
 
-  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 445}, {640, 130}),
+  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 460}, {640, 160}),
                                palette::kGold, "FOUND A NEW TOWN", town, "OfferNewTown", 40)
                           .gameObject();
   town.foundButton->SetActive(false);
-  town.foundLabel = town.foundButton->GetComponentInChildren<engine::Text>();
+  town.foundLabel = &ShrinkToFit(*town.foundButton->GetComponentInChildren<engine::Text>());
   BuildRecord(e, hud, root, dig, economy, site);
   // The economy's reward panel stays the topmost piece of the HUD, over these.
   if (reward && hud != root) {
@@ -135,9 +140,9 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
          "Starts over: dig site, buildings, upgrades, coins.\nKept: diamonds, towns, purchases, "
          "settings.",
          30, {0.85f, 0.88f, 0.95f, 1});
-  UiButton(e, "BtnPreviewNo", &preview, At({0.5f, 0}, {-210, 120}, {360, 140}),
+  UiButton(e, "BtnPreviewNo", &preview, At({0.5f, 0}, {-210, 120}, {360, 160}),
            palette::kButtonBlue, "NOT YET", town, "PreviewNo", 48);
-  UiButton(e, "BtnPreviewYes", &preview, At({0.5f, 0}, {210, 120}, {360, 140}),
+  UiButton(e, "BtnPreviewYes", &preview, At({0.5f, 0}, {210, 120}, {360, 160}),
            palette::kButtonGreen, "FOUND IT", town, "PreviewYes", 48);
 
   auto& confirm =
@@ -146,16 +151,16 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
          "The dig site, the buildings, the upgrades\nand the coins start over.\nThe diamonds are "
          "yours for good.",
          40);
-  UiButton(e, "BtnConfirmNo", &confirm, At({0.5f, 0}, {-210, 110}, {360, 140}),
+  UiButton(e, "BtnConfirmNo", &confirm, At({0.5f, 0}, {-210, 110}, {360, 160}),
            palette::kButtonBlue, "NO", town, "ConfirmNo", 48);
-  UiButton(e, "BtnConfirmYes", &confirm, At({0.5f, 0}, {210, 110}, {360, 140}),
+  UiButton(e, "BtnConfirmYes", &confirm, At({0.5f, 0}, {210, 110}, {360, 160}),
            palette::kButtonGreen, "YES, FOUND", town, "FoundNewTown", 44);
 
   auto& founded =
       TownDialog(e, root, "pnNewTownFounded", "A NEW TOWN!", 640, town.pnFounded, false);
   town.foundedTxt = &UiText(e, "Founded", &founded, At({0.5f, 0.5f}, {0, 40}, {800, 260}), "", 46,
                             kDiamond, engine::TextAlign::kCenter, true);
-  UiButton(e, "BtnFoundedOk", &founded, At({0.5f, 0}, {0, 110}, {400, 140}), palette::kButtonGreen,
+  UiButton(e, "BtnFoundedOk", &founded, At({0.5f, 0}, {0, 110}, {400, 160}), palette::kButtonGreen,
            "BUILD!", town, "CloseFounded", 48);
 }
 

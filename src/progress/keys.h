@@ -201,6 +201,8 @@ inline constexpr std::string_view kAllNames[] = {
     kScore,
     kSoundOn,
     kLevelReward,
+    kAwayClockReal,
+    kAwayClockFrames,
     kTownCount,
     kEarlierTownsBuildings,
     kBestTown,
