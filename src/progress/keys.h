@@ -153,7 +153,8 @@ inline constexpr std::string_view kAllNames[] = {
     kPrivacy,         kSound,
     kLevel,           kLevelUnlock,
     kScore,           kSoundOn,
-    kLevelReward,
+    kLevelReward,     kAwayClockReal,
+    kAwayClockFrames,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
 
