@@ -187,6 +187,7 @@ TEST(PlayDialogs, TheSecondTapOfADoubleTapNeverLandsOnTheNextScreen) {
     std::function<void(Player&)> reach;
     const char* op;          // the button tapped twice
     const char* next_scene;  // where the first tap leads
+    const char* next_op;     // the button there that a quick second tap would meet
     const char* untouched;   // what the second tap would have opened
   };
   const Case cases[] = {
@@ -196,20 +197,24 @@ TEST(PlayDialogs, TheSecondTapOfADoubleTapNeverLandsOnTheNextScreen) {
          p.Settle();
          p.TapAndSettle("BtnPlay");
        },
-       "BtnMainMenu", "MainMenu", "dailReset"},
+       "BtnMainMenu", "MainMenu", "BtnReset", "dailReset"},
       {"MAIN MENU in the pause dialog",
        [](Player& p) {
          p.Play(3);
          p.TapAndSettle("BtnPause");
        },
-       "BtnMainMenu", "MainMenu", "dailExit"},
+       "BtnMainMenu", "MainMenu", "BtnExit", "dailExit"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Player p;
     c.reach(p);
-    const Box b = p.Tap(c.op);
+    p.Tap(c.op);
     p.Run(0.15);
+    // Wherever the next screen puts its button, a tap on it this soon is a double tap's second.
+    const ordered_json next = p.Find(c.next_op);
+    ASSERT_FALSE(next.is_null()) << "no " << c.next_op << " on the next screen";
+    const Box b = Box::Of(next);
     EXPECT_FALSE(p.TapAt(b.x + b.w / 2, b.y + b.h / 2)) << "the second tap was taken";
     p.Settle();
     EXPECT_EQ(p.scene(), c.next_scene);
