@@ -94,9 +94,10 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
 }
 
 AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine::Button& button,
-                          engine::Transform* parent, Vec2 reason_at) {
+                          engine::Transform* parent, Vec2 reason_at, engine::Button* partner) {
   auto& follow = holder.AddComponent<AdvertButton>();
   follow.button = &button;
+  if (partner) follow.partner = partner->gameObject().GetComponent<engine::RectTransform>();
   follow.reason = &UiText(e, "VideoWaiting", parent, At({0.5f, 0}, reason_at, {400, 50}),
                           "No video ready yet", 32, {0.85f, 0.88f, 0.95f, 1});
   follow.reason->gameObject().SetActive(false);

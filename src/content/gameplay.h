@@ -43,7 +43,8 @@ void BuildWelcomeBack(engine::Engine& e);
 // (the X2 claims) with the reason line "No video ready yet" under `parent`, or the HUD's
 // interstitial.
 AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine::Button& button,
-                          engine::Transform* parent, engine::Vec2 reason_at);
+                          engine::Transform* parent, engine::Vec2 reason_at,
+                          engine::Button* partner = nullptr);
 AdvertButton& FollowInterstitial(engine::GameObject& holder, engine::Button& button);
 // Where the subsystems meet: each announcement of one goes to the one that acts on it.
 void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site);

@@ -139,11 +139,11 @@ Economy& BuildHud(engine::Engine& e) {
   econ.rewardForLevelCompletionTxt =
       &ShrinkToFit(UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46,
                           palette::kText, engine::TextAlign::kCenter));
-  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kButtonBlue, "CLAIM",
-           econ, "ClaimReward", 52);
+  auto& claim = UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),
+                         palette::kButtonBlue, "CLAIM", econ, "ClaimReward", 52);
   auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
                             palette::kButtonGreen, "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
-  FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240});
+  FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240}, &claim);
   panel.gameObject().SetActive(false);
   econ.pnLevelComplete = &panel.gameObject();
   return econ;

@@ -25,4 +25,14 @@ void AdvertButton::Refresh() {
   Show(button->gameObject(), state.offered);
   button->interactable = state.offered && state.ready;
   if (reason) Show(reason->gameObject(), state.offered && !state.ready);
+  CentrePartner(!state.offered);
+}
+
+void AdvertButton::CentrePartner(bool alone) {
+  if (!partner || alone == partnerAlone_) return;
+  if (alone) partnerX_ = (partner->offsetMin.x + partner->offsetMax.x) / 2;
+  const float dx = alone ? -partnerX_ : partnerX_;
+  partner->offsetMin.x += dx;
+  partner->offsetMax.x += dx;
+  partnerAlone_ = alone;
 }

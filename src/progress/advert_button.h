@@ -21,6 +21,9 @@ class AdvertButton : public engine::Component {
   // --- set in the scene ---
   engine::Button* button = nullptr;
   engine::Text* reason = nullptr;  // the line shown while it waits for an advert; may be null
+  // The panel's plain button beside it, moved to the middle while this one is hidden, so that a
+  // lone CLAIM or COLLECT does not stand off to one side; may be null.
+  engine::RectTransform* partner = nullptr;
 
   // Asked every frame the panel is up; nobody listening means no advert, and a hidden button.
   engine::Signal<State&> stateWanted{"Ads.Instance"};
@@ -30,4 +33,8 @@ class AdvertButton : public engine::Component {
 
  private:
   void Refresh();
+  void CentrePartner(bool alone);
+
+  float partnerX_ = 0;  // the partner's own centre, across
+  bool partnerAlone_ = false;
 };

@@ -172,7 +172,14 @@ TEST(PlayDialogs, AdvertButtonsShowOnlyWhatTheyCanDo) {
     if (!reason.is_null()) {
       EXPECT_EQ(reason["text"], "No video ready yet");
     }
-    // The plain claim is always there and pays.
+    // The plain claim is always there and pays; alone, it stands in the middle of its panel.
+    const Box claim = Box::Of(p.Find("ClaimReward"));
+    const Box panel = Box::Of(p.Find("pnLevelComplete"));
+    const double off_centre = (claim.x + claim.w / 2) - (panel.x + panel.w / 2);
+    if (c.x2_shown)
+      EXPECT_LT(off_centre, -claim.w / 2) << "CLAIM stands left of CLAIM X2";
+    else
+      EXPECT_NEAR(off_centre, 0, 1) << "a lone CLAIM stands in the middle";
     const float coins = p.coins();
     p.TapAndSettle("ClaimReward");
     EXPECT_GT(p.coins(), coins);
