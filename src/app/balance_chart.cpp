@@ -90,6 +90,7 @@ struct Panel {
   std::vector<Series> series;
   std::vector<Marker> markers;                        // dots on the curves
   std::vector<std::pair<double, std::string>> rules;  // labelled vertical lines
+  std::string rules_are = "building finished";        // what the legend calls them
   std::vector<Marker> ticks;  // short strokes along the bottom edge (value unused)
   std::vector<Marker> away;   // earnings while away collected (squares on the curves)
 };
@@ -149,7 +150,9 @@ class SvgChart {
   static constexpr double kGap = 46;
 
   std::string Title() const {
-    const char* bot = run_.bot == BotMode::kClaim ? "claim" : "greedy";
+    const char* bot = run_.bot == BotMode::kClaim     ? "claim"
+                      : run_.bot == BotMode::kFounder ? "founder"
+                                                      : "greedy";
     char buf[200];
     if (Sessions())
       std::snprintf(buf, sizeof buf,
@@ -301,7 +304,8 @@ class SvgChart {
     if (!p.rules.empty()) {
       out_ << "<line x1=\"" << Px(lx) << "\" y1=\"" << Px(ly - 4) << "\" x2=\"" << Px(lx + 24)
            << "\" y2=\"" << Px(ly - 4) << "\" stroke=\"#8c564b\" stroke-dasharray=\"3,3\"/>\n"
-           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">building finished</text>\n";
+           << "<text x=\"" << Px(lx + 30) << "\" y=\"" << Px(ly) << "\">" << Escape(p.rules_are)
+           << "</text>\n";
       ly += 18;
     }
     if (!run_.absences.empty())
@@ -444,8 +448,30 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
   work.series.push_back(
       Curve(run, "parts built", "#17becf", [](auto& s) { return s.parts_built; }));
 
+  // Towns, for a run that founds them: the diamonds held and the towns founded, each founding
+  // a rule.
+  const bool towns = HasTowns(run);
+  Panel town = MakePanel(
+      "towns", "Towns: diamonds held, new towns founded, this town's upgrade milestones", false);
+  town.series.push_back(Curve(run, "diamonds", "#17a2c8", [](auto& s) { return s.diamonds; }));
+  town.series.push_back(Curve(run, "towns", "#d62728", [](auto& s) { return s.towns; }));
+  town.series.push_back(
+      Curve(run, "upgrade milestones", "#ff7f0e", [](auto& s) { return s.milestones; }));
+
+  town.rules_are = "new town founded";
+  // A run of many towns finishes the same buildings again in each: there the crew and work
+  // panels mark the foundings instead.
+  if (towns) crew.rules_are = work.rules_are = town.rules_are;
+
   for (const BalanceEvent& e : run.events) {
-    if (e.kind == BalanceEvent::Kind::kPurchase) {
+    if (e.kind == BalanceEvent::Kind::kTown) {
+      const std::string label = "T" + std::to_string(e.value + 1);
+      town.rules.emplace_back(e.day_seconds, label);
+      crew.rules.emplace_back(e.day_seconds, label);
+      work.rules.emplace_back(e.day_seconds, label);
+    } else if (e.kind == BalanceEvent::Kind::kBuilding && towns) {
+      continue;
+    } else if (e.kind == BalanceEvent::Kind::kPurchase) {
       coins.markers.push_back({e.day_seconds, e.price, UpgradeColour(e.upgrade)});
       levels.ticks.push_back({e.day_seconds, 0, UpgradeColour(e.upgrade)});
     } else if (e.kind == BalanceEvent::Kind::kBuilding) {
@@ -456,7 +482,9 @@ void WriteBalanceSvg(const BalanceRun& run, std::ostream& out) {
       coins.away.push_back({e.day_seconds, e.price, kAwayColour});
     }
   }
-  SvgChart(run, out).Write({coins, levels, crew, work}, SummaryLine(Summarize(run)),
+  std::vector<Panel> panels{coins, levels, crew, work};
+  if (towns) panels.push_back(town);
+  SvgChart(run, out).Write(panels, SummaryLine(Summarize(run)),
                            run.session_play_seconds > 0 ? AwayLine(run) : std::string());
 }
 

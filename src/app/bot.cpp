@@ -1,13 +1,19 @@
 #include "app/bot.h"
 
+#include <limits>
+
 #include "platform/engine.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
+#include "progress/town.h"
 
 namespace app {
 
 void Bot::FindButtons(engine::Engine& engine) {
   claim_ = claim_double_ = speed_ = digger_ = earning_ = collect_ = collect_double_ = nullptr;
+  found_ = found_preview_yes_ = found_confirm_ = founded_ok_ = nullptr;
+  best_preview_ = 0;
+  preview_grew_ = engine.time().timeExact();
   // Buttons are found once per scene by the operation they are bound to.
   for (auto& o : engine.objects()) {
     auto* b = o->GetComponent<engine::Button>();
@@ -20,6 +26,10 @@ void Bot::FindButtons(engine::Engine& engine) {
       if (binding.operation == "AddBuilderWorker") earning_ = b;
       if (binding.operation == "Collect") collect_ = b;
       if (binding.operation == "CollectDouble") collect_double_ = b;
+      if (binding.operation == "OfferNewTown") found_ = b;
+      if (binding.operation == "PreviewYes") found_preview_yes_ = b;
+      if (binding.operation == "FoundNewTown") found_confirm_ = b;
+      if (binding.operation == "CloseFounded") founded_ok_ = b;
     }
   }
 }
@@ -67,8 +77,11 @@ void Bot::Tick(engine::Engine& engine) {
       Press(claim_);
     }
   }
-  if (mode_ != BotMode::kGreedy || now < next_buy_) return;
+  const bool buys = mode_ == BotMode::kGreedy || mode_ == BotMode::kFounder;
+  if (!buys || now < next_buy_) return;
   next_buy_ = now + 1.0;
+  // A founding loads the scene anew: nothing of this one may be pressed after it.
+  if (mode_ == BotMode::kFounder && Found(engine, now)) return;
   struct Offer {
     engine::Button* button;
     float price;
@@ -80,6 +93,31 @@ void Bot::Tick(engine::Engine& engine) {
   for (const Offer& o : offers)
     if (o.button && o.price <= econ->coinsTotal && (!best || o.price < best->price)) best = &o;
   if (best) Press(best->button);
+}
+
+bool Bot::Found(engine::Engine& engine, double now) {
+  const auto shown = [](const engine::Button* b) {
+    return b && b->gameObject().activeInHierarchy();
+  };
+  if (shown(founded_ok_)) Press(founded_ok_);
+  if (shown(found_confirm_)) {
+    const int preview = town::Preview(engine.prefs(), std::numeric_limits<int>::max()).diamondsPaid;
+    if (Press(found_confirm_)) {
+      last_paid_ = preview;
+      return true;
+    }
+    return false;
+  }
+  if (shown(found_preview_yes_)) return Press(found_preview_yes_);
+  if (!shown(found_)) return false;
+  const int preview = town::Preview(engine.prefs(), std::numeric_limits<int>::max()).diamondsPaid;
+  if (preview > best_preview_) {
+    best_preview_ = preview;
+    preview_grew_ = now;
+  }
+  const bool pays_more = preview >= (1 + kFoundShare) * last_paid_;
+  const bool stalled = now - preview_grew_ >= kFoundStall;
+  return (pays_more || stalled) && Press(found_);
 }
 
 }  // namespace app

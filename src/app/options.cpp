@@ -264,11 +264,12 @@ class Parser {
          "No window or sound: frames of 1/60 s, as fast as the machine allows");
     Value(app_, "--seconds", "S", "Stop after S seconds of unscaled time and save",
           "run until quit", kSecondsNeeds);
-    Value(app_, "--bot", "none|claim|double|greedy",
+    Value(app_, "--bot", "none|claim|double|greedy|founder",
           "Press the HUD's buttons: claim or double every level reward and the earnings while "
           "away (greedy collects them plainly); greedy also buys the cheapest affordable upgrade "
-          "each second",
-          "none", "--bot needs one of none, claim, double, greedy");
+          "each second; founder plays as greedy and founds a new town whenever it pays a "
+          "quarter more diamonds than the last",
+          "none", "--bot needs one of none, claim, double, greedy, founder");
     Value(app_, "--log", "FILE", "Write every log line to FILE as level, a tab and the text",
           "no log file", "--log needs a file name");
     Value(app_, "--screenshot", "FILE", "Save a PNG of the window at the moment --at gives", "none",
@@ -310,10 +311,11 @@ class Parser {
           "Game hours to play, above 0 and at most 10000 (with --sessions, hours of the day)", "",
           kHoursNeeds)
         ->required();
-    Value(*sim_, "--bot", "greedy|claim",
+    Value(*sim_, "--bot", "greedy|claim|founder",
           "greedy claims every level reward and buys the cheapest affordable upgrade each "
-          "second; claim only claims",
-          "greedy", "--bot needs greedy or claim");
+          "second; claim only claims; founder plays as greedy and founds a new town whenever "
+          "it pays a quarter more diamonds than the last",
+          "greedy", "--bot needs greedy, claim or founder");
     Value(*sim_, "--profile", "DIR", "Profile to play and leave changed",
           "a fresh temporary profile, removed afterwards", "--profile needs a folder");
     Value(*sim_, "--sessions", "PLAY,AWAY",
@@ -462,11 +464,13 @@ class Parser {
       static const std::map<std::string, BotMode> kBots = {{"none", BotMode::kNone},
                                                            {"claim", BotMode::kClaim},
                                                            {"double", BotMode::kDouble},
-                                                           {"greedy", BotMode::kGreedy}};
+                                                           {"greedy", BotMode::kGreedy},
+                                                           {"founder", BotMode::kFounder}};
       const std::string v = Text(app_, "--bot");
       const auto it = kBots.find(v);
       if (it == kBots.end())
-        return Fail(r, "--bot must be none, claim, double or greedy, not '" + v + "'"), false;
+        return Fail(r, "--bot must be none, claim, double, greedy or founder, not '" + v + "'"),
+               false;
       o.bot = it->second;
     }
     if (!NonEmpty(r, app_, "--log", o.log_file)) return false;
@@ -564,8 +568,10 @@ class Parser {
         o.bot = BotMode::kGreedy;
       else if (v == "claim")
         o.bot = BotMode::kClaim;
+      else if (v == "founder")
+        o.bot = BotMode::kFounder;
       else
-        return Fail(r, "--bot must be greedy or claim, not '" + v + "'"), false;
+        return Fail(r, "--bot must be greedy, claim or founder, not '" + v + "'"), false;
     }
     if (!NonEmpty(r, *sim_, "--profile", o.profile_dir)) return false;
     if (Given(*sim_, "--sessions")) {

@@ -9,7 +9,7 @@
 
 namespace app {
 
-enum class BotMode { kNone, kClaim, kDouble, kGreedy };
+enum class BotMode { kNone, kClaim, kDouble, kGreedy, kFounder };
 enum class AdResult { kDefault, kFinished, kSkipped, kFailed };
 
 // A scripted tap: a left-button press at window pixel (x, y), origin top-left as in the UI

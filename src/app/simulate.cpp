@@ -27,6 +27,7 @@
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/milestones.h"
 
 namespace app {
 
@@ -152,6 +153,16 @@ class Recorder {
           if (b) parts_keys_.push_back(keys::TotalPartsHaveBuild(b->gameObject().name()));
       prev_buildings_ = Buildings();
       blocks_base_ = blocks_dug_ - QueuedBlocks();
+      // A scene that starts with more towns than the last: one was founded.
+      const int towns = e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault);
+      if (towns_seen_ && towns > towns_) {
+        run_.events.push_back({BalanceEvent::Kind::kTown, now, Upgrade::kSpeed, towns,
+                               static_cast<double>(econ->diamondsTotal - diamonds_),
+                               now + day_offset_});
+      }
+      towns_seen_ = true;
+      towns_ = towns;
+      diamonds_ = econ->diamondsTotal;
       return;
     }
     const Economic cur = Read(*econ);
@@ -219,6 +230,9 @@ class Recorder {
     for (const std::string& key : parts_keys_)
       s.parts_built += std::max(0, e.prefs().GetInt(key, keys::kTotalPartsHaveBuildDefault));
     s.buildings_finished = Buildings();
+    s.diamonds = econ->diamondsTotal;
+    s.towns = e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault);
+    s.milestones = milestones::MilestoneDiamonds(s.speed_lvl, s.digger_lvl, s.earning_lvl);
     run_.samples.push_back(s);
     away_ = 0;
     if (minute) income_ = 0;
@@ -255,8 +269,11 @@ class Recorder {
   std::vector<std::string> parts_keys_;
   double income_ = 0;
   double prev_offer_ = 0;
-  double away_ = 0;        // collected since the last row
-  double day_offset_ = 0;  // absences so far
+  double away_ = 0;          // collected since the last row
+  double day_offset_ = 0;    // absences so far
+  bool towns_seen_ = false;  // towns founded and diamonds held as the last scene began
+  int towns_ = 0;
+  int diamonds_ = 0;
   long blocks_dug_ = 0;
   long blocks_base_ = 0;
 };
@@ -267,7 +284,11 @@ std::string SummaryLine(const BalanceSummary& s) {
   return "first upgrade: speed " + GameClock(s.first_speed) + ", digger " +
          GameClock(s.first_digger) + ", earning " + GameClock(s.first_earning) +
          " | level 10: " + GameClock(s.level_10) +
-         " | first building finished: " + GameClock(s.first_building) + " (h:mm:ss of game time)";
+         " | first building finished: " + GameClock(s.first_building) +
+         (s.towns > 0 ? " | first new town: " + GameClock(s.first_town) + ", " +
+                            std::to_string(s.towns) + " founded"
+                      : std::string()) +
+         " (h:mm:ss of game time)";
 }
 
 BalanceSummary Summarize(const BalanceRun& run) {
@@ -297,19 +318,33 @@ BalanceSummary Summarize(const BalanceRun& run) {
         break;
       case BalanceEvent::Kind::kAway:
         break;
+      case BalanceEvent::Kind::kTown:
+        first(s.first_town, e.seconds);
+        ++s.towns;
+        break;
     }
   }
   return s;
+}
+
+bool HasTowns(const BalanceRun& run) {
+  for (const BalanceEvent& e : run.events)
+    if (e.kind == BalanceEvent::Kind::kTown) return true;
+  for (const BalanceSample& s : run.samples)
+    if (s.diamonds > 0 || s.towns > 0) return true;
+  return false;
 }
 
 // With sessions two more columns: the time of day and the earnings while away collected since
 // the row before; a row at the end of a session leaves the income empty.
 void WriteBalanceCsv(const BalanceRun& run, std::ostream& out) {
   const bool sessions = run.session_play_seconds > 0;
+  const bool towns = HasTowns(run);
   out << "minute,seconds,balance,income_per_minute,rate_per_stroke,level,speed_level,"
          "speed_price,digger_level,digger_price,earning_level,earning_price,digger_men,"
          "blocks_dug,parts_built,buildings_finished"
-      << (sessions ? ",day_seconds,away_collected\n" : "\n");
+      << (sessions ? ",day_seconds,away_collected" : "")
+      << (towns ? ",diamonds,towns,milestones\n" : "\n");
   for (const BalanceSample& s : run.samples) {
     out << std::lround(s.seconds / 60) << ',' << Num(s.seconds) << ',' << Num(s.balance) << ','
         << Num(s.income) << ',' << Num(s.rate) << ',' << s.level << ',' << s.speed_lvl << ','
@@ -317,6 +352,7 @@ void WriteBalanceCsv(const BalanceRun& run, std::ostream& out) {
         << s.earning_lvl << ',' << Num(s.earning_price) << ',' << s.diggers << ',' << s.blocks_dug
         << ',' << s.parts_built << ',' << s.buildings_finished;
     if (sessions) out << ',' << Num(s.day_seconds) << ',' << Num(s.away);
+    if (towns) out << ',' << s.diamonds << ',' << s.towns << ',' << s.milestones;
     out << '\n';
   }
 }

@@ -32,14 +32,18 @@ struct BalanceSample {
   long blocks_dug = 0;  // full blocks handed to the truck since the run began
   int parts_built = 0;  // parts in place, over every building
   int buildings_finished = 0;
+  int diamonds = 0;    // held
+  int towns = 0;       // new towns founded since the first
+  int milestones = 0;  // upgrade milestones passed in this town
 };
 
 enum class Upgrade { kSpeed, kDigger, kEarning };
 
 // Something that happened at a known game time.
 struct BalanceEvent {
-  // kAway: earnings while away collected (price: the coins).
-  enum class Kind { kPurchase, kLevel, kBuilding, kAway } kind = Kind::kPurchase;
+  // kAway: earnings while away collected (price: the coins). kTown: a new town founded (value:
+  // towns founded so far, price: the diamonds it paid).
+  enum class Kind { kPurchase, kLevel, kBuilding, kAway, kTown } kind = Kind::kPurchase;
   double seconds = 0;
   Upgrade upgrade = Upgrade::kSpeed;  // purchases
   int value = 0;                      // new upgrade level, level number or buildings finished
@@ -65,7 +69,12 @@ struct BalanceSummary {
   double first_earning = -1;
   double level_10 = -1;
   double first_building = -1;
+  double first_town = -1;
+  int towns = 0;  // founded during the run
 };
+// Whether the run founded a town or held diamonds: only then do the table and the chart show
+// them, so that a run without towns writes what it always has.
+bool HasTowns(const BalanceRun& run);
 BalanceSummary Summarize(const BalanceRun& run);
 
 // "1:05:09" for game seconds; "-" for what never happened.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <string_view>
 
 namespace content {
@@ -36,6 +37,31 @@ BuildingDesign TownDesign(int i);
 BuildingDesign Design(int index) {
   const int i = index < 0 ? 0 : (index >= kBuildingCount ? kBuildingCount - 1 : index);
   return i < kFirstStreetCount ? FirstStreetDesign(i) : TownDesign(i);
+}
+
+namespace {
+
+// Each later town's colours: its walls and roofs lean a third of the way to these.
+constexpr engine::Color kTownTints[] = {
+    {0.92f, 0.80f, 0.55f, 1}, {0.55f, 0.70f, 0.92f, 1}, {0.90f, 0.55f, 0.50f, 1},
+    {0.60f, 0.85f, 0.62f, 1}, {0.80f, 0.65f, 0.90f, 1}, {0.95f, 0.95f, 0.90f, 1},
+};
+
+engine::Color Lean(engine::Color c, engine::Color to, float share) {
+  return {c.r + (to.r - c.r) * share, c.g + (to.g - c.g) * share, c.b + (to.b - c.b) * share, c.a};
+}
+
+}  // namespace
+
+BuildingDesign Design(int index, int town) {
+  BuildingDesign d = Design(index);
+  if (town <= 0) return d;
+  constexpr int kTints = static_cast<int>(std::size(kTownTints));
+  // Neighbours take different tints, and each town shifts them along.
+  const int i = index < 0 ? 0 : index;
+  d.wall = Lean(d.wall, kTownTints[(i + town) % kTints], 0.35f);
+  d.roof = Lean(d.roof, kTownTints[(i * 2 + town * 3 + 1) % kTints], 0.45f);
+  return d;
 }
 
 namespace {

@@ -38,6 +38,9 @@ struct BuildingDesign {
 };
 
 BuildingDesign Design(int index);
+// The design as a town founded after the first builds it: the same parts, in colours of that
+// town's own (town 0, the first, has the colours above).
+BuildingDesign Design(int index, int town);
 // The name a player reads for a building: its design's name in words ("Post Office").
 std::string Title(int index);
 

@@ -127,6 +127,7 @@ void BuildGamePlay(engine::Engine& e) {
   BuildManager& site = BuildSite(e, dm);
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
+  BuildNewTown(e, dm, economy, site);
   BuildWelcomeBack(e);
   AddBackButton(e);
   BuildGoalLine(e, site, economy);

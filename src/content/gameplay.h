@@ -33,6 +33,10 @@ void BuildWorld(engine::Engine& e);
 DigManager& BuildDigSite(engine::Engine& e);
 Economy& BuildHud(engine::Engine& e);
 BuildManager& BuildSite(engine::Engine& e, DigManager& dm);
+// FOUND A NEW TOWN: its button, preview, confirmation and the new town's greeting; and the
+// record of the game (statistics, achievements, upgrade milestones), counting what the dig
+// site and the economy announce.
+void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildManager& site);
 // The "Welcome back" panel; built last, once every other dialog of the scene exists.
 void BuildWelcomeBack(engine::Engine& e);
 // An advert's button over the panel `holder`, following the mediator: a rewarded video's

@@ -15,6 +15,7 @@
 #include "platform/animator.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "progress/keys.h"
 
 namespace content {
 
@@ -131,7 +132,8 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   static const MaterialRef table_m = Mat("Table", palette::kWood);
   static const MaterialRef cube_m = Mat("Cube", palette::kSoil);
   static const auto hammer_sound = engine::AudioClip::Make("hammer", 0.15f);
-  const BuildingDesign d = Design(i);
+  // Later towns build the same designs in colours of their own.
+  const BuildingDesign d = Design(i, e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault));
   const Plot plot = TownPlot(i, d);
   const Vec3 origin = plot.origin, to = plot.toward, along = plot.along;
   // How far the building reaches towards its street.

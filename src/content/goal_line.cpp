@@ -13,6 +13,7 @@
 #include "content/kit.h"
 #include "progress/economy.h"
 #include "scenes/back_button.h"
+#include "scenes/new_town.h"
 
 namespace content {
 
@@ -105,6 +106,8 @@ void GoalLine::TownCompleted() {
 
 void GoalLine::CloseTownComplete() {
   if (townDialog) townDialog->SetActive(false);
+  // What comes after a complete town: a new one, its preview opened.
+  if (NewTown* next = NewTown::Instance.get()) next->Offer();
 }
 
 void BuildGoalLine(engine::Engine& e, BuildManager& site, Economy& economy) {

@@ -29,10 +29,9 @@ class GoalLine : public engine::Component {
   void Update() override;
   std::span<const engine::Operation> Operations() const override;
 
-  // The last building is done: the town-complete moment. The one place where a goal after the
-  // town would begin (a new town offered from this dialog); until then the town stays complete.
+  // The last building is done: the town-complete moment.
   void TownCompleted();
-  // The town-complete dialog's CONTINUE.
+  // The town-complete dialog's CONTINUE: on to the goal after the town, the new town's preview.
   void CloseTownComplete();
 
   // The texts for a building number (counted from 0; the count of buildings once the town

@@ -11,6 +11,7 @@
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/keys.h"
+#include "progress/town.h"
 
 engine::InstanceRef<Economy> Economy::Instance{"Economy.Instance"};
 
@@ -148,19 +149,7 @@ void Economy::Start() {
     // by the whole group being absent, not by one key, so that one cell of the wrong type or
     // missing never starts a saved game over.
     engine().log().Info(" once setting prefs");
-    prefs.SetInt(keys::kOncePrefs, 1);
-    levelNo = 1;
-    coinsTotal = 0;
-    diamondsTotal = 0;
-    speedCoins = 1;
-    diggerWorkerCoins = 1;
-    earningCoins = 1;
-    speedLvl = 1;
-    diggerLvl = 1;
-    earningLvl = 1;
-    rateOfCurrentWorkDoing = 0.1f;
-    timeToCompleteLevel = 55;
-    SavePrefs();
+    SaveStartingValues(prefs, 0);
   }
   RefuseUnplayableValues();
   ReadPrefs();
@@ -183,6 +172,28 @@ std::span<const engine::Operation> Economy::Operations() const {
 }
 
 // --- stored values ---
+
+void Economy::SaveStartingValues(engine::PrefStore& prefs, int diamonds) {
+  prefs.SetInt(keys::kOncePrefs, 1);
+  prefs.SetInt(keys::kLevelNo, 1);
+  prefs.SetFloat(keys::kCoinsTotal, 0);
+  prefs.SetFloat(keys::kCoinsCarry, 0);
+  prefs.SetInt(keys::kDiamondsTotal, diamonds);
+  prefs.SetFloat(keys::kSpeedCoins, 1);
+  prefs.SetFloat(keys::kDiggerWorkerCoins, 1);
+  prefs.SetFloat(keys::kEarningCoins, 1);
+  prefs.SetFloat(keys::kRateOfCurrentWorkDoing, 0.1f);
+  prefs.SetInt(keys::kSpeedLvl, 1);
+  prefs.SetInt(keys::kDiggerLvl, 1);
+  prefs.SetInt(keys::kEarningLvl, 1);
+  prefs.SetFloat(keys::kTimeToCompleteLevel, 55);
+}
+
+float Economy::Payment() const {
+  // Without diamonds the stroke pays exactly its rate, as it always has.
+  if (diamondsTotal <= 0) return rateOfCurrentWorkDoing;
+  return rateOfCurrentWorkDoing * town::PaymentFactor(diamondsTotal);
+}
 
 void Economy::SavePrefs() {
   engine::PrefStore& prefs = engine().prefs();
@@ -222,7 +233,9 @@ void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
   SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
-  SetText(diamondTxt, "Diamonds " + engine::FormatInt(diamondsTotal));
+  SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "  " +
+                                              town::BonusText(diamondsTotal)
+                                        : "Diamonds " + engine::FormatInt(diamondsTotal));
   SetText(speedTxt, "$ " + AmountText(speedCoins));
   const bool diggers_full = DiggersAtMax();
   SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
@@ -308,13 +321,14 @@ void Economy::Charge(float price) {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
-  pace_.Add(engine().time().timeExact(), rateOfCurrentWorkDoing);
+  const float payment = Payment();
+  pace_.Add(engine().time().timeExact(), payment);
   // A payment near the balance's precision rounds away (or up) in the float balance: below
   // eight float steps of it, what the balance could not take is carried into the next
   // payment, so the balance rises by what was paid. Larger payments lose at most 1/16 of
   // themselves and are added as they always were, with nothing carried.
   const float before = coinsTotal;
-  const float owed = coinsCarry + rateOfCurrentWorkDoing;
+  const float owed = coinsCarry + payment;
   coinsTotal = before + owed;
   const float step = std::nextafter(std::fabs(before), INFINITY) - std::fabs(before);
   const double carry =
@@ -322,7 +336,7 @@ void Economy::AddCoins() {
   coinsCarry = std::fabs(owed) < 8 * step && std::isfinite(carry) ? static_cast<float>(carry) : 0;
   SavePrefs();
   UpdateTextValues();
-  paid.Emit(rateOfCurrentWorkDoing);
+  paid.Emit(payment);
 }
 
 void Economy::CreditCoins(float coins) {
@@ -449,6 +463,7 @@ void Economy::GenerateRewardForLevelCompletion() {
     }
   }
   float reward = sum / divisor;
+  if (diamondsTotal > 0) reward *= town::PaymentFactor(diamondsTotal);
   // Prices that levels past the largest int could not price give no number: no reward then,
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;

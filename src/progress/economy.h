@@ -15,6 +15,7 @@
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/object.h"
+#include "platform/prefs.h"
 #include "platform/signal.h"
 #include "platform/ui.h"
 #include "progress/work_pace.h"
@@ -46,7 +47,7 @@ class Economy : public engine::Component {
   int levelNo = 0;                     // stored from here on
   float coinsTotal = 0;
   float coinsCarry = 0;   // paid for strokes but not yet in coinsTotal; stored beside it
-  int diamondsTotal = 0;  // shown, never earned or spent
+  int diamondsTotal = 0;  // paid by founding a new town; each raises every payment
   float speedCoins = 0;   // price of the next step of each upgrade
   float diggerWorkerCoins = 0;
   float earningCoins = 0;
@@ -97,6 +98,11 @@ class Economy : public engine::Component {
   float CurrentWorkPace();
   // Starts the pace measure from a pace measured before (the last run's).
   void SeedWorkPace(float coins_per_second);
+
+  // The stored values of a first start, with the diamonds given: a new game or a new town.
+  static void SaveStartingValues(engine::PrefStore& prefs, int diamonds);
+  // What one dig stroke pays: the rate, raised by the diamonds held.
+  float Payment() const;
 
   void SavePrefs();
   void ReadPrefs();

@@ -133,29 +133,84 @@ inline constexpr int kScoreDefault = 0;
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
 
+// --- towns ---
+// Towns founded so far (0 while the first town is played). Founding a new town writes these
+// with the new town's starting values in one flush; a save without them plays the first town.
+inline constexpr std::string_view kTownCount = "_townCount";
+inline constexpr int kTownCountDefault = 0;
+// Buildings finished in the towns before this one, and the most finished in any one town.
+inline constexpr std::string_view kEarlierTownsBuildings = "_earlierTownsBuildings";
+inline constexpr int kEarlierTownsBuildingsDefault = 0;
+inline constexpr std::string_view kBestTown = "_bestTown";
+inline constexpr int kBestTownDefault = 0;
+// Diamonds the last founding paid; the founding moment of the new town shows them once and
+// sets this back to 0.
+inline constexpr std::string_view kFoundingPaid = "_foundingPaid";
+inline constexpr int kFoundingPaidDefault = 0;
+
+// --- statistics and achievements (over every town) ---
+// Full blocks dug, coins paid for work and level rewards, and whole seconds of play.
+inline constexpr std::string_view kStatBlocks = "_statBlocks";
+inline constexpr int kStatBlocksDefault = 0;
+inline constexpr std::string_view kStatCoins = "_statCoins";
+inline constexpr float kStatCoinsDefault = 0.0f;
+inline constexpr std::string_view kStatSeconds = "_statSeconds";
+inline constexpr int kStatSecondsDefault = 0;
+// 1 once an achievement is reached: this prefix and the achievement's id.
+inline constexpr std::string_view kAchievementPrefix = "_achievement.";
+inline std::string Achievement(std::string_view id) {
+  std::string key(kAchievementPrefix);
+  key += id;
+  return key;
+}
+
 // --- every key ---
 // The names above and the prefixes of names made per object: the store reads only rows of these
 // keys from the file, so that rows of any other name cost nothing. A new key goes here too.
 inline constexpr std::string_view kAllNames[] = {
-    kCurrentDigArea,  kCurrentDigTargets,
-    kDiggerManCount,  kDiggerManSpeed,
-    kBulldozerCount,  kBulldozerSpeed,
-    kLevelNo,         kCoinsTotal,
-    kCoinsCarry,      kDiamondsTotal,
-    kSpeedCoins,      kDiggerWorkerCoins,
-    kEarningCoins,    kRateOfCurrentWorkDoing,
-    kSpeedLvl,        kDiggerLvl,
-    kEarningLvl,      kTimeToCompleteLevel,
-    kOncePrefs,       kAwayClock,
-    kAwayPace,        kAwayClockHigh,
-    kAwayCoins,       kAwaySeconds,
-    kCurrentBuilding, kRemoveAds,
-    kPrivacy,         kSound,
-    kLevel,           kLevelUnlock,
-    kScore,           kSoundOn,
-    kLevelReward,     kAwayClockReal,
+    kCurrentDigArea,
+    kCurrentDigTargets,
+    kDiggerManCount,
+    kDiggerManSpeed,
+    kBulldozerCount,
+    kBulldozerSpeed,
+    kLevelNo,
+    kCoinsTotal,
+    kCoinsCarry,
+    kDiamondsTotal,
+    kSpeedCoins,
+    kDiggerWorkerCoins,
+    kEarningCoins,
+    kRateOfCurrentWorkDoing,
+    kSpeedLvl,
+    kDiggerLvl,
+    kEarningLvl,
+    kTimeToCompleteLevel,
+    kOncePrefs,
+    kAwayClock,
+    kAwayPace,
+    kAwayClockHigh,
+    kAwayCoins,
+    kAwaySeconds,
+    kCurrentBuilding,
+    kRemoveAds,
+    kPrivacy,
+    kSound,
+    kLevel,
+    kLevelUnlock,
+    kScore,
+    kSoundOn,
+    kLevelReward,
+    kAwayClockReal,
     kAwayClockFrames,
+    kTownCount,
+    kEarlierTownsBuildings,
+    kBestTown,
+    kFoundingPaid,
+    kStatBlocks,
+    kStatCoins,
+    kStatSeconds,
 };
-inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
+inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 
 }  // namespace keys

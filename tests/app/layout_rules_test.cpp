@@ -276,6 +276,24 @@ const Moment kMoments[] = {
      }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
+    {"play, a town to trade: the new-town button",
+     [](auto& g) { g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3); }},
+    {"the new-town preview",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3), Press(g, "OfferNewTown");
+     }},
+    {"the new-town confirmation",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3), Press(g, "OfferNewTown"),
+           Press(g, "PreviewYes");
+     }},
+    {"the new town's greeting",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3), Press(g, "OfferNewTown"),
+           Press(g, "PreviewYes"), Press(g, "FoundNewTown"), g.Run(1);
+     }},
+    {"statistics", [](auto& g) { Play(g, 3), Press(g, "OpenStats"); }},
+    {"achievements", [](auto& g) { Play(g, 3), Press(g, "OpenAchievements"); }},
 };
 
 class LayoutRules : public testing::TestWithParam<Moment> {};

@@ -343,7 +343,8 @@ TEST(Options, BinaryExitsWithTwoOnBadArguments) {
   const BinaryRun r = RunBinary(bin, "--bot lazy");
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_NE(r.output.find("usage: digsite"), std::string::npos) << r.output;
-  EXPECT_NE(r.output.find("--bot must be none, claim, double or greedy"), std::string::npos)
+  EXPECT_NE(r.output.find("--bot must be none, claim, double, greedy or founder"),
+            std::string::npos)
       << r.output;
 }
 

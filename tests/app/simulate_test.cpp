@@ -44,7 +44,7 @@ TEST(SimulateArgs, AcceptsWhatTheUsageSaysAndRefusesTheRest) {
       {with({"--hours", "10001"}), false, "--hours needs"},
       {with({"--hours", "1h"}), false, "--hours needs"},
       {with({"--hours", "0x10"}), false, "--hours needs"},
-      {with({"--hours", "1", "--bot", "double"}), false, "--bot must be greedy or claim"},
+      {with({"--hours", "1", "--bot", "double"}), false, "--bot must be greedy, claim or founder"},
       {with({"--hours", "1", "--bot"}), false, "--bot needs"},
       {with({"--hours", "1", "--profile"}), false, "--profile needs"},
       {with({"--hours", "1", "--seconds", "5"}), false, "unknown argument '--seconds'"},
