@@ -618,4 +618,9 @@ std::string SimulateUsage() {
   return Parser().SimUsage();
 }
 
+std::string SaveOutputClash(const std::string& option, const std::string& file,
+                            const std::string& profile) {
+  return OutputClash(option, file, profile);
+}
+
 }  // namespace app
