@@ -126,7 +126,8 @@ std::string StoreShapeProblem(const std::vector<PrefStore::Entry>& values) {
     for (const char c : e.key) {
       if (c < 0x21 || c > 0x7e) return "it holds a key with a character no save uses";
     }
-    if (n > 0 && !(values[n - 1].key < e.key)) return "it holds the key \"" + e.key + "\" twice";
+    if (n > 0 && !(values[n - 1].key < e.key))
+      return "it holds the key \"" + e.key + "\" twice or out of order";
     if (e.is_int) {
       if (e.number != std::trunc(e.number) || e.number < std::numeric_limits<std::int32_t>::min() ||
           e.number > std::numeric_limits<std::int32_t>::max()) {
@@ -224,9 +225,10 @@ DecodedCode DecodeTransferCode(std::string_view text) {
   for (std::uint64_t n = 0; n < count && !r.short_read; ++n) {
     const std::uint64_t shared = r.Varint();
     const std::uint64_t rest = r.Varint();
-    if (shared > previous.size() || rest > kMaxTransferKeyBytes) {
-      return refuse("the code's values are not in the shape of a save");
+    if (rest > kMaxTransferKeyBytes) {
+      return refuse("the code cannot be a save: it holds a key of no or too many letters");
     }
+    if (shared > previous.size()) return refuse("the code's values are not in the shape of a save");
     PrefStore::Entry e;
     e.key = previous.substr(0, shared);
     e.key += r.Bytes(rest);
