@@ -273,18 +273,20 @@ TEST_F(SaveCommand, AKillAtAnyMomentOfAnImportOrARestoreLeavesOneTownWhole) {
   const std::vector<std::string> restore = {
       bin_, "save", "restore", "--profile", profile.string(), "--yes", "previous"};
   const auto span = timed({import.begin() + 1, import.end()});
-  timed({restore.begin() + 1, restore.end()});  // back to the played town, the big one previous
+  timed({restore.begin() + 1, restore.end()});
+  // Every round starts from the played town with the big one as "previous": an import or a
+  // restore both go from the one to the other.
+  const fs::path pristine = root_ / "pristine";
+  fs::copy(profile, pristine, fs::copy_options::recursive);
+  ASSERT_EQ(ReadRows(pristine / "prefs.sqlite3").values, played);
+  ASSERT_EQ(ReadRows(pristine / "backups" / "prefs-previous.sqlite3").values, big.values);
   std::mt19937 rng(2027);
   int saw_old = 0, saw_new = 0;
   for (int round = 0; round < 40; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    // Even rounds import the big town over the played one, odd ones restore whichever the last
-    // round left as "previous".
-    const std::vector<Entry> old_values = ReadRows(profile / "prefs.sqlite3").values;
-    const bool importing = round % 2 == 0;
-    const std::vector<Entry> new_values =
-        importing ? big.values : ReadRows(profile / "backups" / "prefs-previous.sqlite3").values;
-    const Child c = Start(importing ? import : restore, root_ / "kill.txt");
+    fs::remove_all(profile);
+    fs::copy(pristine, profile, fs::copy_options::recursive);
+    const Child c = Start(round % 2 == 0 ? import : restore, root_ / "kill.txt");
     ASSERT_GT(c.pid, 0);
     std::this_thread::sleep_for(std::chrono::microseconds(
         std::uniform_int_distribution<long>(0, span.count() * 5 / 4)(rng)));
@@ -292,20 +294,17 @@ TEST_F(SaveCommand, AKillAtAnyMomentOfAnImportOrARestoreLeavesOneTownWhole) {
     Wait(c);
     const Rows after = ReadRows(profile / "prefs.sqlite3");
     EXPECT_EQ(after.integrity, "ok");
-    const bool is_old = after.values == old_values, is_new = after.values == new_values;
+    const bool is_old = after.values == played, is_new = after.values == big.values;
     EXPECT_TRUE(is_old || is_new) << after.values.size() << " values";
-    saw_old += is_old && !is_new;
-    saw_new += is_new && !is_old;
-    const fs::path previous = profile / "backups" / "prefs-previous.sqlite3";
-    if (fs::exists(previous)) {
-      const Rows kept = ReadRows(previous);
-      EXPECT_EQ(kept.integrity, "ok");
-      if (is_new && !is_old) {
-        EXPECT_EQ(kept.values, old_values);
-      }
+    saw_old += is_old;
+    saw_new += is_new;
+    // The backup of the replaced town is the one it had or, once it is being replaced, whole.
+    const Rows kept = ReadRows(profile / "backups" / "prefs-previous.sqlite3");
+    EXPECT_EQ(kept.integrity, "ok");
+    EXPECT_TRUE(kept.values == big.values || kept.values == played) << kept.values.size();
+    if (is_new) {
+      EXPECT_EQ(kept.values, played);
     }
-    // Whatever state the kill left, the next import or restore of a played town still works.
-    if (!is_old && !is_new) break;
   }
   RecordProperty("kills_leaving_the_old_town", saw_old);
   RecordProperty("kills_leaving_the_new_town", saw_new);
