@@ -99,6 +99,8 @@ void PrintComparison(const engine::SaveImage& here, const engine::SaveImage& the
   row("balance", Balance(a.balance), Balance(b.balance));
   row("diamonds", std::to_string(a.diamonds), std::to_string(b.diamonds));
   row("level", std::to_string(a.level), std::to_string(b.level));
+  row("time played", progress::FormatPlayed(a.played_seconds),
+      progress::FormatPlayed(b.played_seconds));
   row("last played", progress::FormatMoment(a.last_played), progress::FormatMoment(b.last_played));
   row("made", "now", progress::FormatMoment(there.made_at));
   row("game version", std::string(engine::kGameVersion),
@@ -244,9 +246,10 @@ int List(const Args& a) {
       continue;
     }
     const progress::SaveSummary s = progress::Summarise(b.image.values);
-    std::printf("%-9s made %s: %d buildings, %s, level %d\n", b.slot.c_str(),
+    std::printf("%-9s made %s: %d buildings, %s, level %d, played %s\n", b.slot.c_str(),
                 progress::FormatMoment(b.image.made_at).c_str(), s.buildings,
-                Balance(s.balance).c_str(), s.level);
+                Balance(s.balance).c_str(), s.level,
+                progress::FormatPlayed(s.played_seconds).c_str());
   }
   return 0;
 }

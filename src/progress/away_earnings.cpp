@@ -106,6 +106,7 @@ void AwayEarnings::Start() {
       PayAbsence(away, pace);
   }
   high_water_ = std::max(seen.value_or(now), now);
+  played_ = std::max(prefs.GetInt(keys::kPlayedSeconds, keys::kPlayedSecondsDefault), 0);
   last_seen_ = now;
   last_mono_ = engine().clock().Monotonic();
   SaveClock(now);
@@ -127,6 +128,7 @@ void AwayEarnings::Update() {
   const double mono = engine().clock().Monotonic();
   const double gap = mono - last_mono_;
   last_mono_ = mono;
+  if (gap > 0 && gap < minimumSeconds) played_ += gap;
   if (gap >= minimumSeconds) {
     if (Economy* econ = Economy::Instance.get())
       PayAbsence(static_cast<int64_t>(std::min(gap, static_cast<double>(INT_MAX))),
@@ -158,6 +160,7 @@ void AwayEarnings::SaveClock(int64_t now) {
   engine::PrefStore& prefs = engine().prefs();
   prefs.SetInt(keys::kAwayClock, stored(now));
   prefs.SetInt(keys::kAwayClockHigh, stored(high_water_));
+  prefs.SetInt(keys::kPlayedSeconds, static_cast<int>(std::min(played_, double{INT_MAX})));
   if (Economy* econ = Economy::Instance.get())
     prefs.SetFloat(keys::kAwayPace, econ->CurrentWorkPace());
 }

@@ -89,6 +89,7 @@ class AwayEarnings : public engine::Component {
   int64_t last_seen_ = 0;   // wall clock of the previous frame
   int64_t high_water_ = 0;  // the latest wall clock ever seen
   double last_mono_ = 0;    // monotonic clock of the previous frame
+  double played_ = 0;       // seconds of play, all sessions together
   float offered_coins_ = 0;
   int64_t offered_seconds_ = 0;
   bool started_ = false;

@@ -82,6 +82,11 @@ inline constexpr float kAwayCoinsDefault = 0.0f;
 inline constexpr std::string_view kAwaySeconds = "_awaySeconds";
 inline constexpr int kAwaySecondsDefault = 0;
 
+// Seconds of play in the play scene (a suspension or an absence does not count), kept with the
+// clock once a second; shown when an import or a backup is weighed against this device's town.
+inline constexpr std::string_view kPlayedSeconds = "_playedSeconds";
+inline constexpr int kPlayedSecondsDefault = 0;
+
 // --- construction ---
 // Index of the building under construction; buildings up to it are shown.
 inline constexpr std::string_view kCurrentBuilding = "_currentBuilding";

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <limits>
 #include <string_view>
@@ -57,6 +58,7 @@ constexpr Range kRanges[] = {
     {keys::kAwaySeconds, 0, kTenYears, false},
     {keys::kAwayPace, 0, kHuge, false},
     {keys::kCurrentBuilding, 0, 1000, false},
+    {keys::kPlayedSeconds, 0, 2147483647, false},
 };
 
 }  // namespace
@@ -67,6 +69,7 @@ SaveSummary Summarise(const std::vector<engine::PrefStore::Entry>& values) {
   s.balance = static_cast<float>(Number(values, keys::kCoinsTotal, 0));
   s.diamonds = static_cast<int>(Number(values, keys::kDiamondsTotal, 0));
   s.level = static_cast<int>(Number(values, keys::kLevelNo, keys::kLevelNoDefault));
+  s.played_seconds = static_cast<int>(Number(values, keys::kPlayedSeconds, 0));
   const double clock =
       std::max(Number(values, keys::kAwayClock, 0), Number(values, keys::kAwayClockHigh, 0));
   s.last_played = clock > 0 ? keys::kAwayClockEpoch + static_cast<std::int64_t>(clock) : 0;
@@ -97,6 +100,15 @@ std::string PlayableProblem(const std::vector<engine::PrefStore::Entry>& values)
            "\" is outside what play can make";
   }
   return {};
+}
+
+std::string FormatPlayed(int seconds) {
+  if (seconds < 60) return std::to_string(std::max(seconds, 0)) + " s";
+  const int minutes = seconds / 60;
+  if (minutes < 60) return std::to_string(minutes) + " min";
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%d h %02d min", minutes / 60, minutes % 60);
+  return buf;
 }
 
 std::string FormatMoment(std::int64_t unix_seconds) {

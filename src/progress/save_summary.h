@@ -15,6 +15,7 @@ struct SaveSummary {
   float balance = 0;
   int diamonds = 0;
   int level = 1;
+  int played_seconds = 0;
   std::int64_t last_played = 0;  // Unix seconds the dig site was last seen; 0 when never
 };
 
@@ -25,6 +26,8 @@ SaveSummary Summarise(const std::vector<engine::PrefStore::Entry>& values);
 // every known key is in range. Keys the game does not know pass as they are.
 std::string PlayableProblem(const std::vector<engine::PrefStore::Entry>& values);
 
+// Seconds of play as "3 h 05 min", "12 min", "40 s".
+std::string FormatPlayed(int seconds);
 // Unix seconds as "2027-01-03 08:40 UTC", or "never" for 0.
 std::string FormatMoment(std::int64_t unix_seconds);
 

@@ -161,10 +161,13 @@ TEST_F(SaveCommand, ACodeCarriesEveryStoredValueAndTheReplacedTownIsKept) {
   const fs::path code = Export(from);
   const auto r = Digsite({"save", "import", "--profile", to.string(), "--yes", code.string()});
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  for (const char* row : {"buildings", "balance", "last played", "made", "this device", "the code"})
+  for (const char* row :
+       {"buildings", "balance", "time played", "last played", "made", "this device", "the code"})
     EXPECT_NE(r.output.find(row), std::string::npos) << row << "\n" << r.output;
   EXPECT_EQ(ReadRows(to / "prefs.sqlite3").values, ReadRows(from / "prefs.sqlite3").values);
   EXPECT_EQ(ReadRows(to / "backups" / "prefs-previous.sqlite3").values, before.values);
+  // Four minutes of play on the frame clock, counted in the clock's whole seconds: 239 of them.
+  EXPECT_NE(r.output.find("3 min"), std::string::npos) << r.output;
 
   // And back through standard input and output: the same values again.
   const auto again = Digsite({"save", "export", "--profile", to.string(), "-"});

@@ -31,6 +31,7 @@ std::vector<Entry> LateTown() {
       {std::string(keys::kSpeedCoins), false, 1e12},
       {std::string(keys::kAwayClock), true, 63158400},
       {keys::TotalPartsHaveBuild("House"), true, 40},
+      {std::string(keys::kPlayedSeconds), true, 3 * 3600 + 5 * 60 + 9},
       {"someFutureKey", true, -7},
   });
 }
@@ -40,6 +41,9 @@ TEST(SaveSummary, ShowsTheTownsFigures) {
   EXPECT_EQ(s.buildings, 9);
   EXPECT_EQ(s.balance, 3.5e9f);
   EXPECT_EQ(s.level, 655);
+  EXPECT_EQ(FormatPlayed(s.played_seconds), "3 h 05 min");
+  EXPECT_EQ(FormatPlayed(59), "59 s");
+  EXPECT_EQ(FormatPlayed(600), "10 min");
   EXPECT_EQ(FormatMoment(s.last_played), "2026-01-01 00:00 UTC");
   EXPECT_EQ(FormatMoment(Summarise({}).last_played), "never");
 }
@@ -63,6 +67,7 @@ TEST(SaveSummary, ValuesPlayCannotMakeAreRefusedByName) {
       {std::string(keys::kAwaySeconds), true, -60},
       {std::string(keys::kCoinsCarry), false, 1e9},
       {keys::TotalPartsHaveBuild("House"), true, -1},
+      {std::string(keys::kPlayedSeconds), true, -1},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.key + " = " + std::to_string(c.number));
