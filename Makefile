@@ -99,6 +99,7 @@ test-web: web build
 	node web/test/update_test.mjs $(WEB_BUILD)/site
 	node web/test/context_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
+	node web/test/transfer_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

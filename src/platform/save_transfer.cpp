@@ -2,7 +2,6 @@
 #include "platform/save_transfer.h"
 
 #include <array>
-#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -161,7 +160,10 @@ std::string EncodeTransferCode(const SaveImage& image) {
       PutVarint(bytes, ZigZag(static_cast<std::int64_t>(e.number)));
     } else {
       bytes += '\1';
-      const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(e.number));
+      // memcpy, not bit_cast: the browser build's library has no bit_cast.
+      const float f = static_cast<float>(e.number);
+      std::uint32_t bits = 0;
+      std::memcpy(&bits, &f, sizeof bits);
       for (int k = 0; k < 32; k += 8) bytes += static_cast<char>((bits >> k) & 0xff);
     }
     previous = e.key;
@@ -245,7 +247,9 @@ DecodedCode DecodeTransferCode(std::string_view text) {
       std::uint32_t bits = 0;
       for (std::size_t k = 0; k < raw.size(); ++k)
         bits |= static_cast<std::uint32_t>(static_cast<unsigned char>(raw[k])) << (8 * k);
-      e.number = static_cast<double>(std::bit_cast<float>(bits));
+      float f = 0;
+      std::memcpy(&f, &bits, sizeof f);
+      e.number = static_cast<double>(f);
     } else if (!r.short_read) {
       return refuse("the code's values are not in the shape of a save");
     }

@@ -36,11 +36,12 @@ struct Range {
 };
 
 constexpr double kHuge = 1e30;           // coins, prices: past any play, short of a float's end
-constexpr double kManyLevels = 1e6;      // purchases of one kind
+constexpr double kManyLevels = 1e6;      // purchases of one kind, dig areas, buildings
 constexpr double kTenYears = 315360000;  // seconds, as --away allows
 constexpr Range kRanges[] = {
-    {keys::kCurrentDigArea, 0, 21, false},
-    {keys::kCurrentDigTargets, 0, 1e5, false},
+    // The dig areas and their targets go round again; the count keeps growing.
+    {keys::kCurrentDigArea, 0, kManyLevels, false},
+    {keys::kCurrentDigTargets, 0, kManyLevels, false},
     {keys::kDiggerManCount, 0, kManyLevels, false},
     {keys::kDiggerManSpeed, 0, keys::kDiggerManSpeedMax, true},
     {keys::kLevelNo, 1, kManyLevels, false},
@@ -57,7 +58,7 @@ constexpr Range kRanges[] = {
     {keys::kAwayCoins, 0, kHuge, false},
     {keys::kAwaySeconds, 0, kTenYears, false},
     {keys::kAwayPace, 0, kHuge, false},
-    {keys::kCurrentBuilding, 0, 1000, false},
+    {keys::kCurrentBuilding, 0, kManyLevels, false},
     {keys::kPlayedSeconds, 0, 2147483647, false},
 };
 

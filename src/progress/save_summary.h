@@ -22,7 +22,7 @@ struct SaveSummary {
 SaveSummary Summarise(const std::vector<engine::PrefStore::Entry>& values);
 
 // Why the values hold one play can never make (a level below 1, a negative or endless balance,
-// a dig area past the last, a price that is no positive number...), naming the key; empty when
+// a count below zero, a price that is no positive number...), naming the key; empty when
 // every known key is in range. Keys the game does not know pass as they are.
 std::string PlayableProblem(const std::vector<engine::PrefStore::Entry>& values);
 

@@ -26,7 +26,7 @@ std::vector<Entry> LateTown() {
       {std::string(keys::kCoinsTotal), false, 3.5e9},
       {std::string(keys::kCoinsCarry), false, 100},
       {std::string(keys::kCurrentBuilding), true, 9},
-      {std::string(keys::kCurrentDigArea), true, 21},
+      {std::string(keys::kCurrentDigArea), true, 90},  // areas go round: a three-hour town
       {std::string(keys::kDiggerManSpeed), false, 3.5},
       {std::string(keys::kSpeedCoins), false, 1e12},
       {std::string(keys::kAwayClock), true, 63158400},
@@ -60,7 +60,7 @@ TEST(SaveSummary, ValuesPlayCannotMakeAreRefusedByName) {
       {std::string(keys::kSpeedLvl), true, -1},
       {std::string(keys::kCoinsTotal), false, -5},
       {std::string(keys::kCoinsTotal), false, 3e38},
-      {std::string(keys::kCurrentDigArea), true, 22},
+      {std::string(keys::kCurrentDigArea), true, -1},
       {std::string(keys::kDiggerManSpeed), false, 0},
       {std::string(keys::kDiggerManSpeed), false, 5000},
       {std::string(keys::kSpeedCoins), false, 0},
