@@ -10,7 +10,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "app/options.h"
 #include "platform/log.h"
@@ -170,24 +169,27 @@ int Replace(OpenProfile& p, const std::string& profile, const engine::SaveImage&
   return 0;
 }
 
+// The code from a file or the standard input, read no further than a code can be long (the
+// decoder refuses what is longer), so that a wrong file costs no memory.
 bool ReadInput(const std::string& file, std::string* text, std::string* why) {
-  std::ostringstream all;
-  if (file == "-") {
-    all << std::cin.rdbuf();
-  } else {
+  std::ifstream in;
+  std::istream* from = &std::cin;
+  if (file != "-") {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
       *why = "'" + file + "' is not a file";
       return false;
     }
-    std::ifstream in(file, std::ios::binary);
+    in.open(file, std::ios::binary);
     if (!in) {
       *why = "cannot read '" + file + "'";
       return false;
     }
-    all << in.rdbuf();
+    from = &in;
   }
-  *text = all.str();
+  text->assign(engine::kMaxTransferCodeChars + 1, '\0');
+  from->read(text->data(), static_cast<std::streamsize>(text->size()));
+  text->resize(static_cast<std::size_t>(from->gcount()));
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/save_transfer.h"
 #include "progress/save_summary.h"
 #include "web/host.h"
+#include "web/page.h"
 
 using web::g_page;
 
@@ -51,7 +52,45 @@ engine::DecodedCode Checked(const char* code) {
   return d;
 }
 
+// The note is shown at most once in this browser (a mark in localStorage), and only where the
+// browser does not keep the site's storage for good. SAVE A COPY downloads the code as a file.
+// clang-format off
+EM_JS(void, js_remind_to_keep_a_copy, (), {
+  const note = document.getElementById("keep-copy");
+  if (!note) return;
+  const mark = "digsite-keep-copy-shown";
+  try { if (localStorage.getItem(mark)) return; } catch (e) {}
+  const show = () => {
+    try { localStorage.setItem(mark, "1"); } catch (e) {}
+    note.hidden = false;
+    document.getElementById("keep-copy-ok").onclick = () => { note.hidden = true; };
+    document.getElementById("keep-copy-save").onclick = () => {
+      const code = UTF8ToString(Module._digsite_save_export());
+      const a = document.createElement("a");
+      a.href = URL.createObjectURL(new Blob([code + "\n"], { type: "text/plain" }));
+      a.download = "digsite-town.txt";
+      document.body.appendChild(a);
+      a.click();
+      a.remove();
+      setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+      note.hidden = true;
+    };
+    console.log("info\tprefs: suggested keeping a copy of the town");
+  };
+  if (!navigator.storage || !navigator.storage.persist) { show(); return; }
+  navigator.storage.persist().then((kept) => { if (!kept) show(); }).catch(show);
+});
+// clang-format on
+
 }  // namespace
+
+namespace web {
+
+void RemindToKeepACopy() {
+  js_remind_to_keep_a_copy();
+}
+
+}  // namespace web
 
 extern "C" {
 

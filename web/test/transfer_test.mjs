@@ -2,7 +2,9 @@
 // three-hour profile exported by the desktop is imported into a scripted page, which keeps it
 // through a reload and exports it again, and the desktop imports that code into a new profile
 // with every stored value as the first one had it. A damaged, a truncated and a hostile code are
-// refused by the page with the reason, and nothing changes.
+// refused by the page with the reason, and nothing changes. A player's page whose browser keeps
+// nothing for good suggests, once, after the first finished building, keeping a copy: its SAVE A
+// COPY downloads the code, which the desktop imports.
 //
 //   node web/test/transfer_test.mjs SITE_DIR DESKTOP_BINARY [OUT_DIR]
 //
@@ -99,6 +101,66 @@ const a = storeRows(first), b = storeRows(second);
 check("the round trip gives the same stored values", a === b,
       a === b ? `${JSON.parse(a).length} values` : `${a.slice(0, 300)}\n${b.slice(0, 300)}`);
 check("the page logged no error", errors.length === 0, errors.join(" | "));
+
+// --- the reminder, once, after the first finished building -----------------------------------
+// A player's page (not scripted) whose browser keeps nothing for good, then one that does.
+async function playerPage(kept) {
+  const phone = await openPhone(browser, 390, 844, 2);
+  await phone.page.evaluateOnNewDocument((k) => {
+    if (navigator.storage) navigator.storage.persist = () => Promise.resolve(k);
+  }, kept);
+  await phone.page.goto(`http://127.0.0.1:${server.address().port}/`, { waitUntil: "load" });
+  await waitFirstFrame(phone.page);
+  return phone;
+}
+const noteShown = (p) => p.evaluate(() => !document.getElementById("keep-copy").hidden);
+const waitNote = async (p, ms) => {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    if (await noteShown(p)) return true;
+    await sleep(100);
+  }
+  return false;
+};
+const setBuilding = (p) => p.evaluate(() =>
+  Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_currentBuilding", 1]));
+{
+  const { page: p, errors: e } = await playerPage(false);
+  check("no reminder before a building is finished", !(await waitNote(p, 3000)));
+  await setBuilding(p);
+  check("the reminder shows after the first finished building", await waitNote(p, 5000));
+  await p.screenshot({ path: join(out, "transfer-reminder.png") });
+  const downloads = mkdtempSync(join(tmpdir(), "digsite-transfer-download-"));
+  const cdp = await p.createCDPSession();
+  await cdp.send("Page.setDownloadBehavior", { behavior: "allow", downloadPath: downloads });
+  await p.click("#keep-copy-save");
+  let file = null;
+  for (let n = 0; n < 100 && !file; n++) {
+    await sleep(100);
+    try { file = readFileSync(join(downloads, "digsite-town.txt"), "utf8"); } catch { file = null; }
+  }
+  check("SAVE A COPY downloads the town's code", !!file && file.startsWith("DS1-"),
+        file ? `${file.trim().length} characters` : "no file");
+  check("the reminder closes", !(await noteShown(p)));
+  if (file) {
+    const copy = join(work, "copy");
+    writeFileSync(join(work, "copy.code"), file);
+    execFileSync(desktop, ["save", "import", "--profile", copy, "--yes", join(work, "copy.code")],
+                 { stdio: "ignore" });
+    check("the downloaded copy imports on the desktop",
+          JSON.parse(storeRows(copy)).some((r) => r.key === "_currentBuilding" && r.value === 1));
+  }
+  await p.reload({ waitUntil: "load" });
+  await waitFirstFrame(p);
+  await setBuilding(p);
+  check("the reminder shows only once", !(await waitNote(p, 3000)));
+  check("the reminding page logged no error", e.length === 0, e.join(" | "));
+}
+{
+  const { page: p } = await playerPage(true);
+  await setBuilding(p);
+  check("a browser that keeps the storage gets no reminder", !(await waitNote(p, 3000)));
+}
 
 await browser.close();
 server.close();
