@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/prefs.h"
+#include "platform/profile_lock.h"
 #include "platform/save_format.h"
 #include "platform/save_transfer.h"
 
@@ -239,6 +240,16 @@ TEST_F(SaveCommand, AnImportNotAgreedToOrOfABadCodeChangesNothing) {
     EXPECT_EQ(ReadAll(to / "prefs.sqlite3"), save);
     EXPECT_FALSE(fs::exists(to / "backups" / "prefs-previous.sqlite3"));
   }
+
+  // A profile a running game holds is left to it, however good the code.
+  engine::ProfileLock lock;
+  ASSERT_EQ(lock.Acquire(to), engine::ProfileLock::Outcome::kHeld);
+  WriteAll(root_ / "case.code", good);
+  const auto r = Digsite(
+      {"save", "import", "--profile", to.string(), "--yes", (root_ / "case.code").string()});
+  EXPECT_EQ(r.exit_code, 4) << r.output;
+  EXPECT_NE(r.output.find("in use by another Dig Site"), std::string::npos) << r.output;
+  EXPECT_EQ(ReadAll(to / "prefs.sqlite3"), save);
 }
 
 // Killed at a random moment of an import or a restore, the save holds the old town or the new
