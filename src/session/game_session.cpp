@@ -89,6 +89,12 @@ bool GameSession::Step(double dt) {
   const bool was_dirty = prefs.dirty();
   // At most once a second of frame time: real time in a window, simulated time headless.
   prefs.Tick(engine_.time().unscaledTime());
+  // A long session keeps its backups within their periods too: from what a flush has just
+  // written whole, looked at once a minute of the wall clock.
+  if (was_dirty && !prefs.dirty() && engine_.clock().Now() >= next_backup_check_) {
+    next_backup_check_ = engine_.clock().Now() + 60;
+    RefreshBackups(engine_, prefs.path());
+  }
   if (show_save_notice_) save_notice_.Tick(engine_);
   return was_dirty && !prefs.dirty();
 }

@@ -326,10 +326,8 @@ TEST_F(SaveCommand, AKillAtAnyMomentOfAnImportOrARestoreLeavesOneTownWhole) {
 }
 
 TEST_F(SaveCommand, BackupsComeFromASaveThatLoadedAndNeverFromOneThatDidNot) {
-  // The first run starts from nothing; the second starts from what it saved.
+  // The first save a run writes whole is backed up at once.
   const fs::path profile = Played("profile", 20);
-  EXPECT_FALSE(fs::exists(profile / "backups"));
-  Played("profile", 2);
   const auto list = Digsite({"save", "list", "--profile", profile.string()});
   EXPECT_EQ(list.exit_code, 0) << list.output;
   for (const char* slot : {"hour", "day", "week"}) {
@@ -338,6 +336,24 @@ TEST_F(SaveCommand, BackupsComeFromASaveThatLoadedAndNeverFromOneThatDidNot) {
               "ok");
   }
   EXPECT_EQ(list.output.find("previous"), std::string::npos) << list.output;
+
+  // A session of over an hour refreshes the hour's backup as it goes, from a save that landed;
+  // the day's and the week's stay as they were.
+  auto made = [&](const char* slot) {
+    sqlite3* db = nullptr;
+    sqlite3_open((profile / "backups" / (std::string("prefs-") + slot + ".sqlite3")).c_str(), &db);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT made_at FROM backup", -1, &s, nullptr);
+    const long long at = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : -1;
+    sqlite3_finalize(s);
+    sqlite3_close(db);
+    return at;
+  };
+  const long long hour_at = made("hour"), day_at = made("day");
+  EXPECT_GT(hour_at, 0);
+  Played("profile", 3700);
+  EXPECT_GE(made("hour"), hour_at + 3600);
+  EXPECT_EQ(made("day"), day_at);
 
   // A save SQLite calls damaged is moved aside and a fresh one started: no backup is made from
   // either, and the ones there are stay as they were.
