@@ -91,7 +91,12 @@ serve-web: web
 # (web/test/same_game_test.mjs); the page's saves through two tabs, a full quota, cleared
 # storage, a damaged save and the back button (web/test/saves_test.mjs); updates over a bad
 # connection and the server's headers (web/test/update_test.mjs); a lost WebGL context
-# (web/test/context_test.mjs); a page resized and turned in play (web/test/resize_test.mjs).
+# (web/test/context_test.mjs); a page resized and turned in play (web/test/resize_test.mjs);
+# rewards and purchases kept on a phone page (web/test/rewards_test.mjs);
+# dialogs, double taps and the back button (web/test/dialogs_test.mjs); the goal line, the town's
+# end and numbers that fit on a 360 x 640 phone (web/test/goal_test.mjs); touch targets, a phone
+# held sideways and the privacy page (web/test/touch_test.mjs); a desktop town through the page by
+# its transfer code and back (web/test/transfer_test.mjs).
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
@@ -100,6 +105,10 @@ test-web: web build
 	node web/test/context_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
 	node web/test/transfer_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
+	node web/test/rewards_test.mjs $(WEB_BUILD)/site
+	node web/test/dialogs_test.mjs $(WEB_BUILD)/site
+	node web/test/goal_test.mjs $(WEB_BUILD)/site
+	node web/test/touch_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -113,8 +113,12 @@ void AdmobAds::RequestAdmobRewardBasedVideo() {
   rewardBasedVideo->LoadAd(request, rewardedId);
 }
 
+bool AdmobAds::RewardedLoaded() const {
+  return rewardBasedVideo && rewardBasedVideo->IsLoaded();
+}
+
 void AdmobAds::ShowAdmobRewarded() {
-  if (!rewardBasedVideo || !rewardBasedVideo->IsLoaded()) return;
+  if (!RewardedLoaded()) return;
   rewardBasedVideo->Show();
   // The next video loads while this one plays.
   RequestAdmobRewardBasedVideo();

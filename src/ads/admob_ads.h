@@ -37,6 +37,8 @@ class AdmobAds : public engine::Component {
   void ShowAdmobInterstitial();
   void AdmobRewarded(const std::string& id);
   void ShowAdmobRewarded();
+  // Whether the shared rewarded video has loaded, so that ShowAdmobRewarded shows it.
+  bool RewardedLoaded() const;
 
   void HandleOnAdLoaded(engine::DisplayAd& sender, const engine::AdEventArgs& args);
   void HandleOnBannerAdFailedToLoad(engine::DisplayAd& sender,

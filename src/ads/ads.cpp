@@ -163,6 +163,28 @@ bool Ads::AdsRemoved() {
   return engine().prefs().GetInt(keys::kRemoveAds, keys::kRemoveAdsDefault) == 1;
 }
 
+bool Ads::AdvertsOffered() {
+  return !AdsRemoved() && ConsentGiven();
+}
+
+bool Ads::VideoReady() {
+  if (!AdvertsOffered() || show_Video.empty()) return false;
+  // The entry the next request takes, as ShowVideoFor reads it.
+  const int next = videoCount < static_cast<int>(show_Video.size()) ? videoCount : 0;
+  switch (show_Video[static_cast<size_t>(next)]) {
+    case Show_Video::AdmobRewarded:
+      return admob && admob->RewardedLoaded();
+    case Show_Video::Unity:
+      return unityAdv && unityAdv->InterstitialReady();
+    case Show_Video::Unity1:
+      return unityAdv && unityAdv->FailoverReady();
+    case Show_Video::UnityRewarded:
+      return unityAdv && unityAdv->RewardedReady();
+    default:
+      return false;
+  }
+}
+
 bool Ads::ConsentGiven() {
   return engine().prefs().GetInt(keys::kPrivacy, keys::kPrivacyDefault) == 1;
 }

@@ -102,6 +102,12 @@ class Ads : public engine::Component {
   void RemoveAds();
   // Whether the stored switch has turned every advert off.
   bool AdsRemoved();
+  // Whether an advert can be asked for at all: not removed, and the privacy policy accepted.
+  // Otherwise every request is refused, so a button that asks for one is not shown.
+  bool AdvertsOffered();
+  // Whether the next video request shows a video now: offered, and the network its turn in
+  // the sequence goes to has one loaded.
+  bool VideoReady();
   // Whether the player has accepted the privacy policy; until then no network is set up and no
   // advert is asked for.
   bool ConsentGiven();

@@ -69,6 +69,22 @@ void UnityAdv::ShowUnityInterstitial_Failover() {
   if (net.IsReady(interPlacementId1)) net.Show(interPlacementId1, options);
 }
 
+bool UnityAdv::RewardedReady() {
+  engine::VideoAdSdk& net = Network();
+  for (const std::string* p : {&placementId, &placementId1, &placementId2, &placementId3})
+    if (net.IsReady(*p)) return true;
+  return false;
+}
+
+bool UnityAdv::InterstitialReady() {
+  engine::VideoAdSdk& net = Network();
+  return net.IsReady(interPlacementId) || net.IsReady(interPlacementId1);
+}
+
+bool UnityAdv::FailoverReady() {
+  return Network().IsReady(interPlacementId1);
+}
+
 void UnityAdv::HandleShowResult(engine::ShowResult result, const std::function<void()>& reward) {
   switch (result) {
     case engine::ShowResult::kFinished:

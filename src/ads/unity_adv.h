@@ -43,6 +43,10 @@ class UnityAdv : public engine::Component {
   void ShowUnityRewarded(std::function<void()> reward = {});
   void ShowUnityInterstitial();
   void ShowUnityInterstitial_Failover();
+  // Whether each of the three would show a video now (a placement of its own has one ready).
+  bool RewardedReady();
+  bool InterstitialReady();
+  bool FailoverReady();
 
  private:
   void _Start();

@@ -56,7 +56,9 @@ void Bot::Tick(engine::Engine& engine) {
   }
   const bool panel = econ->pnLevelComplete && econ->pnLevelComplete->activeInHierarchy();
   if (panel) {
-    if (mode_ == BotMode::kDouble) {
+    // CLAIM X2 shows only where a video can come; without it the claim is plain.
+    const bool video = claim_double_ && claim_double_->gameObject().activeInHierarchy();
+    if (mode_ == BotMode::kDouble && video) {
       if (now >= next_double_ && !engine.app().advertOnScreen) {
         next_double_ = now + 1.0;
         Press(claim_double_);
@@ -71,7 +73,8 @@ void Bot::Tick(engine::Engine& engine) {
     engine::Button* button;
     float price;
   } offers[] = {{speed_, econ->speedCoins},
-                {digger_, econ->diggerWorkerCoins},
+                // A full crew leaves nothing to buy there.
+                {econ->DiggersAtMax() ? nullptr : digger_, econ->diggerWorkerCoins},
                 {earning_, econ->earningCoins}};
   const Offer* best = nullptr;
   for (const Offer& o : offers)

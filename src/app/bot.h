@@ -3,7 +3,7 @@
 //   double — the double claim whenever the panel shows, at most once a second, and only while
 //            no advert is on screen;
 //   greedy — claims plainly, and once a second of game time buys the cheapest upgrade that
-//            the balance covers.
+//            the balance covers (never DIGGER once every man works).
 // When the "Welcome back" panel shows, claim and greedy press COLLECT and double presses
 // COLLECT X2 (plain COLLECT when no video can be asked for).
 #pragma once

@@ -285,7 +285,8 @@ class Parser {
           "unscaled time (as --seconds counts it) reaches S seconds; may be given more than once",
           "none", kTapNeeds)
         ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-    Value(app_, "--size", "WxH", "Window size in pixels, each side 64 to 16384", "540x960",
+    Value(app_, "--size", "WxH",
+          "Window size in pixels, each side 64 to 16384 (a window is at least 360x640)", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
     Value(app_, "--ad-ready", "all|none|PLACEMENT,...",
@@ -543,6 +544,12 @@ class Parser {
       if (std::string why = OutputClash(option, file, profile); !why.empty())
         return Fail(r, std::move(why)), false;
     }
+    // A headless run has no window and no GL context: there is no picture to save.
+    if (o.headless && !o.screenshot_file.empty())
+      return Fail(r,
+                  "--screenshot needs the window, a headless run draws nothing (drop "
+                  "--headless; without a display, run it under xvfb-run)"),
+             false;
     return true;
   }
 

@@ -240,12 +240,11 @@ class Recorder {
     if (!bm) return 0;
     return std::clamp(bm->currentBuilding, 0, static_cast<int>(bm->building.size()));
   }
-  // Every full block puts the block and a parking spot into the truck's queue.
+  // Every full block handed to the truck, as the dig site counts them.
   static long QueuedBlocks() {
     TruckAI* truck = TruckAI::instance.get();
     if (!truck) return 0;
-    const long per_block = truck->siteParking.empty() ? 1 : 2;
-    return static_cast<long>(truck->truckTargets.size()) / per_block;
+    return static_cast<long>(truck->blocksQueued);
   }
 
   BalanceRun& run_;

@@ -71,6 +71,10 @@ class BuildingAI : public engine::Component {
   // Slides the reference cubes along the table.
   void MoveCubes();
 
+  // How far the building has come: parts in place, and parts in all.
+  int partsBuilt() const { return totalPartsHaveBuild; }
+  int partsInAll() const { return PartCount(); }
+
  private:
   void SetPositions(int n);
   void MoveCubesList();

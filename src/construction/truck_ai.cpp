@@ -32,6 +32,8 @@ void TruckAI::Start() {
 }
 
 void TruckAI::AddTargetPoint(engine::Transform* t) {
+  ++blocksQueued;
+  if (truckTargets.size() >= kMaxStopsAhead) return;
   truckTargets.push_back(t);
   // The spot is chosen now, from the stored building number. Past the last building the truck
   // keeps hauling to the last building's spot, where nothing is unloaded any more.
@@ -76,17 +78,23 @@ void TruckAI::StopTruck() {
   // A fault behind the hand-off (a missing manager) is logged; the truck keeps its rhythm.
   if (name.find("Block") != std::string::npos) {
     engine().Guarded(this, "StopTruck", [&] { BuildManager::instance->CompressDiggedBlock(name); });
-    ++currentTargetIndex;
+    DoneWithStop();
     NextStopOrWait();
   } else if (name.find("Site") != std::string::npos) {
     engine().Guarded(this, "StopTruck", [&] { StartBuilding(); });
-    ++currentTargetIndex;
+    DoneWithStop();
     NextStopOrWait();
   } else {
     // Neither a block nor a site: stay here for good, rolling on the spot.
     agent->SetDestination(engine::Need(defaultParkingPos, "truck parking").position());
     agent->speed = kParkedSpeed;
   }
+}
+
+void TruckAI::DoneWithStop() {
+  // A stop behind the truck is never read again.
+  if (!truckTargets.empty()) truckTargets.pop_front();
+  currentTargetIndex = 0;
 }
 
 void TruckAI::NextStopOrWait() {

@@ -1,9 +1,13 @@
 // The one truck between the dig site and the build site. Every full block becomes two stops in
 // its queue: the block itself (loaded away) and the parking spot of the building under
 // construction at that moment (cubes unloaded). It stands 3 s after every stop and looks for new
-// work every 2 s once the queue is used up; its wheels turn while it has speed.
+// work every 2 s once the queue is used up; its wheels turn while it has speed. Late in the game
+// the dig site fills blocks far faster than one truck hauls them: the queue keeps only the stops
+// still ahead (a cap far beyond what the truck could reach in days of play), so a long session's
+// memory stays flat.
 #pragma once
 
+#include <deque>
 #include <span>
 #include <vector>
 
@@ -28,10 +32,14 @@ class TruckAI : public engine::Component {
   std::vector<engine::Transform*> tyre;           // wheels 0 to 5 turn
   std::vector<engine::Transform*> siteParking;    // one spot per building, names hold "Site"
   std::vector<engine::Transform*> diggedParking;  // kept for the scene; nothing reads it
-  std::vector<engine::Transform*> truckTargets;   // the stops, in the order they were queued
+  std::deque<engine::Transform*> truckTargets;    // the stops ahead, in the order they were queued
+  // Stops ahead beyond which a new full block is counted but not queued: at 3 s or more a stop
+  // the truck would need over nine days of play to reach it.
+  static constexpr size_t kMaxStopsAhead = size_t{1} << 18;
+  long long blocksQueued = 0;  // every full block handed to the truck, queued or past the cap
 
  private:
-  int currentTargetIndex = 0;  // stop being driven to or just reached
+  int currentTargetIndex = 0;  // stop being driven to or just reached (0 once the last is done)
 
  public:
   engine::Transform* destinationOfTruck = nullptr;  // kept for the scene; nothing reads it
@@ -60,6 +68,7 @@ class TruckAI : public engine::Component {
 
  private:
   void StopTruck();
+  void DoneWithStop();
   engine::Routine MoveCall();
   void CheckNewIndexAdded();
   void StartBuilding();

@@ -1,6 +1,8 @@
 #include "content/buildings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace content {
 
@@ -255,5 +257,18 @@ BuildingDesign TownDesign(int i) {
 }
 
 }  // namespace
+
+std::string Title(int index) {
+  const int i = std::clamp(index, 0, kBuildingCount - 1);
+  const std::string_view name =
+      i < kFirstStreetCount ? kNames[i] : kTownNames[i - kFirstStreetCount];
+  // "PostOffice" reads "Post Office": a space before each capital after the first letter.
+  std::string words;
+  for (size_t k = 0; k < name.size(); ++k) {
+    if (k > 0 && std::isupper(static_cast<unsigned char>(name[k]))) words += ' ';
+    words += name[k];
+  }
+  return words;
+}
 
 }  // namespace content

@@ -38,5 +38,7 @@ struct BuildingDesign {
 };
 
 BuildingDesign Design(int index);
+// The name a player reads for a building: its design's name in words ("Post Office").
+std::string Title(int index);
 
 }  // namespace content

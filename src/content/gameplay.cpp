@@ -9,10 +9,12 @@
 #include "ads/unity_adv.h"
 #include "construction/build_manager.h"
 #include "construction/building_ai.h"
+#include "content/goal_line.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
 #include "platform/navigation.h"
+#include "progress/advert_button.h"
 #include "progress/economy.h"
 #include "progress/play_feedback.h"
 
@@ -57,6 +59,7 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   // Upgrades the dig site carries out.
   economy.speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
   economy.diggerBought.Connect(dig, &DigManager::AddWorker);
+  economy.diggerRoomAsked.Connect(dig, [&dig](bool& room) { room = dig.HasRoomForMan(); });
   // Adverts go to whichever mediator holds the role when one is wanted: it survives scene
   // loads, and a second one made with this scene removes itself.
   economy.bannerWanted.Connect(economy, [] {
@@ -90,6 +93,33 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   }
 }
 
+AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine::Button& button,
+                          engine::Transform* parent, Vec2 reason_at, engine::Button* partner) {
+  auto& follow = holder.AddComponent<AdvertButton>();
+  follow.button = &button;
+  if (partner) follow.partner = partner->gameObject().GetComponent<engine::RectTransform>();
+  follow.reason = &UiText(e, "VideoWaiting", parent, At({0.5f, 0}, reason_at, {400, 50}),
+                          "No video ready yet", 32, {0.85f, 0.88f, 0.95f, 1});
+  follow.reason->gameObject().SetActive(false);
+  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    state.offered = ads && ads->AdvertsOffered();
+    state.ready = state.offered && ads->VideoReady();
+  });
+  return follow;
+}
+
+AdvertButton& FollowInterstitial(engine::GameObject& holder, engine::Button& button) {
+  auto& follow = holder.AddComponent<AdvertButton>();
+  follow.button = &button;
+  // The interstitial's turn may be an empty one; the button acts wherever adverts are offered.
+  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+    state.offered = state.ready = ads && ads->AdvertsOffered();
+  });
+  return follow;
+}
+
 void BuildGamePlay(engine::Engine& e) {
   Tavlin::BuildMediator(e);
   BuildWorld(e);
@@ -98,6 +128,8 @@ void BuildGamePlay(engine::Engine& e) {
   Economy& economy = BuildHud(e);
   AddPlayScreen(e);
   BuildWelcomeBack(e);
+  AddBackButton(e);
+  BuildGoalLine(e, site, economy);
   ConnectPlayScene(dm, economy, site);
 }
 

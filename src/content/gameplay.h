@@ -6,6 +6,7 @@
 
 #include "platform/engine.h"
 
+class AdvertButton;
 class BuildManager;
 class DigManager;
 class Economy;
@@ -34,6 +35,13 @@ Economy& BuildHud(engine::Engine& e);
 BuildManager& BuildSite(engine::Engine& e, DigManager& dm);
 // The "Welcome back" panel; built last, once every other dialog of the scene exists.
 void BuildWelcomeBack(engine::Engine& e);
+// An advert's button over the panel `holder`, following the mediator: a rewarded video's
+// (the X2 claims) with the reason line "No video ready yet" under `parent`, or the HUD's
+// interstitial.
+AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine::Button& button,
+                          engine::Transform* parent, engine::Vec2 reason_at,
+                          engine::Button* partner = nullptr);
+AdvertButton& FollowInterstitial(engine::GameObject& holder, engine::Button& button);
 // Where the subsystems meet: each announcement of one goes to the one that acts on it.
 void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site);
 

@@ -18,17 +18,19 @@ void BuildWelcomeBack(engine::Engine& e) {
   auto* bt = &box.transform();
   UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "Welcome back", 66, palette::kGold,
          engine::TextAlign::kCenter, true);
-  away.timeAwayTxt = &UiText(e, "TimeAway", bt, At({0.5f, 1}, {0, -210}, {800, 70}), "", 44);
+  away.timeAwayTxt =
+      &ShrinkToFit(UiText(e, "TimeAway", bt, At({0.5f, 1}, {0, -210}, {800, 70}), "", 44));
   UiText(e, "Earned", bt, At({0.5f, 1}, {0, -290}, {800, 60}), "Your crew earned", 40);
-  away.earnedTxt = &UiText(e, "Amount", bt, At({0.5f, 1}, {0, -390}, {800, 120}), "", 96,
-                           palette::kGold, engine::TextAlign::kCenter, true);
+  away.earnedTxt = &ShrinkToFit(UiText(e, "Amount", bt, At({0.5f, 1}, {0, -390}, {800, 120}), "",
+                                       96, palette::kGold, engine::TextAlign::kCenter, true));
   UiText(e, "Note", bt, At({0.5f, 1}, {0, -480}, {800, 50}), "at half pace, for up to 2 hours away",
          32, {0.85f, 0.88f, 0.95f, 1});
-  UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue,
-           "COLLECT", away, "Collect", 52);
-  away.collectDoubleBtn = &UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}),
-                                    palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44)
-                               .gameObject();
+  auto& collect = UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),
+                           palette::kButtonBlue, "COLLECT", away, "Collect", 52);
+  auto& collect_x2 = UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
+                              palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44);
+  away.collectDoubleBtn = &collect_x2.gameObject();
+  FollowVideo(e, dim.gameObject(), collect_x2, bt, {200, 240}, &collect);
   dim.gameObject().SetActive(false);
   away.pnWelcomeBack = &dim.gameObject();
 
@@ -36,7 +38,7 @@ void BuildWelcomeBack(engine::Engine& e) {
   // only where a video can come: adverts not removed and the privacy policy accepted.
   away.videoAvailable.Connect(away, [](bool& available) {
     Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
-    available = ads && !ads->AdsRemoved() && ads->ConsentGiven();
+    available = ads && ads->AdvertsOffered();
   });
   away.videoWanted.Connect(away, [](std::function<void()> reward) {
     if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));

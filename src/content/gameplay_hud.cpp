@@ -19,20 +19,21 @@ struct HudSounds {
   std::shared_ptr<engine::AudioClip> fanfare = engine::AudioClip::Make("fanfare", 1.1f);
 };
 
-// One upgrade card: title, price and level, bound to the economy's purchase; the card shows
-// whether the balance covers it and answers a tap it cannot pay for.
+// One upgrade card: title, price, what the step gives and level, bound to the economy's
+// purchase; the card shows whether the balance covers it and answers a tap it cannot pay for.
 void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
                    const std::string& title, Economy& econ, const std::string& op,
-                   engine::Text*& price, engine::Text*& level, UpgradeCard::Kind kind,
-                   const HudSounds& sounds) {
+                   engine::Text*& price, engine::Text*& gain, engine::Text*& level,
+                   UpgradeCard::Kind kind, const HudSounds& sounds) {
   auto& b =
       UiButton(e, "Btn" + title, parent, At({0.5f, 0}, {x, 190}, {320, 250}), c, "", econ, op);
   auto* t = &b.transform();
-  UiText(e, "Title", t, At({0.5f, 1}, {0, -40}, {300, 60}), title, 40, palette::kText,
+  UiText(e, "Title", t, At({0.5f, 1}, {0, -34}, {300, 52}), title, 38, palette::kText,
          engine::TextAlign::kCenter, true);
-  price = &UiText(e, "Price", t, At({0.5f, 0.5f}, {0, -5}, {300, 80}), "$ 1", 56, palette::kGold,
-                  engine::TextAlign::kCenter, true);
-  level = &UiText(e, "Level", t, At({0.5f, 0}, {0, 40}, {300, 50}), "", 32);
+  price = &ShrinkToFit(UiText(e, "Price", t, At({0.5f, 0.5f}, {0, 22}, {300, 70}), "$ 1", 54,
+                              palette::kGold, engine::TextAlign::kCenter, true));
+  gain = &ShrinkToFit(UiText(e, "Gain", t, At({0.5f, 0.5f}, {0, -40}, {300, 40}), "", 26));
+  level = &ShrinkToFit(UiText(e, "Level", t, At({0.5f, 0}, {0, 36}, {310, 44}), "", 28));
   auto& card = b.gameObject().AddComponent<UpgradeCard>();
   card.economy = &econ;
   card.kind = kind;
@@ -52,8 +53,9 @@ void PaymentNumbers(engine::Engine& e, engine::Transform* root, PlayFeedback& fe
     auto& pill = UiImage(e, "PaymentNumber" + std::to_string(i), root,
                          At({0.5f, 0.5f}, {0, 0}, {230, 76}), {0.08f, 0.10f, 0.16f, 0.78f}, 38);
     pill.gameObject().AddComponent<engine::WorldAnchor>();
-    auto& text = UiText(e, "Amount", &pill.transform(), At({0.5f, 0.5f}, {0, 0}, {230, 76}), "", 44,
-                        palette::kGold, engine::TextAlign::kCenter, true);
+    auto& text =
+        ShrinkToFit(UiText(e, "Amount", &pill.transform(), At({0.5f, 0.5f}, {0, 0}, {230, 76}), "",
+                           44, palette::kGold, engine::TextAlign::kCenter, true));
     text.gameObject().AddComponent<engine::WorldAnchor>();
     feedback.popups.push_back(&text);
   }
@@ -81,16 +83,19 @@ Economy& BuildHud(engine::Engine& e) {
   // Top bar: level, balance, diamonds. A banner advert takes its own strip above the HUD.
   auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -180}, {0, 0}}, palette::kPanel);
   auto* tt = &top.transform();
-  econ.levelTxt = &UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
-                          palette::kText, engine::TextAlign::kLeft, true);
-  econ.coinsTxt = &UiText(e, "CoinsText", tt, At({0.5f, 0}, {40, 90}, {420, 100}), "$ 0.00", 68,
-                          palette::kGold, engine::TextAlign::kCenter, true);
-  econ.diamondTxt = &UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}), "Diamonds 0",
-                            36, {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight);
+  econ.levelTxt =
+      &ShrinkToFit(UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
+                          palette::kText, engine::TextAlign::kLeft, true));
+  econ.coinsTxt =
+      &ShrinkToFit(UiText(e, "CoinsText", tt, At({0.5f, 0}, {40, 90}, {420, 100}), "$ 0.00", 68,
+                          palette::kGold, engine::TextAlign::kCenter, true));
+  econ.diamondTxt =
+      &ShrinkToFit(UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}), "Diamonds 0", 36,
+                          {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight));
 
-  // Level bar under it.
-  auto& bar_bg =
-      UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {60, -250}, {-60, -200}}, {0, 0, 0, 0.45f}, 25);
+  // Level bar under it; its countdown's label stands at its left (content/goal_line.cpp).
+  auto& bar_bg = UiImage(e, "LevelBar", root, {{0, 1}, {1, 1}, {390, -250}, {-60, -200}},
+                         {0, 0, 0, 0.45f}, 25);
   auto& fill =
       UiImage(e, "LevelFill", &bar_bg.transform(), Fill(6, 6, 6, 6), palette::kButtonGreen, 20);
   fill.filled = true;
@@ -110,13 +115,16 @@ Economy& BuildHud(engine::Engine& e) {
 
   // The three upgrades along the bottom edge.
   UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", econ.speedTxt,
-                econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
+                econ.speedGainTxt, econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
   UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
-                econ.diggerWorkerTxt, econ.diggerLvlTxt, UpgradeCard::Kind::kDigger, sounds);
+                econ.diggerWorkerTxt, econ.diggerGainTxt, econ.diggerLvlTxt,
+                UpgradeCard::Kind::kDigger, sounds);
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
-                econ.earningTxt, econ.earningLvlTxt, UpgradeCard::Kind::kEarning, sounds);
-  UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {150, 150}), palette::kOrange,
-           "AD", econ, "ShowInterstitial", 48);
+                econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
+                UpgradeCard::Kind::kEarning, sounds);
+  FollowInterstitial(canvas,
+                     UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}),
+                              palette::kOrange, "AD", econ, "ShowInterstitial", 48));
 
   // Level complete: a dimmed screen with the reward and the two claims.
   auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
@@ -129,12 +137,13 @@ Economy& BuildHud(engine::Engine& e) {
   UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "TIME BONUS!", 66, palette::kGold,
          engine::TextAlign::kCenter, true);
   econ.rewardForLevelCompletionTxt =
-      &UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46, palette::kText,
-              engine::TextAlign::kCenter);
-  UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kButtonBlue, "CLAIM",
-           econ, "ClaimReward", 52);
-  UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 150}), palette::kButtonGreen,
-           "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+      &ShrinkToFit(UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46,
+                          palette::kText, engine::TextAlign::kCenter));
+  auto& claim = UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),
+                         palette::kButtonBlue, "CLAIM", econ, "ClaimReward", 52);
+  auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
+                            palette::kButtonGreen, "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+  FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240}, &claim);
   panel.gameObject().SetActive(false);
   econ.pnLevelComplete = &panel.gameObject();
   return econ;

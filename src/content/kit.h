@@ -70,6 +70,12 @@ engine::Text& UiText(engine::Engine& e, const std::string& name, engine::Transfo
                      const Anchors& a, const std::string& text, float size,
                      Color c = palette::kText, engine::TextAlign align = engine::TextAlign::kCenter,
                      bool bold = false);
+// A text that shrinks to its box instead of wrapping, for what can grow to any length (amounts,
+// levels, names): returns it.
+inline engine::Text& ShrinkToFit(engine::Text& t) {
+  t.fit = engine::TextFit::kShrink;
+  return t;
+}
 // Button faces and their labels stand out from each other by at least 4.5 : 1: a dark or
 // mid colour is darkened until white (and gold) text reads on it; a light one keeps its colour
 // and takes dark text.

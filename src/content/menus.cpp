@@ -13,7 +13,6 @@
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
 #include "scenes/splash_screen.h"
-#include "scenes/web_page.h"
 
 namespace content {
 
@@ -81,10 +80,10 @@ engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Note", box, At({0.5f, 1}, {0, -290}, {840, 160}),
          "A test purchase: nothing is charged.\nBanners, videos and X2 claims go.", 40);
-  auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 150}),
+  auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 160}),
                        palette::kButtonGreen, "REMOVE", offer, "BtnRemoveAdsYes", 52);
   AlsoToMediator(e, yes, "RemoveAds");
-  auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 150}),
+  auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 160}),
                         palette::kSteel, "KEEP", offer, "BtnRemoveAdsNo", 52);
   ask->SetActive(false);
   offer.dialog = ask;
@@ -99,27 +98,31 @@ void BuildPrivacy(engine::Engine& e) {
   Backdrop(e);
   Title(e, root, -420, 150);
   auto& policy = e.CreateObject("PrivacyPolicy").AddComponent<PrivacyPolicy>();
-  policy.privacyLink = kPrivacyPolicyUrl;
   policy.gameObject().AddComponent<SoundSetting>();
 
   engine::GameObject* panel = nullptr;
   // Below the title, so that the game's name reads in full above the question.
-  auto* box = Dialog(e, "pnPrivacy", root, {900, 1100}, panel, {0, -180});
+  auto* box = Dialog(e, "pnPrivacy", root, {900, 1160}, panel, {0, -180});
   UiText(e, "Heading", box, At({0.5f, 1}, {0, -110}, {820, 100}), "Your privacy", 72,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Body", box, At({0.5f, 1}, {0, -380}, {820, 380}),
          "Dig Site keeps your progress on this device and shows adverts from two ad "
          "networks.\n\nPlease read our privacy policy and accept it to start digging.",
          40);
-  UiButton(e, "BtnAccept", box, At({0.5f, 0}, {0, 420}, {600, 150}), palette::kButtonGreen,
+  UiButton(e, "BtnAccept", box, At({0.5f, 0}, {0, 465}, {600, 160}), palette::kButtonGreen,
            "ACCEPT", policy, "Continue", 60);
-  UiButton(e, "BtnPolicy", box, At({0.5f, 0}, {0, 250}, {600, 120}), palette::kButtonBlue,
+  UiButton(e, "BtnPolicy", box, At({0.5f, 0}, {0, 285}, {600, 160}), palette::kButtonBlue,
            "PRIVACY POLICY", policy, "VisitPolicy", 44);
-  UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 100}, {600, 110}), palette::kSteel, "QUIT", policy,
-           "QuitApp", 44);
+  auto& quit = UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 105}, {600, 160}), palette::kSteel,
+                        "QUIT", policy, "QuitApp", 44);
   // Shown by the consent check at scene start, never before.
   panel->SetActive(false);
   policy.pnPrivacy = panel;
+  policy.reader = &AddPolicyReader(e, root, kPrivacyPolicyUrl);
+  // Back closes the policy's pages, then declines, as QUIT does: consent is only ever given by
+  // its own button.
+  canvas.AddComponent<BackButton>().steps = {{policy.reader->panel, policy.reader->closeButton},
+                                             {panel, &quit}};
 }
 
 void BuildSplash(engine::Engine& e) {
@@ -156,32 +159,31 @@ void BuildMainMenu(engine::Engine& e) {
   Title(e, mt, -360, 170);
   UiText(e, "Tagline", mt, At({0.5f, 1}, {0, -560}, {1000, 80}), "dig  -  haul  -  build", 52,
          palette::kTextDark);
-  UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 160}, {620, 190}), palette::kButtonGreen, "PLAY",
+  UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 170}, {620, 190}), palette::kButtonGreen, "PLAY",
            menu, "BtnPlay", 84);
   AlsoToMediator(e,
-                 UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 130}),
+                 UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 160}),
                           palette::kButtonBlue, "RATE", menu, "RateNow", 48),
                  "RateUs");
   AlsoToMediator(e,
-                 UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 130}),
+                 UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 160}),
                           palette::kButtonPurple, "MORE", menu, "MoreGames", 48),
                  "MoreGames");
-  auto& exit_button = UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 140}),
+  auto& exit_button = UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 160}),
                                palette::kOrange, "EXIT", menu, "BtnExit", 56);
-  UiButton(e, "BtnReset", mt, At({0.5f, 0}, {0, 120}, {460, 100}), palette::kSteel,
+  UiButton(e, "BtnReset", mt, At({0.5f, 0}, {0, 120}, {460, 160}), palette::kSteel,
            "RESET PROGRESS", reset, "BtnReset", 36);
   // Settings of the whole game: the sound switch, the ads offer and the privacy policy.
   auto& sound = canvas.AddComponent<SoundSetting>();
-  auto& sound_button = UiButton(e, "BtnSound", mt, At({0.5f, 0.5f}, {-160, -400}, {300, 110}),
+  auto& sound_button = UiButton(e, "BtnSound", mt, At({0.5f, 0.5f}, {-160, -420}, {300, 160}),
                                 palette::kPanelSolid, "SOUND: ON", sound, "ToggleSound", 40);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = canvas.AddComponent<RemoveAdsOffer>();
-  offer.offerButton = &UiButton(e, "BtnRemoveAds", mt, At({0.5f, 0.5f}, {160, -400}, {300, 110}),
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", mt, At({0.5f, 0.5f}, {160, -420}, {300, 160}),
                                 palette::kPanelSolid, "NO ADS", offer, "BtnRemoveAds", 40)
                            .gameObject();
-  auto& policy = canvas.AddComponent<WebPage>();
-  policy.url = kPrivacyPolicyUrl;
-  UiButton(e, "BtnPrivacy", mt, At({0.5f, 0}, {0, 250}, {460, 100}), palette::kSteel,
+  auto& policy = AddPolicyReader(e, root, kPrivacyPolicyUrl);
+  UiButton(e, "BtnPrivacy", mt, At({0.5f, 0}, {0, 300}, {460, 160}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 36);
   menu.dailMainMenu = &main;
   reset.dailMainMenu = &main;
@@ -191,8 +193,8 @@ void BuildMainMenu(engine::Engine& e) {
   auto* lt = &levels.transform();
   auto& selection = levels.gameObject().AddComponent<LevelSelection>();
   selection.dailLevelSelection = &levels.gameObject();
-  UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LEVEL", 90,
-         palette::kGold, TextAlign::kCenter, true);
+  ShrinkToFit(UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LANDSCAPE",
+                     90, palette::kGold, TextAlign::kCenter, true));
   for (int i = 0; i < kLevelCount; ++i) {
     const int col = i % 3, row = i / 3;
     const float x = i == kLevelCount - 1 ? 0.0f : static_cast<float>(col - 1) * 300.0f;
@@ -211,7 +213,7 @@ void BuildMainMenu(engine::Engine& e) {
     Padlock(e, &b.transform());
     selection.Levels.push_back(&b);
   }
-  auto& back_button = UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 130}),
+  auto& back_button = UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 160}),
                                palette::kOrange, "BACK", menu, "BtnMainMenu", 52);
   levels.gameObject().SetActive(false);
   menu.dailLevelSelection = &levels.gameObject();
@@ -221,9 +223,9 @@ void BuildMainMenu(engine::Engine& e) {
   auto* xt = Dialog(e, "dailExit", root, {860, 560}, exit);
   UiText(e, "Question", xt, At({0.5f, 1}, {0, -150}, {800, 160}), "Leave the dig site?", 64,
          palette::kText, TextAlign::kCenter, true);
-  UiButton(e, "BtnExitYes", xt, At({0.5f, 0}, {-200, 130}, {340, 150}), palette::kOrange, "YES",
+  UiButton(e, "BtnExitYes", xt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kOrange, "YES",
            menu, "BtnExitYes", 56);
-  auto& exit_no = UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 150}),
+  auto& exit_no = UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 160}),
                            palette::kButtonGreen, "NO", menu, "BtnExitNo", 56);
   exit->SetActive(false);
   menu.dailExit = exit;
@@ -234,10 +236,12 @@ void BuildMainMenu(engine::Engine& e) {
   UiText(e, "Question", rt, At({0.5f, 1}, {0, -130}, {840, 110}), "Reset all progress?", 64,
          palette::kGold, TextAlign::kCenter, true);
   UiText(e, "Warning", rt, At({0.5f, 1}, {0, -300}, {840, 200}),
-         "Coins, upgrades, buildings and levels\nare lost and cannot be brought back.", 40);
-  UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 150}), palette::kOrange, "RESET",
+         "Coins, upgrades, buildings, levels\nand the privacy consent go for good.\nNO ADS and the "
+         "sound setting stay.",
+         40);
+  UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 160}), palette::kOrange, "RESET",
            reset, "BtnResetYes", 52);
-  auto& reset_no = UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 150}),
+  auto& reset_no = UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 160}),
                             palette::kButtonGreen, "KEEP", reset, "BtnResetNo", 52);
   ask->SetActive(false);
   reset.dailReset = ask;
@@ -245,11 +249,11 @@ void BuildMainMenu(engine::Engine& e) {
 
   // The back button, topmost screen first: each leaves by its own "no" or "back" button, and
   // the main panel opens the exit dialog.
-  canvas.AddComponent<BackButton>().steps = {{ask, &reset_no},
-                                             {offer.dialog, &remove_ads_no},
-                                             {exit, &exit_no},
-                                             {&levels.gameObject(), &back_button},
-                                             {&main, &exit_button}};
+  RaisePolicyPanel(policy);
+  canvas.AddComponent<BackButton>().steps = {
+      {policy.panel, policy.closeButton},   {ask, &reset_no},
+      {offer.dialog, &remove_ads_no},       {exit, &exit_no},
+      {&levels.gameObject(), &back_button}, {&main, &exit_button}};
 }
 
 void BuildLoading(engine::Engine& e) {
@@ -260,7 +264,7 @@ void BuildLoading(engine::Engine& e) {
   UiText(e, "Heading", root, At({0.5f, 0.5f}, {0, 120}, {1000, 110}), "LOADING...", 80,
          palette::kTextDark, TextAlign::kCenter, true);
   UiText(e, "Tip", root, At({0.5f, 0.5f}, {0, -160}, {1000, 160}),
-         "Finish a building to complete the level.\nMore digger men dig more blocks.", 40,
+         "Each finished building opens a landscape.\nMore digger men dig more blocks.", 40,
          palette::kTextDark);
   auto& bar = UiImage(e, "Bar", root, At({0.5f, 0.5f}, {0, -20}, {860, 70}), {0, 0, 0, 0.45f}, 35);
   auto& fill = UiImage(e, "Fill", &bar.transform(), Fill(8, 8, 8, 8), palette::kButtonGreen, 28);

@@ -5,7 +5,8 @@
 //
 // The goal of a level is the next building: a goal volume waits at the parking spot of the
 // building after the one under construction, and the truck first drives there with the load
-// that follows the building's completion.
+// that follows the building's completion. The last building has none after it: its completion
+// is the town's (content/goal_line.cpp), and a finished town has no goal volume at all.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -13,11 +14,13 @@
 
 #include "construction/build_manager.h"
 #include "content/building_camera.h"
+#include "content/buildings.h"
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "content/screens.h"
 #include "platform/animator.h"
 #include "platform/physics.h"
+#include "progress/away_earnings.h"
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
@@ -28,7 +31,6 @@
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
-#include "scenes/web_page.h"
 
 namespace content {
 
@@ -434,8 +436,10 @@ void BuildGoal(engine::Engine& e, const BuildManager* site, int current) {
   Vec3 at{1.8f, 0, 24.5f};
   if (site && !site->buildingParkingPos.empty()) {
     const int last = static_cast<int>(site->buildingParkingPos.size()) - 1;
+    // No building after the current one: no building to finish a level with.
+    if (current >= last) return;
     // The stored number may be anything: clamp before adding, so that it cannot overflow.
-    const int next = current >= last ? last : std::max(current, -1) + 1;
+    const int next = std::max(current, -1) + 1;
     if (auto* spot = site->buildingParkingPos[static_cast<size_t>(next)]) at = spot->position();
   }
   static const MaterialRef glow = Lit("GoalGlow", palette::kGold, 0.8f);
@@ -476,7 +480,7 @@ void Column(engine::Engine& e, engine::Transform* box, float top, GameManager& g
   int k = 0;
   for (const auto& [label, op] : buttons) {
     auto& b = UiButton(e, std::string("Btn") + op, box,
-                       At({0.5f, 1}, {0, top - 170.0f * static_cast<float>(k)}, {560, 140}),
+                       At({0.5f, 1}, {0, top - 180.0f * static_cast<float>(k)}, {560, 160}),
                        colours[k % 4], label, gm, op, 52);
     if (k == 0 && first) *first = &b.gameObject();
     ++k;
@@ -486,6 +490,16 @@ void Column(engine::Engine& e, engine::Transform* box, float top, GameManager& g
 engine::GameObject& FindOrMakeHud(engine::Engine& e) {
   if (engine::GameObject* hud = e.Find("HUD")) return *hud;
   return UiCanvas(e, "HUD");
+}
+
+// The button under `root` (itself included) bound to `op`, active or not.
+engine::Button* ButtonUnder(engine::GameObject& root, std::string_view op) {
+  if (auto* b = root.GetComponent<engine::Button>())
+    for (const auto& binding : b->bindings())
+      if (binding.operation == op) return b;
+  for (engine::Transform* child : root.transform().children())
+    if (engine::Button* b = ButtonUnder(child->gameObject(), op)) return b;
+  return nullptr;
 }
 
 }  // namespace
@@ -527,9 +541,9 @@ void AddPlayScreen(engine::Engine& e) {
   auto& controls = UiNode(e, "dailGamePlay", &hud.transform(), Fill());
   auto* ht = &controls.transform();
   gm.dailGamePlay = &controls;
-  UiButton(e, "BtnPause", ht, At({0, 1}, {95, -360}, {130, 130}), palette::kPanelSolid, "II", gm,
+  UiButton(e, "BtnPause", ht, At({0, 1}, {100, -360}, {160, 160}), palette::kPanelSolid, "II", gm,
            "BtnPause", 56);
-  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {150, 150}),
+  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}),
                         palette::kSafetyYellow, "HORN", gm, "HornPlay", 40)
                    .gameObject();
   gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
@@ -538,9 +552,13 @@ void AddPlayScreen(engine::Engine& e) {
   auto& brief =
       UiImage(e, "msnPanel", ht, At({0.5f, 1}, {0, -540}, {700, 170}), palette::kPanel, 30);
   gm.msnPanel = brief.gameObject().GetComponent<engine::RectTransform>();
+  // What to do, in the goal line's words: the building under construction, or the town done.
   const std::string goal_text =
-      level > 0 ? "Level " + std::to_string(level) + ": finish the building\nto complete the level!"
-                : "Finish the building\nto complete the level!";
+      building >= kBuildingCount
+          ? "The town is complete:\nall " + std::to_string(kBuildingCount) + " buildings stand."
+          : "Build the " + Title(std::max(building, 0)) + ",\nbuilding " +
+                std::to_string(std::max(building, 0) + 1) + " of " +
+                std::to_string(kBuildingCount) + ".";
   gm.gameMsgs = &UiText(e, "gameMsgs", &brief.transform(), Fill(20, 10, 20, 10), goal_text, 40);
   // The economy's reward panel stays the topmost piece of the HUD, over these controls.
   if (engine::Transform* reward = hud.transform().Find("pnLevelComplete")) {
@@ -564,35 +582,39 @@ void AddPlayScreen(engine::Engine& e) {
   const std::string done_title = "BUILDING FINISHED!";
   auto* done = Window(e, "dialLevelComplete", dt, {860, 900}, done_title, palette::kGold,
                       gm.dialLevelComplete);
-  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}),
-         level > 0 ? "Level " + std::to_string(level) + " complete!" : "Level complete!", 48);
-  Column(e, done, -350, gm,
-         {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}}, &gm.nextBtn);
+  // The message names the building just finished (the goal line keeps it so). NEXT opens the
+  // next landscape; the last landscape has none, and building goes on there.
+  UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}), "", 48);
+  if (level >= GameManager::kLastLevel)
+    Column(e, done, -350, gm, {{"BUILD ON", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}});
+  else
+    Column(e, done, -350, gm,
+           {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}},
+           &gm.nextBtn);
   // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
   // two other control modes change nothing a player sees on the dig site, so they stay hidden.
-  auto* settings = Window(e, "pnSetting", dt, {800, 900}, "SETTINGS", palette::kText, gm.pnSetting);
+  auto* settings = Window(e, "pnSetting", dt, {800, 960}, "SETTINGS", palette::kText, gm.pnSetting);
   // Settings open from the pause dialog and show over it.
   gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   auto& sound = dialogs.AddComponent<SoundSetting>();
-  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 140}),
+  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 160}),
                                 palette::kButtonBlue, "SOUND: ON", sound, "ToggleSound", 52);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = dialogs.AddComponent<RemoveAdsOffer>();
-  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -440}, {560, 140}),
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -450}, {560, 160}),
                                 palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 52)
                            .gameObject();
-  auto& policy = dialogs.AddComponent<WebPage>();
-  policy.url = kPrivacyPolicyUrl;
-  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -610}, {560, 120}), palette::kSteel,
+  auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
+  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -630}, {560, 160}), palette::kSteel,
            "PRIVACY POLICY", policy, "Open", 44);
-  auto& done_button = UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 130}),
-                               palette::kButtonGreen, "DONE", gm, "Steering", 52);
+  UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
+           "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
-    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 130}),
+    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 160}),
              palette::kButtonGreen, op, gm, op, 52)
         .gameObject()
         .SetActive(false);
-  engine::Button& remove_ads_no = RemoveAdsQuestion(e, dt, offer);
+  RemoveAdsQuestion(e, dt, offer);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -602,27 +624,41 @@ void AddPlayScreen(engine::Engine& e) {
     mission.dirLight = sun->GetComponent<engine::Light>();
   mission.nightMode = Mat("NightSky", {0.04f, 0.05f, 0.12f, 1});
   auto& cameras = BuildCameras(e);
-  UiButton(e, "BtnCamera", ht, At({1, 1}, {-95, -360}, {130, 130}), palette::kPanelSolid, "CAM",
+  UiButton(e, "BtnCamera", ht, At({1, 1}, {-100, -360}, {160, 160}), palette::kPanelSolid, "CAM",
            cameras, "ChangeCamera", 40);
   BuildGoal(e, site, building);
+}
 
-  // The back button, topmost first: the ads question, the settings, the pause dialog, then the
-  // reward panel (a plain claim, so the reward is kept) and in play the pause button. The end
-  // dialogs wait for the player's choice.
-  auto find = [&](std::string_view op) -> engine::Button* {
-    for (const auto& o : e.objects())
-      if (auto* b = o->GetComponent<engine::Button>())
-        for (const auto& binding : b->bindings())
-          if (binding.operation == op) return b;
-    return nullptr;
-  };
+void AddBackButton(engine::Engine& e) {
+  engine::GameObject* dialogs = e.Find("PlayScreen");
+  auto* gm = e.FindObjectOfType<GameManager>();
+  if (!dialogs || !gm) return;
+  const auto* offer = dialogs->GetComponent<RemoveAdsOffer>();
   engine::GameObject* reward = nullptr;
-  if (engine::Transform* r = hud.transform().Find("pnLevelComplete")) reward = &r->gameObject();
-  dialogs.AddComponent<BackButton>().steps = {{offer.dialog, &remove_ads_no},
-                                              {gm.pnSetting, &done_button},
-                                              {gm.dailPause, find("BtnResume")},
-                                              {reward, find("ClaimReward")},
-                                              {gm.dailGamePlay, find("BtnPause")}};
+  if (engine::GameObject* hud = e.Find("HUD"))
+    if (engine::Transform* r = hud->transform().Find("pnLevelComplete")) reward = &r->gameObject();
+  const auto* away = e.FindObjectOfType<AwayEarnings>();
+  // A screen and the button of it bound to `op`, the one a back press takes there.
+  auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
+    return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
+  };
+  // Topmost first: the privacy policy's pages, the ads question, the settings, the pause dialog,
+  // the reward panels (a plain claim or collect, so the reward is kept), the finished building (on
+  // to the next level, which keeps its unlock; the main menu after the last), the game over (the
+  // main menu) and in play the pause button.
+  auto* policy = e.FindObjectOfType<PolicyReader>();
+  if (policy) RaisePolicyPanel(*policy);
+  dialogs->AddComponent<BackButton>().steps = {
+      {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
+      step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(gm->pnSetting, "Steering"),
+      step(gm->dailPause, "BtnResume"),
+      step(reward, "ClaimReward"),
+      step(away ? away->pnWelcomeBack : nullptr, "Collect"),
+      step(gm->dialLevelComplete, "NextBtn"),
+      step(gm->dialLevelComplete, "BtnMainMenu"),
+      step(gm->dailGameOver, "BtnMainMenu"),
+      step(gm->dailGamePlay, "BtnPause")};
 }
 
 }  // namespace content

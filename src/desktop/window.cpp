@@ -107,10 +107,19 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   // SDL falls back to windows nobody sees when there is no display; that is no display here,
   // unless the player asked for such a driver.
   const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER"))
-    return fail(
-        "cannot open a window: no display found (DISPLAY and WAYLAND_DISPLAY are not "
-        "set)\nRun with --headless to play without a window.");
+  if ((driver == "offscreen" || driver == "dummy") && !std::getenv("SDL_VIDEODRIVER")) {
+    // A display that is named but does not answer is told as such, not as none at all.
+    std::string named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+      const char* value = std::getenv(name);
+      if (value == nullptr || *value == 0) continue;
+      named += std::string(named.empty() ? "" : " or ") + name + "=" + value;
+    }
+    return fail(std::string("cannot open a window: ") +
+                (named.empty() ? "no display found (DISPLAY and WAYLAND_DISPLAY are not set)"
+                               : "the display " + named + " cannot be reached") +
+                "\nRun with --headless to play without a window.");
+  }
 
   const Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   bool gles = false;
@@ -149,6 +158,9 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   if (!m.gl)
     return fail("cannot open a window with OpenGL 3.3 or GLES 3.0: " + why +
                 "\nNo display here? Run with --headless to play without a window.");
+  // The portrait column needs this much for every button to stay a finger wide (44 px and
+  // more); a lower window would shrink them below it.
+  SDL_SetWindowMinimumSize(m.window, kMinWidth, kMinHeight);
   m.vsync = options.vsync;
   m.skip_unchanged = options.skip_unchanged;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);

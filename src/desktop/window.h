@@ -11,6 +11,10 @@
 
 namespace desktop {
 
+// The smallest window the player can make, in window pixels: a 360 x 640 phone's.
+inline constexpr int kMinWidth = 360;
+inline constexpr int kMinHeight = 640;
+
 struct WindowOptions {
   int width = 540;
   int height = 960;

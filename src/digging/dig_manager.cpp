@@ -21,7 +21,7 @@ constexpr float kFullHeight = 2.0f;
 constexpr float kGrowSeconds = 0.5f;
 constexpr float kCompressSeconds = 2.0f;
 constexpr float kPaymentDelay = 0.3f;
-constexpr float kSpeedStep = 0.025f;
+constexpr float kSpeedStep = keys::kDiggerManSpeedStep;
 
 engine::MeshRenderer& AreaMesh(const digArea& area) {
   return engine::Need(
@@ -167,6 +167,11 @@ void DigManager::IncreaseDiggersSpeed() {
   engine().prefs().SetFloat(keys::kDiggerManSpeed, diggerManSpeed);
   LogSpeed();
   SetIncreasedSpeed();
+}
+
+bool DigManager::HasRoomForMan() const {
+  const long long next = static_cast<long long>(diggerManCount) + 1;
+  return next <= kMaxExtraDiggers && next < static_cast<long long>(diggerMan.size());
 }
 
 void DigManager::AddWorker() {

@@ -73,6 +73,8 @@ class DigManager : public engine::Component {
   // Upgrades bought in the economy.
   void AddWorker();
   void IncreaseDiggersSpeed();
+  // Whether one more digger purchase would bring a man in: false once every man works.
+  bool HasRoomForMan() const;
   int GetActiveDigArea();
 
  private:

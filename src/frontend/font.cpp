@@ -290,22 +290,25 @@ std::vector<uint32_t> Decode(std::string_view s) {
 
 }  // namespace
 
-void LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
-                engine::TextAlign align, std::vector<GlyphQuad>& out) {
-  if (em <= 0) return;
-  const float k = em / Font::kBakeEm;
+engine::Rect LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
+                        engine::TextAlign align, std::vector<GlyphQuad>& out, engine::TextFit fit) {
+  if (em <= 0) return {rect.x + rect.width / 2, rect.y + rect.height / 2, 0, 0};
   const std::vector<uint32_t> cps = Decode(text);
+  const bool wrap = fit == engine::TextFit::kWrap;
+  // At the bake size; every length below scales with the size drawn.
   auto advance = [&](size_t i) {
     float a = font.Get(cps[i]).advance;
     if (i + 1 < cps.size() && cps[i + 1] != '\n') a += font.Kern(cps[i], cps[i + 1]);
-    return a * k;
+    return a;
   };
-  // Break into lines: hard breaks, then wraps at the last space that fits.
+  // Break into lines: hard breaks, then (when wrapping) at the last space that fits.
   struct Line {
     size_t begin, end;
-    float width;
+    float width;  // at the bake size
   };
   std::vector<Line> lines;
+  const float k_asked = em / Font::kBakeEm;
+  const float room = (rect.width + 0.5f) / k_asked;
   size_t start = 0;
   while (start <= cps.size()) {
     size_t i = start, last_space = std::string::npos;
@@ -316,7 +319,7 @@ void LayoutText(Font& font, std::string_view text, float em, const engine::Rect&
       if (cps[i] == ' ') {
         last_space = i;
         w_at_space = w;
-      } else if (w + a > rect.width + 0.5f && last_space != std::string::npos) {
+      } else if (wrap && w + a > room && last_space != std::string::npos) {
         lines.push_back({start, last_space, w_at_space});
         start = last_space + 1;
         wrapped = true;
@@ -328,23 +331,41 @@ void LayoutText(Font& font, std::string_view text, float em, const engine::Rect&
     lines.push_back({start, i, w});
     start = i + 1;
   }
-  const float line_h = (font.ascent() - font.descent() + font.lineGap()) * k;
-  const float block_h = line_h * static_cast<float>(lines.size()) - font.lineGap() * k;
+  const float line_units = font.ascent() - font.descent() + font.lineGap();
+  const float block_units = line_units * static_cast<float>(lines.size()) - font.lineGap();
+  float k = k_asked;
+  if (!wrap) {
+    // Sizes scale every length alike, so one division finds the size that fits; a hair under
+    // it keeps the box inside after rounding.
+    float widest = 0;
+    for (const Line& line : lines) widest = std::max(widest, line.width);
+    if (widest * k > rect.width) k = std::max(0.0f, rect.width / widest * 0.999f);
+    if (block_units * k > rect.height) k = std::max(0.0f, rect.height / block_units * 0.999f);
+  }
+  const float line_h = line_units * k;
+  const float block_h = block_units * k;
   // The first baseline: the block centred in the rectangle.
-  float baseline = rect.y + rect.height / 2 + block_h / 2 - font.ascent() * k;
+  const float top = rect.y + rect.height / 2 + block_h / 2;
+  float baseline = top - font.ascent() * k;
+  float left = rect.x + rect.width, right = rect.x;
   for (const Line& line : lines) {
+    const float width = line.width * k;
     float x = rect.x;
-    if (align == engine::TextAlign::kCenter) x = rect.x + (rect.width - line.width) / 2;
-    if (align == engine::TextAlign::kRight) x = rect.x + rect.width - line.width;
+    if (align == engine::TextAlign::kCenter) x = rect.x + (rect.width - width) / 2;
+    if (align == engine::TextAlign::kRight) x = rect.x + rect.width - width;
+    left = std::min(left, x);
+    right = std::max(right, x + width);
     for (size_t i = line.begin; i < line.end; ++i) {
       const Glyph& g = font.Get(cps[i]);
-      if (!g.empty)
+      if (!g.empty && k > 0)
         out.push_back({x + g.x0 * k, baseline + g.y0 * k, x + g.x1 * k, baseline + g.y1 * k, g.u0,
                        g.v1, g.u1, g.v0});
-      x += advance(i);
+      x += advance(i) * k;
     }
     baseline -= line_h;
   }
+  if (right < left) left = right = rect.x + rect.width / 2;
+  return {left, top - block_h, right - left, block_h};
 }
 
 }  // namespace frontend

@@ -88,8 +88,12 @@ struct GlyphQuad {
 };
 
 // Lays out `text` (UTF-8, "\n" breaks lines, long lines wrap at spaces) at `em` pixels inside
-// `rect`, aligned horizontally as asked and centred vertically. Appends the glyph quads.
-void LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
-                engine::TextAlign align, std::vector<GlyphQuad>& out);
+// `rect`, aligned horizontally as asked and centred vertically. Appends the glyph quads and
+// returns the box the lines take (each line's pen width, the lines' heights), window pixels.
+// With TextFit::kShrink no line wraps and the size comes down from `em` until that box fits
+// inside `rect`: the one place where a text is made to fit, for every panel.
+engine::Rect LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
+                        engine::TextAlign align, std::vector<GlyphQuad>& out,
+                        engine::TextFit fit = engine::TextFit::kWrap);
 
 }  // namespace frontend

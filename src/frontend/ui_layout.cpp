@@ -138,7 +138,8 @@ engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y) {
 bool PressAt(const std::vector<UiItem>& items, float x, float y) {
   const UiItem* top = TopItemAt(items, x, y);
   if (!top || !top->button) return false;
-  if (top->dialog && !top->dialog->takesTaps()) return false;
+  // A screen, panel or dialog that has just come up does not take the tap yet.
+  if (top->object && engine::TapGuardLeft(*top->object) > 0) return false;
   return top->button->Press();
 }
 

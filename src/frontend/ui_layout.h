@@ -58,7 +58,8 @@ const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y);
 // point decides; null when that piece belongs to no button or nothing is there.
 engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y);
 
-// Presses what HitTest finds, unless it lies on a dialog shown for less than the tap guard.
+// Presses what HitTest finds, unless it lies on a screen, panel or dialog shown for less than
+// the tap guard (engine::TapGuardLeft).
 // Returns whether a button took the press.
 bool PressAt(const std::vector<UiItem>& items, float x, float y);
 

@@ -1,6 +1,8 @@
 #include "platform/app_services.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstddef>
 
 namespace engine {
 
@@ -30,6 +32,24 @@ bool AppServices::OpenURL(std::string_view url) {
   opened_.push_back(u);
   if (opener_) return opener_(u);
   return LaunchBrowser(u, log_);
+}
+
+bool AppServices::OpenSitePage(std::string_view page) {
+  // A file name of the site's own folder: letters, digits, '-' and '_', then ".html".
+  const std::string_view ext = ".html";
+  const bool plain =
+      page.size() > ext.size() && page.substr(page.size() - ext.size()) == ext &&
+      std::all_of(page.begin(), page.end() - static_cast<std::ptrdiff_t>(ext.size()), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-' || c == '_';
+      });
+  if (!plain) {
+    log_.Warning("Refused to open the site page '" + std::string(page) + "': not a page name");
+    return false;
+  }
+  const std::string p(page);
+  if (site_opener_) return site_opener_(p);
+  return LaunchSitePage(p, log_);
 }
 
 }  // namespace engine

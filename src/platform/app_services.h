@@ -15,6 +15,10 @@ namespace engine {
 // from a browser page (browser_launch.cpp, web/browser_launch_web.cpp). Returns whether it went.
 bool LaunchBrowser(const std::string& url, Log& log);
 
+// Opens a page of the game's own site (a plain file name such as "privacy.html") beside the
+// game: a new tab from a browser page. The desktop has no site and returns false.
+bool LaunchSitePage(const std::string& page, Log& log);
+
 class AppServices {
  public:
   explicit AppServices(Log& log) : log_(log) {}
@@ -22,6 +26,13 @@ class AppServices {
   // Opens an https address in the user's browser, started with an argument vector and never
   // through a shell. Anything else is refused with a warning. Returns whether it started.
   bool OpenURL(std::string_view url);
+  // Opens a page of the game's site where the host has one (the browser page); false where it
+  // has none (the desktop) or the name is not a plain page name.
+  bool OpenSitePage(std::string_view page);
+  // Tests replace it to record the pages instead of opening them.
+  void set_site_opener(std::function<bool(const std::string&)> opener) {
+    site_opener_ = std::move(opener);
+  }
   // Whether the address is a plain https address that is safe to hand to a browser.
   static bool IsOpenableUrl(std::string_view url);
   // Tests replace the opener to record addresses instead of starting a browser.
@@ -47,6 +58,7 @@ class AppServices {
  private:
   Log& log_;
   std::function<bool(const std::string&)> opener_;
+  std::function<bool(const std::string&)> site_opener_;
   std::vector<std::string> opened_;
   std::function<void()> quit_handler_;
   bool quit_requested_ = false;

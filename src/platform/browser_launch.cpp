@@ -24,4 +24,8 @@ bool LaunchBrowser(const std::string& url, Log& log) {
   return true;
 }
 
+bool LaunchSitePage(const std::string&, Log&) {
+  return false;  // the desktop game has no site around it
+}
+
 }  // namespace engine

@@ -169,6 +169,29 @@ std::string FormatGeneral(float value, int significant) {
   return out;
 }
 
+std::string FormatShort(float value) {
+  std::string out;
+  if (NonFinite(value, out)) return out;
+  // Thousand, million, billion, trillion, then the -illions up to the float's end (3.4e38).
+  static const char* const kSuffixes[] = {"",   "K",  "M",  "B",  "T",  "Qa", "Qi",
+                                          "Sx", "Sp", "Oc", "No", "Dc", "Ud"};
+  constexpr int kLast = static_cast<int>(std::size(kSuffixes)) - 1;
+  const Decimal exact = Exact(value);
+  int group = exact.IsZero() || exact.point <= 0 ? 0 : std::min((exact.point - 1) / 3, kLast);
+  for (;;) {
+    Decimal d = exact;
+    d.point -= 3 * group;
+    const int decimals = group == 0 ? 2 : std::clamp(3 - d.point, 0, 2);
+    d.Round(d.point + decimals);
+    // Rounded up to a thousand of this group (999.996, 999.5K): the next suffix says it.
+    if (d.point > 3 && group < kLast) {
+      ++group;
+      continue;
+    }
+    return d.Fixed(group == 0 ? 2 : 0, decimals, ".") + kSuffixes[group];
+  }
+}
+
 namespace detail {
 
 __extension__ typedef unsigned __int128 Uint128;

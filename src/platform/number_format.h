@@ -25,6 +25,11 @@ std::string FormatScaled(float value, int divide_pow10, int max_decimals);
 // At most `significant` significant digits, trailing zeros dropped; exponent form ("1E-05",
 // "1.234568E+07") only when the exponent is below -4 or not below `significant`.
 std::string FormatGeneral(float value, int significant = 7);
+// The game's own short form of an amount, invariant: below a thousand two decimals ("729.97"),
+// from there three significant digits with at most two decimals and a suffix per thousand
+// ("12.3K", "4.56M", "1B", ... "340Ud" for the largest float), so that any amount reads in a
+// few characters.
+std::string FormatShort(float value);
 
 namespace detail {
 // The exact decimal expansion of a finite, non-zero float: value = 0.digits × 10^point, the

@@ -90,7 +90,11 @@ void Transform::RotateBy(const Quat& turn) {
 // --- GameObject ---
 
 GameObject::GameObject(Engine& engine, std::string name)
-    : engine_(&engine), id_(engine.NextObjectId()), name_(std::move(name)), transform_(*this) {}
+    : engine_(&engine),
+      id_(engine.NextObjectId()),
+      name_(std::move(name)),
+      transform_(*this),
+      activated_at_(engine.time().unscaledTime()) {}
 
 GameObject::~GameObject() = default;
 
@@ -103,6 +107,7 @@ bool GameObject::activeInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (active_self_ == active) return;
   active_self_ = active;
+  if (active) activated_at_ = engine_->time().unscaledTime();
   engine_->OnActiveChanged(*this);
 }
 

@@ -91,6 +91,9 @@ class GameObject {
   bool activeSelf() const { return active_self_; }
   bool activeInHierarchy() const;
   void SetActive(bool active);
+  // Unscaled seconds when the object was made or last set active: when the screen, panel or
+  // piece it heads came up (the tap guard reads it).
+  double activatedAt() const { return activated_at_; }
   bool destroyed() const { return destroyed_; }
   bool survivesLoads() const { return survives_; }
 
@@ -140,6 +143,7 @@ class GameObject {
   Transform transform_;
   std::vector<std::unique_ptr<Component>> components_;
   bool active_self_ = true;
+  double activated_at_ = 0;
   bool destroyed_ = false;
   bool survives_ = false;
   bool awake_pending_ = true;  // components wait for their creation step

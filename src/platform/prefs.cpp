@@ -23,7 +23,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <limits>
+#include <random>
 #include <span>
 #include <system_error>
 #include <unordered_map>
@@ -230,10 +232,106 @@ std::uint32_t BigEndian(std::string_view bytes, std::size_t at, std::size_t widt
   return v;
 }
 
+std::uint32_t Word(const unsigned char* at, bool big_endian) {
+  return big_endian ? std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 |
+                          std::uint32_t{at[2]} << 8 | at[3]
+                    : std::uint32_t{at[3]} << 24 | std::uint32_t{at[2]} << 16 |
+                          std::uint32_t{at[1]} << 8 | at[0];
+}
+
+// The write-ahead log's running checksum over `n` bytes (a multiple of 8), in the byte order the
+// log's magic names.
+void LogChecksum(const unsigned char* bytes, std::size_t n, bool big_endian, std::uint32_t sum[2]) {
+  for (std::size_t at = 0; at + 8 <= n; at += 8) {
+    sum[0] += Word(bytes + at, big_endian) + sum[1];
+    sum[1] += Word(bytes + at + 4, big_endian) + sum[0];
+  }
+}
+
+// Where the database header keeps the two numbers the store ties its log to: which file this is
+// (drawn at random when the store first writes it) and how many saves it holds.
+constexpr std::size_t kSaveNumberAt = 60;  // SQLite's "user version"
+constexpr std::size_t kFileIdAt = 68;      // SQLite's "application id"
+
+// Whether a program other than this one has the database open: each SQLite connection in WAL
+// mode holds a read lock on one byte of the shared-memory file while it is open. Its log is then
+// in use, and SQLite will not replay it from the start.
+bool OpenElsewhere(const std::string& shm_file) {
+  const int fd = ::open(shm_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  struct flock lock {};
+  lock.l_type = F_WRLCK;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = 128;  // the byte every open connection holds
+  lock.l_len = 1;
+  const bool held = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                    ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+  ::close(fd);
+  return held;
+}
+
+// What the part of a log SQLite would replay says of the file it was written on: the header page
+// (page 1) of every committed transaction holds the file's id and its save number then.
+struct LogHeaders {
+  bool has_commits = false;
+  int header_pages = 0;  // committed transactions that wrote page 1
+  std::uint32_t first_number = 0, last_number = 0, last_id = 0;
+};
+
+// Reads the frames of the log as SQLite's recovery does: those whose salts are the header's and
+// whose checksums follow on from it, up to the last commit among them.
+LogHeaders ReadLogHeaders(const std::string& log_file, std::uint32_t page_size) {
+  LogHeaders facts;
+  const int fd = ::open(log_file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return facts;
+  unsigned char header[32];
+  std::vector<unsigned char> frame(24 + std::size_t{page_size});
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+      ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header)) {
+    const bool big_endian = (header[3] & 1) != 0;
+    std::uint32_t sum[2] = {0, 0};
+    LogChecksum(header, 24, big_endian, sum);
+    bool ok = sum[0] == Word(header + 24, true) && sum[1] == Word(header + 28, true);
+    bool pending = false;  // the transaction being read wrote page 1
+    std::uint32_t pending_number = 0, pending_id = 0;
+    for (off_t at = 32; ok; at += static_cast<off_t>(frame.size())) {
+      if (::pread(fd, frame.data(), frame.size(), at) != static_cast<ssize_t>(frame.size())) break;
+      LogChecksum(frame.data(), 8, big_endian, sum);
+      LogChecksum(frame.data() + 24, page_size, big_endian, sum);
+      const std::uint32_t page = Word(frame.data(), true);
+      ok = page != 0 && std::memcmp(frame.data() + 8, header + 16, 8) == 0 &&
+           sum[0] == Word(frame.data() + 16, true) && sum[1] == Word(frame.data() + 20, true);
+      if (!ok) break;
+      if (page == 1) {
+        pending = true;
+        pending_number = Word(frame.data() + 24 + kSaveNumberAt, true);
+        pending_id = Word(frame.data() + 24 + kFileIdAt, true);
+      }
+      if (Word(frame.data() + 4, true) == 0) continue;  // not a commit
+      facts.has_commits = true;
+      if (pending) {
+        if (facts.header_pages++ == 0) facts.first_number = pending_number;
+        facts.last_number = pending_number;
+        facts.last_id = pending_id;
+      }
+      pending = false;
+    }
+  }
+  ::close(fd);
+  return facts;
+}
+
 // Why the write-ahead log beside a database cannot be its own, or empty when it may be. SQLite
 // would replay any well-formed log into the file beside it, so a log of another database (or a
-// stray one next to a restored file) is told by its header: SQLite's magic and version, and the
-// page size, which must be the database's.
+// stray one next to a restored file) is told first by its header (SQLite's magic and version,
+// the database's page size), then by what it was written on: every save the store makes writes
+// the file's id and the save's number into the header page, so the log's last header page must
+// carry the file's id, and its saves must go on from the file's save number (or, when part of
+// the log was moved into the file already, include it). A log without a header page cannot show
+// whose it is. A file the store never wrote (no id yet) is taken with any well-formed log, as
+// before the id was kept; so is a log another program has open now, which is in use as it is.
 std::string ForeignLogProblem(const std::string& db_file, const std::string& log_file) {
   const std::string log = FileStart(log_file, 32);
   if (log.size() < 32) return {};  // SQLite reads a log this short as empty
@@ -243,6 +341,7 @@ std::string ForeignLogProblem(const std::string& db_file, const std::string& log
   if (db.size() < 100 || db.compare(0, 16, std::string_view("SQLite format 3\0", 16)) != 0) {
     return {};
   }
+  if (OpenElsewhere(db_file + "-shm")) return {};
   const std::uint32_t magic = BigEndian(log, 0, 4);
   if ((magic & 0xfffffffe) != 0x377f0682 || BigEndian(log, 4, 4) != 3007000) {
     return "it is not an SQLite write-ahead log";
@@ -253,6 +352,22 @@ std::string ForeignLogProblem(const std::string& db_file, const std::string& log
   if (log_page != db_page) {
     return "its pages are " + std::to_string(log_page) + " bytes, the database's " +
            std::to_string(db_page);
+  }
+  const std::uint32_t file_id = BigEndian(db, kFileIdAt, 4);
+  if (file_id == 0) return {};
+  const LogHeaders facts = ReadLogHeaders(log_file, log_page);
+  if (!facts.has_commits) return {};  // nothing in it that SQLite would apply
+  if (facts.header_pages == 0) return "it holds no header page to tie it to the database";
+  if (facts.last_id != file_id) return "it was written on another database";
+  // Save numbers count on (wrapping at 32 bits): the file holds the save just before the log's
+  // first one, or one the log holds.
+  const std::uint32_t number = BigEndian(db, kSaveNumberAt, 4);
+  const bool follows = static_cast<std::int32_t>(number - (facts.first_number - 1)) >= 0 &&
+                       static_cast<std::int32_t>(facts.last_number - number) >= 0;
+  if (!follows) {
+    return "its saves follow save " + std::to_string(facts.first_number - 1) +
+           ", the file holds save " + std::to_string(number) +
+           ": an older or newer copy of the file";
   }
   return {};
 }
@@ -296,6 +411,9 @@ struct PrefStore::Impl {
   // Entries changed since the last successful flush; node pointers stay valid until erased.
   std::vector<ValueMap::value_type*> dirty_keys;
   bool delete_all_pending = false;
+  // The keys read from the file, when the game named them.
+  bool known_keys = false;
+  std::vector<std::string> known_names, known_prefixes;
 
   sqlite3* db = nullptr;
   sqlite3_stmt* upsert = nullptr;
@@ -553,6 +671,56 @@ struct PrefStore::Impl {
     return true;
   }
 
+  // The rows to load: every row, or with a list of known keys only theirs, each looked up by the
+  // key (the table's primary key). A lookup may also find rows a case-blind or space-blind key
+  // column calls equal; only exact matches are kept. Returns SQLITE_DONE when all were read.
+  int ReadRows(std::vector<LoadedRow>* rows) {
+    auto read = [&](const char* sql, const std::string* first, const std::string* last,
+                    const std::function<bool(std::string_view)>& keep) {
+      sqlite3_stmt* s = nullptr;
+      int rc = sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+      if (rc == SQLITE_OK && first != nullptr) {
+        sqlite3_bind_text(s, 1, first->data(), static_cast<int>(first->size()), SQLITE_STATIC);
+      }
+      if (rc == SQLITE_OK && last != nullptr) {
+        sqlite3_bind_text(s, 2, last->data(), static_cast<int>(last->size()), SQLITE_STATIC);
+      }
+      while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        if (keep) {
+          const auto* key = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+          if (key == nullptr ||
+              !keep(std::string_view(key, static_cast<std::size_t>(sqlite3_column_bytes(s, 0)))))
+            continue;
+        }
+        LoadedRow row;
+        if (ReadRow(s, &row)) rows->push_back(std::move(row));
+      }
+      sqlite3_finalize(s);
+      return rc;
+    };
+    if (!known_keys) return read("SELECT key, type, value FROM prefs", nullptr, nullptr, {});
+    int rc = SQLITE_DONE;
+    for (const std::string& name : known_names) {
+      rc = read("SELECT key, type, value FROM prefs WHERE key = ?1", &name, nullptr,
+                [&](std::string_view key) { return key == name; });
+      if (rc != SQLITE_DONE) return rc;
+    }
+    for (const std::string& prefix : known_prefixes) {
+      // Every name that starts with the prefix sorts from it up to the prefix with its last
+      // byte one higher.
+      std::string end = prefix;
+      while (!end.empty() && static_cast<unsigned char>(end.back()) == 0xff) end.pop_back();
+      if (!end.empty()) end.back() = static_cast<char>(end.back() + 1);
+      rc = read(end.empty() ? "SELECT key, type, value FROM prefs WHERE key >= ?1"
+                            : "SELECT key, type, value FROM prefs WHERE key >= ?1 AND key < ?2",
+                &prefix, end.empty() ? nullptr : &end,
+                [&](std::string_view key) { return key.starts_with(prefix); });
+      if (rc != SQLITE_DONE) return rc;
+    }
+    return rc;
+  }
+
   // Takes the file's rows into memory. Once the file's values are known, memory holds them and
   // what play changed since, so memory wins; before that (a start that could not read the file)
   // memory holds only a fresh start, and the file wins.
@@ -624,14 +792,7 @@ struct PrefStore::Impl {
     if (table_exists && !delete_all_pending) {
       std::vector<LoadedRow> rows;
       row_problems = 0;
-      sqlite3_stmt* s = nullptr;
-      rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &s, nullptr);
-      while (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
-        LoadedRow row;
-        if (ReadRow(s, &row)) rows.push_back(std::move(row));
-        rc = SQLITE_OK;
-      }
-      sqlite3_finalize(s);
+      rc = ReadRows(&rows);
       if (row_problems > kNamedRowProblems) {
         log.Warning("prefs: " + std::to_string(row_problems - kNamedRowProblems) +
                     " more rows of " + path_text +
@@ -686,9 +847,20 @@ struct PrefStore::Impl {
         !(table_exists ? UpgradeSaveFormat(db, format, &shape) : StampSaveFormat(db, &shape))) {
       return fail(SQLITE_ERROR, shape);
     }
-    if (!table_exists) {
+    // The file's id, which ties its log to it: drawn once, when the store first writes the file.
+    std::string id;
+    if ((rc = Run("PRAGMA application_id", &id)) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    const bool new_id = id == "0";
+    if (new_id) {
+      std::uint32_t drawn = 0;
+      while (drawn == 0) drawn = std::random_device{}();
+      const std::string set_id =
+          "PRAGMA application_id=" + std::to_string(static_cast<std::int32_t>(drawn));
+      if ((rc = Run(set_id.c_str())) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    }
+    if (!table_exists || new_id) {
       // A new file: its table goes into the file now and the log is cut back, so that on a nearly
-      // full disk the log does not take the room the first saves need.
+      // full disk the log does not take the room the first saves need. The id goes in with it.
       sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
     const std::pair<sqlite3_stmt**, const char*> statements[] = {
@@ -766,7 +938,11 @@ struct PrefStore::Impl {
   bool SomethingAtPath() const {
     std::error_code ec;
     const auto st = std::filesystem::symlink_status(path, ec);
-    if (ec) return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+    // Nothing can be at a path the system cannot even name (too long a folder name).
+    if (ec) {
+      return ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory &&
+             ec != std::errc::filename_too_long;
+    }
     return st.type() != std::filesystem::file_type::not_found;
   }
 
@@ -901,6 +1077,15 @@ struct PrefStore::Impl {
       return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
     };
     int rc = step(begin);
+    // Every save counts on the file's save number, in the header page, so that the log it leaves
+    // can be told apart from the log of another state of the file.
+    std::string number;
+    if (rc == SQLITE_OK) rc = Run("PRAGMA user_version", &number);
+    if (rc == SQLITE_OK) {
+      const auto next = static_cast<std::int32_t>(
+          static_cast<std::uint32_t>(std::strtoll(number.c_str(), nullptr, 10)) + 1);
+      rc = Run(("PRAGMA user_version=" + std::to_string(next)).c_str());
+    }
     if (rc == SQLITE_OK && delete_all_pending) rc = step(erase_all);
     for (std::size_t n = 0; rc == SQLITE_OK && n < dirty_keys.size(); ++n) {
       const auto& [key, value] = *dirty_keys[n];
@@ -957,7 +1142,37 @@ struct PrefStore::Impl {
       log.Info("prefs: saving to " + path_text + " works again");
       save_problem.clear();
     }
+    WatchLog();
     return true;
+  }
+
+  // A program that keeps a read transaction open on the save (the sqlite3 tool after BEGIN and a
+  // SELECT) stops the log from being moved into the file, and every save would make it longer.
+  // Past kHeldLogBytes the timed saves come once a minute, and past kHeldLogCap not at all (a
+  // scene change, a pause and quitting still save), until the log can be moved again; said once,
+  // and once more when it is over.
+  static constexpr std::uintmax_t kHeldLogBytes = 1 << 20;
+  static constexpr std::uintmax_t kHeldLogCap = 4 << 20;
+  static constexpr double kHeldFlushSeconds = 60.0;
+  std::uintmax_t held_log_size = 0;
+  bool log_held = false;
+  void WatchLog() {
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(path_text + "-wal", ec);
+    int in_log = 0, moved = 0;
+    if (db != nullptr && !ec && size > kHeldLogBytes)
+      sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_PASSIVE, &in_log, &moved);
+    const bool held = in_log > moved;
+    held_log_size = held ? size : 0;
+    if (log_held && !held) log.Info("prefs: the saves go into " + path_text + " again");
+    if (held && !log_held) {
+      log.Warning("prefs: another program is holding " + path_text +
+                  " open in a read transaction, so the saves pile up in its log (" +
+                  std::to_string(size >> 10) + " KB); until it lets go the game saves once a " +
+                  "minute, and past " + std::to_string(kHeldLogCap >> 20) +
+                  " MB only at a scene change, a pause and on quitting");
+    }
+    log_held = held;
   }
 
   // Said once for a spell of failed saves, not at every retry.
@@ -997,6 +1212,12 @@ bool PrefStore::Open(const std::filesystem::path& file) {
   impl_->kept_aside.clear();
   std::string why;
   return impl_->Reconnect(true, &why);
+}
+
+void PrefStore::ReadOnlyKeys(std::vector<std::string> names, std::vector<std::string> prefixes) {
+  impl_->known_keys = true;
+  impl_->known_names = std::move(names);
+  impl_->known_prefixes = std::move(prefixes);
 }
 
 PrefStore::OpenState PrefStore::state() const {
@@ -1126,7 +1347,12 @@ void PrefStore::Tick(double real_seconds) {
   Impl& s = *impl_;
   const bool record_only = !s.have_tick_time || s.flushed_since_tick ||
                            real_seconds < s.last_flush_time;  // clock went back: start over
-  if (!record_only && s.dirty() && real_seconds - s.last_flush_time >= 1.0) {
+  // While another program holds the log back, once a minute is enough.
+  const double every = s.log_held ? Impl::kHeldFlushSeconds : 1.0;
+  const bool capped = s.log_held && s.held_log_size > Impl::kHeldLogCap;
+  if (!record_only && capped && real_seconds - s.last_flush_time >= every) {
+    s.WatchLog();  // nothing written: only whether the other program has let go
+  } else if (!record_only && !capped && s.dirty() && real_seconds - s.last_flush_time >= every) {
     s.Flush();
   } else if (!record_only) {
     return;

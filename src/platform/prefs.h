@@ -47,6 +47,11 @@ class PrefStore {
   // A file that is only unwritable is loaded all the same; one that cannot be read is left
   // alone. Every problem is logged as an error. Returns true when saves reach the file.
   bool Open(const std::filesystem::path& file);
+  // The keys the game reads: whole names and name prefixes. Given before Open(), only rows of
+  // these keys are read from the file (looked up by the table's key), so that rows of any other
+  // name, however many, cost no memory; they stay in the file as they are. Without it every row
+  // is read.
+  void ReadOnlyKeys(std::vector<std::string> names, std::vector<std::string> prefixes);
   OpenState state() const;
   // Why the file could not be read, when state() is kUnreadable.
   const std::string& openProblem() const;

@@ -68,7 +68,8 @@ bool Button::Press() {
   // A press between frames may come before the scene's first frame: it meets the started scene.
   engine().StartLoadedScene();
   if (!interactable || !isActiveAndEnabled()) return false;
-  if (const Dialog* d = gameObject().GetComponentInParent<Dialog>(); d && d->enabled() && !d->shown())
+  if (const Dialog* d = gameObject().GetComponentInParent<Dialog>();
+      d && d->enabled() && !d->shown())
     return false;
   ++press_count_;
   lastPressTime = engine().time().unscaledTime();
@@ -86,6 +87,19 @@ double Dialog::shownFor() const {
 
 bool Dialog::takesTaps() const {
   return shown() && shownFor() >= kDialogTapGuardSeconds;
+}
+
+double TapGuardLeft(const GameObject& piece) {
+  const double now = piece.engine().time().unscaledTime();
+  double left = 0;
+  for (const Transform* t = &piece.transform(); t; t = t->parent()) {
+    const GameObject& o = t->gameObject();
+    left = std::max(left, kDialogTapGuardSeconds - (now - o.activatedAt()));
+    if (const Dialog* d = o.GetComponent<Dialog>(); d && d->enabled())
+      left = std::max(left,
+                      d->shown() ? kDialogTapGuardSeconds - d->shownFor() : kDialogTapGuardSeconds);
+  }
+  return left;
 }
 
 void Dialog::OnEnable() {

@@ -62,6 +62,10 @@ class RectTransform : public Component {
 };
 
 enum class TextAlign { kLeft, kCenter, kRight };
+// How a text meets its rectangle: kWrap breaks long lines at spaces; kShrink never wraps (only
+// "\n" breaks a line) and draws smaller, down from fontSize, until every line fits the
+// rectangle, so a number of any length stays inside its box.
+enum class TextFit { kWrap, kShrink };
 
 class Text : public Component {
   ENGINE_COMPONENT(Text)
@@ -72,6 +76,7 @@ class Text : public Component {
   Color color{1, 1, 1, 1};
   TextAlign align = TextAlign::kCenter;
   bool bold = false;
+  TextFit fit = TextFit::kWrap;
 };
 
 class Image : public Component {
@@ -117,9 +122,15 @@ class Button : public Component {
   int press_count_ = 0;
 };
 
-// How long a dialog just shown ignores taps, in unscaled seconds: a tap meant for what was
-// there before must not land on it.
+// How long a dialog, screen or panel just shown ignores taps, in unscaled seconds: a tap meant
+// for what was there before (the second tap of a double tap) must not land on it.
 inline constexpr double kDialogTapGuardSeconds = 0.4;
+
+class GameObject;
+// Seconds until a tap may reach this piece of UI, 0 when it takes taps now: the guard runs
+// from the latest moment the piece or any object above it came up (made, set active, or its
+// dialog brought on screen). The one rule for pointer presses and the UI dump.
+double TapGuardLeft(const GameObject& piece);
 
 // A dialog: a panel that asks the player something. Dialogs show one at a time, so that two
 // never cover each other's buttons: one that opens while another is up waits, active but not

@@ -94,8 +94,21 @@ void AwayEarnings::Start() {
   const std::optional<int64_t> seen = HighWater(prefs);
   const bool pace_ok = std::isfinite(pace) && pace >= 0;
   if (pace_ok) Economy::Instance->SeedWorkPace(pace);
+  // A player's start after frame-clock play: the marks are the headless run's play time.
+  const bool after_frames =
+      engine().clock().system() && seen && prefs.GetInt(keys::kAwayClockFrames, 0) != 0;
+  const int real_mark = prefs.GetInt(keys::kAwayClockReal, kNoClock);
+  const std::optional<int64_t> real =
+      real_mark == kNoClock ? std::nullopt
+                            : std::optional<int64_t>(keys::kAwayClockEpoch + real_mark);
   if (!seen && !prefs.HasKey(keys::kAwayClock)) {
     // A first start: nothing to measure from.
+  } else if (after_frames && !real) {
+    // Played only on a frame clock so far: its dates are not the player's, there is no
+    // absence to measure.
+    log.Info("Earnings while away: played only headless so far; nothing is paid");
+  } else if (after_frames && *seen > now) {
+    log.Info("Earnings while away: the headless play ran ahead of the clock; nothing is paid");
   } else if (!seen || !pace_ok) {
     log.Warning("Earnings while away: the saved time or pace cannot be read; nothing is paid");
   } else {
@@ -105,7 +118,9 @@ void AwayEarnings::Start() {
     else
       PayAbsence(away, pace);
   }
-  high_water_ = std::max(seen.value_or(now), now);
+  // After frame-clock play the mark that holds back a clock set back is the player's own.
+  const std::optional<int64_t> mark = after_frames ? real : seen;
+  high_water_ = std::max(mark.value_or(now), now);
   played_ = std::max(prefs.GetInt(keys::kPlayedSeconds, keys::kPlayedSecondsDefault), 0);
   last_seen_ = now;
   last_mono_ = engine().clock().Monotonic();
@@ -160,6 +175,10 @@ void AwayEarnings::SaveClock(int64_t now) {
   engine::PrefStore& prefs = engine().prefs();
   prefs.SetInt(keys::kAwayClock, stored(now));
   prefs.SetInt(keys::kAwayClockHigh, stored(high_water_));
+  const bool frames = !engine().clock().system();
+  if (!frames) prefs.SetInt(keys::kAwayClockReal, stored(high_water_));
+  if (prefs.GetInt(keys::kAwayClockFrames, 0) != static_cast<int>(frames))
+    prefs.SetInt(keys::kAwayClockFrames, frames ? 1 : 0);
   prefs.SetInt(keys::kPlayedSeconds, static_cast<int>(std::min(played_, double{INT_MAX})));
   if (Economy* econ = Economy::Instance.get())
     prefs.SetFloat(keys::kAwayPace, econ->CurrentWorkPace());
@@ -184,7 +203,7 @@ void AwayEarnings::RefreshPanel() {
   const bool open = offered_coins_ > 0;
   if (open) {
     SetText(timeAwayTxt, "You were away for " + FormatTimeAway(offered_seconds_));
-    SetText(earnedTxt, "$ " + Economy::ToKMB(offered_coins_));
+    SetText(earnedTxt, "$ " + engine::FormatShort(offered_coins_));
   }
   if (open != pnWelcomeBack->activeSelf()) pnWelcomeBack->SetActive(open);
 }

@@ -71,9 +71,53 @@ constexpr RewardBand kRewardBands[] = {
     {150, 30}, {200, 40}, {250, 50}, {350, 60}, {500, 75}, {INT_MAX, 100},
 };
 
+// The income after an EARNING step to `level`: it grows by log10(L) / L of itself (multiply,
+// divide, add); a level wrapped past the largest int gives no number, and the income stays.
+float GrownIncome(float r, int level) {
+  const float l = static_cast<float>(level);
+  const float grown = r + r * std::log10(l) / l;
+  return std::isnormal(grown) && grown > 0 ? grown : r;
+}
+
+// An amount short enough for a line of a card at any size: "0.0151", "12.35", "1.23K", "456.7B";
+// past a thousand trillion, "1.2E+15".
+std::string ShortAmount(float v) {
+  struct Unit {
+    float from;
+    int pow10;
+    const char* name;
+  };
+  static constexpr Unit kUnits[] = {
+      {1e12f, 12, "T"}, {1e9f, 9, "B"}, {1e6f, 6, "M"}, {1e3f, 3, "K"}};
+  if (v >= 1e15f) return engine::FormatGeneral(v, 2);
+  for (const Unit& u : kUnits)
+    if (v >= u.from) return engine::FormatScaled(v, u.pow10, 2) + u.name;
+  if (v >= 1) return engine::FormatScaled(v, 0, 2);
+  return engine::FormatGeneral(v, 3);
+}
+
 // A finite, positive, normal number: what a price, an income or a duration must be to play.
 bool PositiveAmount(float v) {
   return std::isnormal(v) && v > 0;
+}
+
+// The balance: cents in the device's number format while that stays short; from a million on,
+// where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
+std::string BalanceText(float coins) {
+  constexpr float kShortFrom = 1000000.0f;
+  return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
+}
+
+// A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
+// short form beyond, where it would run to dozens of digits.
+std::string AmountText(float coins) {
+  constexpr float kShortFrom = 1e12f;
+  return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
+}
+
+// The panel's text for a reward: the plain claim and the doubled one.
+std::string RewardText(float reward) {
+  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
 }
 
 void SetText(engine::Text* text, std::string value) {
@@ -120,7 +164,7 @@ void Economy::Start() {
   }
   RefuseUnplayableValues();
   ReadPrefs();
-  StartLevelBar();
+  if (!RestoreWaitingReward()) StartLevelBar();
   UpdateTextValues();
   // No mediator means no banner; the mediator itself honours the ads switch.
   bannerWanted.Emit();
@@ -177,14 +221,24 @@ void Economy::ReadPrefs() {
 void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + engine::FormatFixed(coinsTotal, 2));
+  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
   SetText(diamondTxt, "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + ToKMB(speedCoins));
-  SetText(diggerWorkerTxt, "$ " + ToKMB(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + ToKMB(earningCoins));
+  SetText(speedTxt, "$ " + AmountText(speedCoins));
+  const bool diggers_full = DiggersAtMax();
+  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
+  SetText(earningTxt, "$ " + AmountText(earningCoins));
   SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
   SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
+  // Percent of the starting speed, which each step adds to.
+  SetText(speedGainTxt,
+          "+" +
+              engine::FormatGeneral(
+                  100.0f * keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault, 3) +
+              " % dig speed");
+  SetText(diggerGainTxt, diggers_full ? "full crew" : "+1 digger");
+  SetText(earningGainTxt,
+          "+$" + ShortAmount(NextIncome() - rateOfCurrentWorkDoing) + " per stroke");
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
@@ -296,7 +350,7 @@ void Economy::AddSpeed() {
 }
 
 void Economy::AddDiggerWorker() {
-  if (!Affordable(diggerWorkerCoins)) return;
+  if (DiggersAtMax() || !Affordable(diggerWorkerCoins)) return;
   Charge(diggerWorkerCoins);
   diggerLvl = OneUp(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
@@ -310,6 +364,16 @@ void Economy::AddBuilderWorker() {
   GenerateComplexity("EARN");
 }
 
+bool Economy::DiggersAtMax() {
+  bool room = true;
+  diggerRoomAsked.Emit(room);
+  return !room;
+}
+
+float Economy::NextIncome() const {
+  return GrownIncome(rateOfCurrentWorkDoing, OneUp(earningLvl));
+}
+
 float Economy::Speed() {
   return static_cast<float>(speedLvl) * 2.0f;
 }
@@ -320,12 +384,7 @@ void Economy::GenerateComplexity(std::string_view value) {
   } else if (value == "DIGGER") {
     diggerWorkerCoins = UpgradePrice(diggerLvl, levelNo, DiggerMultiplier(diggerLvl));
   } else if (value == "EARN") {
-    // The income grows by log10(L) / L of itself: multiply, divide, add.
-    const float r = rateOfCurrentWorkDoing;
-    const float level = static_cast<float>(earningLvl);
-    // A level wrapped past the largest int gives no number: the income stays as it was.
-    if (const float grown = r + r * std::log10(level) / level; PositiveAmount(grown))
-      rateOfCurrentWorkDoing = grown;
+    rateOfCurrentWorkDoing = GrownIncome(rateOfCurrentWorkDoing, earningLvl);
     earningCoins = UpgradePrice(earningLvl, levelNo, EarnMultiplier(earningLvl));
   }
   SavePrefs();
@@ -356,7 +415,28 @@ void Economy::StartLevelBar() {
 void Economy::LevelBarComplete() {
   GenerateRewardForLevelCompletion();
   rewardWaiting_ = true;
+  // Kept until claimed: a stop, a kill or a scene change before the claim offers it again.
+  engine().prefs().SetFloat(keys::kLevelReward, rewardForLevelCompletion);
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
+}
+
+bool Economy::RestoreWaitingReward() {
+  engine::PrefStore& prefs = engine().prefs();
+  const float stored = prefs.GetFloat(keys::kLevelReward, keys::kLevelRewardNone);
+  if (!std::isfinite(stored)) {
+    engine().log().Warning("Economy: the stored level reward " + engine::FormatGeneral(stored) +
+                           " cannot be played (\"" + std::string(keys::kLevelReward) +
+                           "\"); the level bar starts over");
+    prefs.SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
+    return false;
+  }
+  if (stored < 0) return false;
+  rewardForLevelCompletion = stored;
+  rewardWaiting_ = true;
+  SetText(rewardForLevelCompletionTxt, RewardText(stored));
+  if (levelFillBar) levelFillBar->fillAmount = 1;
+  if (pnLevelComplete) pnLevelComplete->SetActive(true);
+  return true;
 }
 
 void Economy::GenerateRewardForLevelCompletion() {
@@ -373,8 +453,7 @@ void Economy::GenerateRewardForLevelCompletion() {
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
-  SetText(rewardForLevelCompletionTxt,
-          "Level Completion Reward $" + ToKMB(reward) + "\n X2 $" + ToKMB(reward + reward));
+  SetText(rewardForLevelCompletionTxt, RewardText(reward));
 }
 
 void Economy::ClaimReward() {
@@ -397,6 +476,8 @@ void Economy::RewardThePlayer() {
 void Economy::NextLevel() {
   rewardWaiting_ = false;
   levelNo = OneUp(levelNo);
+  // Claimed in the same frame, so the same flush, as the balance rises: paid exactly once.
+  engine().prefs().SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
   SavePrefs();
   UpdateTextValues();
   if (pnLevelComplete) pnLevelComplete->SetActive(false);

@@ -4,6 +4,7 @@
 //
 // The preference store is the lasting truth: every change saves the eleven stored values at
 // once, and every refresh of the HUD reads them back first. The fields are a working copy.
+// A level reward not claimed yet is stored beside them, so the panel outlives a stop.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,10 @@ class Economy : public engine::Component {
   engine::Text* speedLvlTxt = nullptr;
   engine::Text* diggerLvlTxt = nullptr;
   engine::Text* earningLvlTxt = nullptr;
+  // What the next step of each upgrade gives ("+1 digger"), shown on its card beside the price.
+  engine::Text* speedGainTxt = nullptr;
+  engine::Text* diggerGainTxt = nullptr;
+  engine::Text* earningGainTxt = nullptr;
   // The level timer bar (fill amount 0 to 1) and the level-complete panel with its reward text.
   engine::Image* levelFillBar = nullptr;
   engine::Text* rewardForLevelCompletionTxt = nullptr;
@@ -56,6 +61,9 @@ class Economy : public engine::Component {
   // Upgrades bought that the dig site carries out.
   engine::Signal<> speedBought{"DigManager.instance"};
   engine::Signal<> diggerBought{"DigManager.instance"};
+  // Whether the dig site has a man left to bring in: a listener with none sets false. Nobody
+  // listening (no dig site) leaves room, and the purchase goes on as it always did.
+  engine::Signal<bool&> diggerRoomAsked{"DigManager.instance"};
   // Adverts wanted: the banner at the start, the video of the double claim, the interstitial
   // button. Nobody listening means no advert.
   engine::Signal<> bannerWanted{"Ads.Instance"};
@@ -76,6 +84,11 @@ class Economy : public engine::Component {
   void AddDiggerWorker();
   void AddBuilderWorker();
   float Speed();
+  // Every digger man works already: the DIGGER card shows MAX, and a tap buys nothing and costs
+  // nothing. Saves that bought past the last man (older versions) show MAX too.
+  bool DiggersAtMax();
+  // The income per stroke after the next EARNING step, by the rule that step follows.
+  float NextIncome() const;
 
   // Coins credited from outside the dig site's payments (earnings while away), saved and shown
   // as a payment is; they do not count towards the work pace.
@@ -95,6 +108,9 @@ class Economy : public engine::Component {
   // Level timer and completion reward.
   void StartLevelBar();
   void GenerateRewardForLevelCompletion();
+  // The stored level reward not claimed before the game stopped: the panel again, the same
+  // amount, the bar full. False when the store holds none.
+  bool RestoreWaitingReward();
   void ClaimReward();         // plain claim
   void ClaimRewardDubleUp();  // asks for a rewarded video; the video network pays
   void RewardThePlayer();     // a finished rewarded video: double reward, next level

@@ -16,7 +16,8 @@ inline constexpr int kCurrentDigAreaDefault = 0;
 // Index, within the current area, of the next dig target.
 inline constexpr std::string_view kCurrentDigTargets = "currentDigTargets";
 inline constexpr int kCurrentDigTargetsDefault = 0;
-// Number of digger upgrades bought; keeps growing past the last digger man.
+// Number of digger upgrades bought; stops at the last digger man (saves of older versions may
+// hold more, which bring no man and are played as they are).
 inline constexpr std::string_view kDiggerManCount = "diggerManCount";
 inline constexpr int kDiggerManCountDefault = 0;
 // Walking and animation speed factor of the digger men.
@@ -25,6 +26,8 @@ inline constexpr float kDiggerManSpeedDefault = 1.0f;
 // The fastest stored speed played: some 40,000 purchases of +0.025, far past what any player
 // affords, and slow enough that a frame never plays more dig strokes than the animator allows.
 inline constexpr float kDiggerManSpeedMax = 1000.0f;
+// What one SPEED purchase adds to the stored speed factor (the dig site's step, the card's figure).
+inline constexpr float kDiggerManSpeedStep = 0.025f;
 // Read at start-up but never written; nothing depends on them.
 inline constexpr std::string_view kBulldozerCount = "bulldozerCount";
 inline constexpr int kBulldozerCountDefault = -1;
@@ -63,6 +66,11 @@ inline constexpr float kTimeToCompleteLevelDefault = 40.0f;
 // 1 once the economy's one-time initialisation has run.
 inline constexpr std::string_view kOncePrefs = "_oncePrefs";
 inline constexpr int kOncePrefsDefault = 0;
+// The TIME BONUS the level-complete panel offers and the player has not claimed yet: the coins
+// of the plain claim, written when the level bar runs out. Negative (or missing) when none
+// waits; a claim sets it back in the same frame as the balance rises, so one flush carries both.
+inline constexpr std::string_view kLevelReward = "_levelReward";
+inline constexpr float kLevelRewardNone = -1.0f;
 
 // --- earnings while away ---
 // Written every frame of the play scene, so that each flush carries them: the wall clock of
@@ -75,6 +83,12 @@ inline constexpr int64_t kAwayClockEpoch = 1704067200;  // 2024-01-01 00:00:00 U
 // so a clock set back and then forward pays only for time after it. A store without it reads
 // it from kAwayClock.
 inline constexpr std::string_view kAwayClockHigh = "_awayClockHigh";
+// The latest wall clock a player's run (the system's clock) saw the dig site at, in the same
+// units, and 1 while the marks above were last moved on by a frame clock (a headless run, a
+// screenshot, a scripted page): its moments are play time, not the player's, so a player's
+// start measures the absence from the real mark and pays nothing for the headless play.
+inline constexpr std::string_view kAwayClockReal = "_awayClockReal";
+inline constexpr std::string_view kAwayClockFrames = "_awayClockFrames";
 // What the "Welcome back" panel offers and the player has not collected yet: the coins and the
 // time away they are for. Collecting sets both to 0 in the same frame as the balance rises.
 inline constexpr std::string_view kAwayCoins = "_awayCoins";
@@ -123,5 +137,30 @@ inline constexpr int kScoreDefault = 0;
 // settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
+
+// --- every key ---
+// The names above and the prefixes of names made per object: the store reads only rows of these
+// keys from the file, so that rows of any other name cost nothing. A new key goes here too.
+inline constexpr std::string_view kAllNames[] = {
+    kCurrentDigArea,  kCurrentDigTargets,
+    kDiggerManCount,  kDiggerManSpeed,
+    kBulldozerCount,  kBulldozerSpeed,
+    kLevelNo,         kCoinsTotal,
+    kCoinsCarry,      kDiamondsTotal,
+    kSpeedCoins,      kDiggerWorkerCoins,
+    kEarningCoins,    kRateOfCurrentWorkDoing,
+    kSpeedLvl,        kDiggerLvl,
+    kEarningLvl,      kTimeToCompleteLevel,
+    kOncePrefs,       kAwayClock,
+    kAwayPace,        kAwayClockHigh,
+    kAwayCoins,       kAwaySeconds,
+    kCurrentBuilding, kRemoveAds,
+    kPrivacy,         kSound,
+    kLevel,           kLevelUnlock,
+    kScore,           kSoundOn,
+    kLevelReward,     kAwayClockReal,
+    kAwayClockFrames,
+};
+inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
 
 }  // namespace keys

@@ -42,9 +42,8 @@ double PlayFeedback::Now() const {
 }
 
 void PlayFeedback::Show(Rising& r) {
-  // Small amounts with cents, larger ones in the short form of the HUD's prices.
-  r.text->text =
-      "+$" + (r.amount < 1000 ? engine::FormatFixed(r.amount, 2) : Economy::ToKMB(r.amount));
+  // The game's short form: cents below a thousand, three digits and a suffix above.
+  r.text->text = "+$" + engine::FormatShort(r.amount);
 }
 
 bool PlayFeedback::DialogShowing() {

@@ -15,8 +15,12 @@ void UpgradeCard::Start() {
   rect_ = gameObject().GetComponent<engine::RectTransform>();
 }
 
+bool UpgradeCard::AtMax() const {
+  return economy && kind == Kind::kDigger && economy->DiggersAtMax();
+}
+
 bool UpgradeCard::Affordable() const {
-  if (!economy) return false;
+  if (!economy || AtMax()) return false;
   const float cost = kind == Kind::kSpeed    ? economy->speedCoins
                      : kind == Kind::kDigger ? economy->diggerWorkerCoins
                                              : economy->earningCoins;
@@ -30,6 +34,7 @@ bool UpgradeCard::shaking() const {
 
 void UpgradeCard::Tap() {
   // Runs before the economy's purchase, so it sees the balance the purchase will see.
+  if (AtMax()) return;
   if (Affordable()) {
     if (audioSource && buySound) audioSource->PlayOneShot(buySound);
     return;
@@ -45,7 +50,8 @@ void UpgradeCard::Tap() {
 
 void UpgradeCard::Update() {
   const double now = engine().time().unscaledTime();
-  const bool yes = Affordable();
+  const bool full = AtMax();
+  const bool yes = !full && Affordable();
   if (face) {
     // Affordable: the card's own colour breathing gently (a little darker, never lighter, so
     // that its light texts keep their contrast). Too dear: dimmed well down, which keeps the
@@ -54,7 +60,8 @@ void UpgradeCard::Update() {
     const float k = yes ? 1.0f - 0.1f * glow : 0.32f;
     face->color = {colour_.r * k, colour_.g * k, colour_.b * k, colour_.a};
   }
-  if (price) price->color = yes ? kPriceAffordable : kPriceTooDear;
+  // MAX is no price the player lacks coins for: gold, not red, on the dimmed card.
+  if (price) price->color = yes || full ? kPriceAffordable : kPriceTooDear;
   if (rect_ && shakeStarted_ >= 0) {
     float dx = 0;
     if (shaking()) {

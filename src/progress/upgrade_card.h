@@ -1,8 +1,9 @@
 // An upgrade button that shows at a glance whether the player can afford it: full colour with a
 // gentle pulse when yes, dimmed with its price in red when no (both keep its texts at a contrast
 // of 4.5:1 or better). A tap it cannot pay for shakes
-// it and plays a short "no"; one it can pay for plays the purchase sound. The button's first
-// binding is this card's Tap, then the economy's purchase.
+// it and plays a short "no"; one it can pay for plays the purchase sound. A card at its cap (the
+// DIGGER card once every man works) shows MAX, stays dimmed and answers a tap with nothing.
+// The button's first binding is this card's Tap, then the economy's purchase.
 #pragma once
 
 #include <memory>
@@ -34,6 +35,8 @@ class UpgradeCard : public engine::Component {
   std::span<const engine::Operation> Operations() const override;
 
   bool Affordable() const;
+  // Nothing left to buy: the economy's cap for this kind.
+  bool AtMax() const;
   void Tap();
   bool shaking() const;
 

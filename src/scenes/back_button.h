@@ -1,6 +1,10 @@
-// The phone's back button (Escape on a keyboard): closes the topmost open dialog or goes back one
-// screen by pressing that screen's own button, as a tap on it would. The scene lists its screens
-// from the top down, each with the button that leaves it; the first one showing is taken.
+// The phone's back button (Escape on a keyboard) acts on the topmost thing on screen: it closes
+// a full-screen advert as its close button does, or answers the dialog on screen, or goes back
+// one screen, by pressing that screen's own button as a tap on it would. The scene lists its
+// screens from the top down, each with the button that leaves it; the first one showing is
+// taken, and a screen may be listed again with a button to press when the first is hidden. A
+// dialog on screen that the scene does not list takes the press and nothing happens, so that
+// it never reaches what lies below.
 #pragma once
 
 #include <vector>

@@ -129,10 +129,12 @@ void GameManager::SettingBtn() {
   Show(pnSetting, true);
 }
 
-// The three control modes only close the panel; no choice is kept.
+// The three control modes only close the panel; no choice is kept. Play goes back to where
+// the settings were opened from: standing under the pause dialog, else at full speed.
 void GameManager::Steering() {
   Show(pnSetting, false);
-  engine().time().set_timeScale(1);
+  const bool paused = dailPause && dailPause->activeSelf();
+  engine().time().set_timeScale(paused ? 0.0f : 1.0f);
 }
 
 void GameManager::Arrows() {

@@ -2,6 +2,8 @@
 #include "scenes/preferences.h"
 
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "progress/keys.h"
 
@@ -49,7 +51,17 @@ void Preferences::Save() {
 }
 
 void Preferences::Reset() {
+  // A purchase and a switch of the player's are not progress: they outlive the reset, written in
+  // the same flush that clears the rest, so a stop in between loses neither.
+  struct Kept {
+    std::string_view key;
+    int value;
+  };
+  std::vector<Kept> kept;
+  for (std::string_view key : {keys::kRemoveAds, keys::kSoundOn})
+    if (store_.HasKey(key)) kept.push_back({key, store_.GetInt(key)});
   store_.DeleteAll();
+  for (const Kept& k : kept) store_.SetInt(k.key, k.value);
   store_.Flush();
   Load();
 }

@@ -30,8 +30,9 @@ class Preferences : public engine::FrameSystem {
   void Load();
   // Writes the four keys; the store writes them to disk on its own schedule.
   void Save();
-  // Clears the whole store (every subsystem's progress and the privacy consent), writes that
-  // out at once, and reloads, so all four values become 0.
+  // Clears the whole store (every subsystem's progress and the privacy consent) but for the NO
+  // ADS purchase and the sound switch, writes that out at once, and reloads, so all four values
+  // become 0.
   void Reset();
 
   void Step(engine::Engine& /*engine*/, float /*scaled_dt*/) override {}

@@ -2,6 +2,7 @@
 
 #include "platform/engine.h"
 #include "progress/keys.h"
+#include "scenes/policy_reader.h"
 
 std::span<const engine::Operation> PrivacyPolicy::Operations() const {
   static const engine::Operation ops[] = {
@@ -38,6 +39,10 @@ void PrivacyPolicy::QuitApp() {
 }
 
 void PrivacyPolicy::VisitPolicy() {
+  if (reader) {
+    reader->Open();
+    return;
+  }
   // The platform opens http(s) addresses only, by argument vector.
   engine().app().OpenURL(privacyLink);
 }

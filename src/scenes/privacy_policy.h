@@ -10,6 +10,8 @@
 #include "platform/object.h"
 #include "platform/routine.h"
 
+class PolicyReader;
+
 class PrivacyPolicy : public engine::Component {
   ENGINE_COMPONENT(PrivacyPolicy)
  public:
@@ -17,6 +19,7 @@ class PrivacyPolicy : public engine::Component {
 
   engine::GameObject* pnPrivacy = nullptr;  // the consent panel and its buttons
   std::string privacyLink;                  // address of the policy page, set in the scene
+  PolicyReader* reader = nullptr;           // or what shows the policy, where the scene has one
 
   void Start() override;
   std::span<const engine::Operation> Operations() const override;

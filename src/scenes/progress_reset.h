@@ -1,6 +1,6 @@
-// The menu's "reset progress" screen: a confirmation dialog in front of clearing every saved
-// value. A confirmed reset starts the game over from the first scene, consent included, as on
-// a fresh install.
+// The menu's "reset progress" screen: a confirmation dialog in front of clearing the saved
+// progress. A confirmed reset starts the game over from the first scene, consent included, as on
+// a fresh install; the NO ADS purchase and the sound switch stay.
 #pragma once
 
 #include <span>
@@ -17,6 +17,6 @@ class ProgressReset : public engine::Component {
   std::span<const engine::Operation> Operations() const override;
 
   void BtnReset();     // asks
-  void BtnResetYes();  // clears everything and starts over
+  void BtnResetYes();  // clears the progress and starts over
   void BtnResetNo();   // back to the main panel
 };

@@ -5,6 +5,7 @@
 #include "platform/prefs_backup.h"
 #include "platform/save_format.h"
 #include "progress/away_earnings.h"
+#include "progress/keys.h"
 
 namespace session {
 namespace {
@@ -34,6 +35,9 @@ void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_f
 }  // namespace
 
 bool Prepare(engine::Engine& engine, const Settings& settings, std::string* error) {
+  // Only the game's own keys are read: rows of other names stay in the file and cost nothing.
+  engine.prefs().ReadOnlyKeys({std::begin(keys::kAllNames), std::end(keys::kAllNames)},
+                              {std::begin(keys::kAllPrefixes), std::end(keys::kAllPrefixes)});
   engine.prefs().Open(settings.store_file);
   engine.app().isDevelopmentBuild = settings.development_build;
   engine.screen().SetSize(settings.width, settings.height);

@@ -3,8 +3,11 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "frontend/font.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
 
@@ -34,6 +37,25 @@ ordered_json RectJson(const engine::Rect& r, int screen_height) {
           {"y", static_cast<float>(screen_height) - (r.y + r.height)},
           {"w", r.width},
           {"h", r.height}};
+}
+
+// The faces the screen draws with, loaded once, so that the dump can tell where a text's lines
+// go as they are drawn; null without a font.
+frontend::Font* MeasureFont(bool bold) {
+  struct Faces {
+    frontend::GlyphAtlas atlas;
+    std::unique_ptr<frontend::Font> regular, bold;
+  };
+  static Faces* const faces = [] {
+    auto* f = new Faces;  // kept to the end of the process, as the screen's are
+    const std::vector<std::string> dirs = frontend::DefaultFontDirs();
+    if (const auto path = frontend::FindFontFile(false, dirs))
+      f->regular = frontend::Font::Load(*path, f->atlas);
+    if (const auto path = frontend::FindFontFile(true, dirs))
+      f->bold = frontend::Font::Load(*path, f->atlas);
+    return f;
+  }();
+  return bold && faces->bold ? faces->bold.get() : faces->regular.get();
 }
 
 bool IsUnder(const engine::GameObject& o, const engine::GameObject& ancestor) {
@@ -67,6 +89,7 @@ ordered_json UiDump(engine::Engine& engine) {
     engine::Button* button = nullptr;  // the button this piece belongs to
     const engine::Dialog* dialog = nullptr;
     size_t last = 0;  // index of its last piece in drawing order
+    float scale = 1;  // of its text, as drawn
   };
   std::vector<Element> elements;
   std::map<const engine::GameObject*, size_t> index;
@@ -77,7 +100,10 @@ ordered_json UiDump(engine::Engine& engine) {
     Element& e = elements[it->second];
     e.last = static_cast<size_t>(&item - items.data());
     if (item.image) e.image = item.image;
-    if (item.text) e.text = item.text;
+    if (item.text) {
+      e.text = item.text;
+      e.scale = item.scale;
+    }
   }
 
   ordered_json list = ordered_json::array();
@@ -100,6 +126,15 @@ ordered_json UiDump(engine::Engine& engine) {
     }
     j["text"] = text;
     j["rect"] = RectJson(e.rect, screen.height);
+    // Where the text's lines go, as the screen lays them out: inside "rect" when it fits.
+    if (e.text && !is_button)
+      if (frontend::Font* font = MeasureFont(e.text->bold)) {
+        std::vector<frontend::GlyphQuad> glyphs;
+        const engine::Rect box =
+            frontend::LayoutText(*font, e.text->text, e.text->fontSize * e.scale, e.rect,
+                                 e.text->align, glyphs, e.text->fit);
+        j["textBox"] = RectJson(box, screen.height);
+      }
     j["canvas"] = CanvasOf(*e.object);
     j["opacity"] = opacity;
     // A text's own colour, else its image's: what a contrast check needs.
@@ -111,18 +146,18 @@ ordered_json UiDump(engine::Engine& engine) {
     }
     if (e.dialog) j["dialog"] = e.dialog->gameObject().name();
     // What a tap at the centre meets: the element itself (or its button), another piece over
-    // it, or the dimmed screen of a dialog shown above it.
+    // it, or a dialog shown above it, its dimmed screen or its window.
     const frontend::UiItem* top =
         frontend::TopItemAt(items, e.rect.x + e.rect.width / 2, e.rect.y + e.rect.height / 2);
-    j["covered"] = top && static_cast<size_t>(top - items.data()) > e.last && !top->button &&
-                   top->dialog && top->object == &top->dialog->gameObject();
+    j["covered"] =
+        top && static_cast<size_t>(top - items.data()) > e.last && top->dialog &&
+        (top->dialog != e.dialog || (!top->button && top->object == &top->dialog->gameObject()));
     if (is_button) {
       const bool interactable = e.button->interactable && e.button->isActiveAndEnabled();
       j["interactable"] = interactable;
       j["pressable"] = interactable && top && top->button == e.button;
-      // Seconds until a freshly shown dialog takes taps.
-      const double guard = e.dialog ? engine::kDialogTapGuardSeconds - e.dialog->shownFor() : 0;
-      j["readyIn"] = guard > 0 ? guard : 0.0;
+      // Seconds until a freshly shown screen, panel or dialog takes taps.
+      j["readyIn"] = engine::TapGuardLeft(*e.object);
       ordered_json ops = ordered_json::array();
       for (const auto& b : e.button->bindings()) ops.push_back(b.operation);
       j["operations"] = ops;

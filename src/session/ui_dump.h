@@ -14,7 +14,8 @@
 //                  "operations": ["ClaimReward"]}, ...]}
 // pressable: a tap at the centre reaches the button; covered: the dimmed screen of a dialog
 // shown above lies over the element's centre; readyIn: seconds until its freshly shown dialog
-// takes taps.
+// takes taps. A text (not a button) also has "textBox": the box its lines take as the screen
+// lays them out, inside "rect" when the text fits.
 // Rectangles are window pixels with the origin at the top-left corner, as pointer events use;
 // elements come in drawing order (later ones on top).
 #pragma once

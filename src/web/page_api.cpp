@@ -68,6 +68,11 @@ EMSCRIPTEN_KEEPALIVE void digsite_set_pref_int(const char* key, int value) {
   if (g_page) g_page->engine.prefs().SetInt(key, value);
 }
 
+// Sets a stored decimal number, for a fixture far into the game (balance, prices, income).
+EMSCRIPTEN_KEEPALIVE void digsite_set_pref_float(const char* key, double value) {
+  if (g_page) g_page->engine.prefs().SetFloat(key, static_cast<float>(value));
+}
+
 // A stored value as the game reads it ("int" or "float" type), or NaN when absent.
 EMSCRIPTEN_KEEPALIVE double digsite_pref(const char* key, int is_float) {
   if (!g_page || !g_page->engine.prefs().HasKey(key)) return NAN;

@@ -1,7 +1,7 @@
 // Layout rules over the UI dump, for every scene and dialog at phone, tablet and desktop window
 // sizes: no two buttons a tap can reach overlap each other or a text, everything lies inside
-// the window and its safe area, nothing of the game sits under the banner advert, and the
-// reward panel's claims can be pressed whenever the panel is up.
+// the window and its safe area, every text's lines stay inside its box, nothing of the game sits
+// under the banner advert, and the reward panel's claims can be pressed whenever the panel is up.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "content/buildings.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
 #include "progress/keys.h"
@@ -23,13 +24,20 @@ using nlohmann::ordered_json;
 struct Size {
   int w, h;
   engine::Rect safe{};  // empty: the whole window
+  // The smallest button a finger can be asked to hit, in window pixels: 44 CSS pixels at the
+  // page's device pixel ratio on a phone, 44 window pixels in a desktop window. 0 for windows
+  // lower than the portrait column needs: the desktop's window is never made that low, and the
+  // page covers a phone held sideways with its turn-to-portrait screen.
+  double min_target = 44;
 };
 constexpr Size kSizes[] = {{540, 960},
                            {360, 640},
-                           {1080, 1920},
-                           {960, 540},
+                           // The 360 x 640 phone at device pixel ratios 2 and 3.
+                           {720, 1280, {}, 88},
+                           {1080, 1920, {}, 132},
+                           {960, 540, {}, 0},
                            {800, 960},
-                           {540, 400},
+                           {540, 400, {}, 0},
                            // A phone with a notch above and a home bar below.
                            {540, 1170, {0, 34, 540, 1070}}};
 
@@ -102,8 +110,19 @@ void CheckContrast(const ordered_json& dump) {
   }
 }
 
-void CheckRules(const ordered_json& dump) {
+// Every button a tap can reach is at least `min_target` window pixels each way.
+void CheckTargets(const ordered_json& dump, double min_target) {
+  for (const auto& e : dump["elements"]) {
+    if (e["canvas"] == "Test Banner" || !Reachable(e)) continue;
+    const Box b = Box::Of(e);
+    EXPECT_TRUE(b.w >= min_target - 0.5 && b.h >= min_target - 0.5)
+        << "smaller than " << min_target << " px: " << Describe(e);
+  }
+}
+
+void CheckRules(const ordered_json& dump, double min_target) {
   CheckContrast(dump);
+  CheckTargets(dump, min_target);
   const Box window{0, 0, dump["width"].get<double>(), dump["height"].get<double>()};
   const auto& sa = dump["safeArea"];
   const Box safe{sa["x"].get<double>(), sa["y"].get<double>(), sa["w"].get<double>(),
@@ -123,6 +142,14 @@ void CheckRules(const ordered_json& dump) {
     if (e["kind"] == "text" && !e["covered"].get<bool>()) texts.push_back(&e);
     if (e["kind"] != "image") {
       EXPECT_TRUE(Box::Of(e).Inside(window)) << "outside the window: " << Describe(e);
+    }
+    // A text's lines stay inside its own box, as drawn.
+    if (e.contains("textBox")) {
+      const auto& t = e["textBox"];
+      const Box lines{t["x"].get<double>(), t["y"].get<double>(), t["w"].get<double>(),
+                      t["h"].get<double>()};
+      EXPECT_TRUE(lines.Inside(Box::Of(e)))
+          << "a text spills out of its box: " << Describe(e) << ", its lines at " << lines.Show();
     }
   }
   for (size_t i = 0; i < buttons.size(); ++i) {
@@ -180,6 +207,23 @@ void Play(scenes_test::Game& g, double seconds) {
   g.Run(seconds);
 }
 
+// A town three hours in, with a six-figure balance: long numbers and many upgrades on the HUD.
+void LateGame(scenes_test::Game& g) {
+  auto& p = g.prefs();
+  p.SetInt(keys::kOncePrefs, 1);
+  p.SetInt(keys::kLevelNo, 197);
+  p.SetFloat(keys::kCoinsTotal, 654321.5f);
+  p.SetInt(keys::kSpeedLvl, 32);
+  p.SetFloat(keys::kSpeedCoins, 38400);
+  p.SetInt(keys::kDiggerLvl, 11);
+  p.SetFloat(keys::kDiggerWorkerCoins, 44100);
+  p.SetInt(keys::kDiggerManCount, 10);
+  p.SetInt(keys::kEarningLvl, 7);
+  p.SetFloat(keys::kEarningCoins, 50800);
+  p.SetFloat(keys::kRateOfCurrentWorkDoing, 0.22f);
+  p.SetInt(keys::kCurrentBuilding, 42);
+}
+
 const Moment kMoments[] = {
     {"consent", [](auto& g) { g.e().LoadScene(0), g.Run(1); }},
     {"splash", [](auto& g) { g.e().LoadScene(1), g.Run(0.5); }},
@@ -202,7 +246,34 @@ const Moment kMoments[] = {
     {"play at 63 s: the reward panel and the finished building", [](auto& g) { Play(g, 63); }},
     {"play at 63 s, reward claimed: the building dialog",
      [](auto& g) { Play(g, 63), Press(g, "ClaimReward"); }},
+    {"play in a finished town",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount), Play(g, 3);
+     }},
+    {"the town complete",
+     [](auto& g) {
+       const content::BuildingDesign last = content::Design(content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::kCurrentBuilding, content::kBuildingCount - 1);
+       g.prefs().SetInt(keys::TotalPartsHaveBuild(last.name),
+                        static_cast<int>(last.parts.size()) - 1);
+       Play(g, 0);
+       ASSERT_TRUE(g.RunUntil(
+           [&] {
+             const engine::GameObject* dialog = g.e().Find("dialTownComplete");
+             return dialog && dialog->activeSelf();
+           },
+           300));
+       g.Run(0.5);
+     }},
+    {"late game: 3 h of play, a six-figure balance", [](auto& g) { LateGame(g), Play(g, 3); }},
+    {"late game, pause", [](auto& g) { LateGame(g), Play(g, 3), Press(g, "BtnPause"); }},
     {"pause", [](auto& g) { Play(g, 3), Press(g, "BtnPause"); }},
+    {"the privacy policy over the consent question",
+     [](auto& g) { g.e().LoadScene(0), g.Run(1), Press(g, "VisitPolicy"); }},
+    {"the privacy policy's second page over the settings",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "Open"), Press(g, "Next");
+     }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
 };
@@ -219,7 +290,7 @@ TEST_P(LayoutRules, HoldAtEveryWindowSize) {
     if (size.safe.width > 0) g.e().screen().safeArea = size.safe;
     GetParam().reach(g);
     g.Run(1.0 / 60);  // a frame for pins that follow the screen
-    CheckRules(session::UiDump(g.e()));
+    CheckRules(session::UiDump(g.e()), size.min_target);
   }
 }
 
@@ -230,5 +301,64 @@ INSTANTIATE_TEST_SUITE_P(Moments, LayoutRules, testing::ValuesIn(kMoments),
                              n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return n;
                          });
+
+// A window resized (or a page turned) during play: the same rules as a fresh start at the new
+// size, and the HUD and the banner where that fresh start has them.
+TEST(LayoutRules, HoldAfterASizeChangeDuringPlay) {
+  struct Change {
+    Size from, to;
+  } changes[] = {{{540, 960}, {360, 640}},
+                 {{360, 640}, {1080, 1920, {}, 132}},
+                 {{1080, 1920}, {540, 1170, {0, 34, 540, 1070}}},
+                 {{540, 960}, {960, 540, {}, 0}},
+                 {{960, 540}, {720, 1280, {}, 88}}};
+  const auto start = [](scenes_test::Game& g, const Size& size) {
+    g.e().screen().SetSize(size.w, size.h);
+    if (size.safe.width > 0) g.e().screen().safeArea = size.safe;
+  };
+  const auto pieces = [](const ordered_json& dump) {
+    std::vector<std::pair<std::string, Box>> out;
+    for (const auto& e : dump["elements"]) {
+      const std::string name = e["name"];
+      if (e["canvas"] == "Test Banner" ? e["kind"] == "image"
+                                       : (name == "BtnPause" || name == "BtnCamera" ||
+                                          name == "CoinsText" || name == "LevelText"))
+        out.emplace_back(e["path"].get<std::string>(), Box::Of(e));
+    }
+    return out;
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(std::to_string(c.from.w) + "x" + std::to_string(c.from.h) + " to " +
+                 std::to_string(c.to.w) + "x" + std::to_string(c.to.h));
+    // One game at a time: the ad mediator is one for the run.
+    std::vector<std::pair<std::string, Box>> want;
+    {
+      scenes_test::Game fresh;
+      content::RegisterScenes(fresh.e());
+      start(fresh, c.to);
+      Play(fresh, 12 + 1.0 / 60);
+      want = pieces(session::UiDump(fresh.e()));
+    }
+
+    scenes_test::Game resized;
+    content::RegisterScenes(resized.e());
+    start(resized, c.from);
+    Play(resized, 12);
+    start(resized, c.to);
+    resized.Run(1.0 / 60);
+    const ordered_json after = session::UiDump(resized.e());
+    CheckRules(after, c.to.min_target);
+    const auto got = pieces(after);
+    ASSERT_EQ(got.size(), want.size());
+    ASSERT_GE(want.size(), 5u) << "the HUD's four pieces and the banner";
+    for (size_t i = 0; i < want.size(); ++i) {
+      EXPECT_EQ(got[i].first, want[i].first);
+      const Box a = got[i].second, b = want[i].second;
+      EXPECT_TRUE(std::abs(a.x - b.x) < 1 && std::abs(a.y - b.y) < 1 && std::abs(a.w - b.w) < 1 &&
+                  std::abs(a.h - b.h) < 1)
+          << want[i].first << ": " << a.Show() << " after the change, " << b.Show() << " fresh";
+    }
+  }
+}
 
 }  // namespace

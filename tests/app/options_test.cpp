@@ -30,7 +30,7 @@ std::vector<std::string> Split(const std::string& s) {
 
 TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
-      "--profile /tmp/p --start-scene GamePlay --headless --seconds 90.5 --bot greedy --log x.log "
+      "--profile /tmp/p --start-scene GamePlay --seconds 90.5 --bot greedy --log x.log "
       "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
       "--dev-build --ad-ready "
       "Rewarded_Android,Interstitial_Android "
@@ -39,7 +39,8 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   const app::Options& o = r.options;
   EXPECT_EQ(o.profile_dir, "/tmp/p");
   EXPECT_EQ(o.start_scene, "GamePlay");
-  EXPECT_TRUE(o.headless);
+  EXPECT_FALSE(o.headless);  // a screenshot needs the window
+  EXPECT_TRUE(app::ParseArgs(Split("--headless --ui-dump d.json --at 10")).options.headless);
   EXPECT_DOUBLE_EQ(*o.seconds, 90.5);
   EXPECT_EQ(o.bot, app::BotMode::kGreedy);
   EXPECT_EQ(o.log_file, "x.log");
@@ -112,6 +113,7 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--start-scene", "--start-scene needs"},
       {"GamePlay", "unknown argument 'GamePlay'"},
       {"--headless simulate --hours 1 --csv a --plot b", "--headless goes with a play run"},
+      {"--headless --screenshot s.png --at 3", "--screenshot needs the window"},
   };
   for (const Case& c : cases) {
     const auto r = app::ParseArgs(Split(c.args));
@@ -343,6 +345,23 @@ TEST(Options, BinaryExitsWithTwoOnBadArguments) {
   EXPECT_NE(r.output.find("usage: digsite"), std::string::npos) << r.output;
   EXPECT_NE(r.output.find("--bot must be none, claim, double or greedy"), std::string::npos)
       << r.output;
+}
+
+// A headless screenshot is refused at once, in one line, rather than running on without ever
+// writing the picture. (The shell's timeout ends a run that would go on for ever.)
+TEST(Options, BinaryRefusesAHeadlessScreenshot) {
+  const char* bin = std::getenv("DIGSITE_BIN");
+  if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  const std::string dir = ::testing::TempDir() + "digsite_headless_shot";
+  const std::string shot = dir + "/s.png";
+  const BinaryRun r =
+      RunBinary("timeout 60", std::string(bin) + " --headless --profile '" + dir +
+                                  "' --start-scene GamePlay --screenshot '" + shot + "' --at 1");
+  EXPECT_EQ(r.exit_code, 2) << r.output;
+  EXPECT_NE(r.output.find("digsite: --screenshot needs the window"), std::string::npos) << r.output;
+  EXPECT_FALSE(std::filesystem::exists(shot));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/prefs.sqlite3")) << "nothing is played";
+  std::filesystem::remove_all(dir);
 }
 
 // A profile that cannot hold a store (its folder is a file): the game plays on with its

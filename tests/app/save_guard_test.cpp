@@ -158,8 +158,9 @@ TEST_F(SaveGuard, AScreenshotThatCannotBeWrittenFailsTheRun) {
       << r.output;
 }
 
-// RATE, MORE and the privacy policy on the main menu: a headless run logs the pages instead of
-// starting the browser opener (here a stand-in on PATH that notes what it was asked).
+// RATE and MORE on the main menu (the privacy policy is the game's own panel): a headless run logs
+// the pages instead of starting the browser opener (here a stand-in on PATH that notes what it was
+// asked).
 TEST_F(SaveGuard, AHeadlessRunNeverStartsABrowser) {
   const fs::path bin_dir = root_ / "bin";
   fs::create_directories(bin_dir);
@@ -179,9 +180,8 @@ TEST_F(SaveGuard, AHeadlessRunNeverStartsABrowser) {
   ::usleep(300000);  // an opener started in the background has had its time
   EXPECT_FALSE(fs::exists(opened)) << ReadAll(opened);
   const std::string lines = ReadAll(log);
-  for (const char* page :
-       {"https://play.google.com/store/apps/details",
-        "https://play.google.com/store/apps/developer", "https://example.com/digsite/privacy"})
+  for (const char* page : {"https://play.google.com/store/apps/details",
+                           "https://play.google.com/store/apps/developer"})
     EXPECT_NE(lines.find(std::string("headless run: not opening ") + page), std::string::npos)
         << lines;
 }

@@ -1,6 +1,7 @@
 // The truck: leaving at once for the first block and 3 s after every later stop, the order of
-// the queue, picking up work at the 2-second checks, what a stop's name decides, the spot chosen
-// at queueing against the building current at arrival, and hauling past the last building.
+// the queue (only the stops ahead, up to its cap), picking up work at the 2-second checks, what a
+// stop's name decides, the spot chosen at queueing against the building current at arrival, and
+// hauling past the last building.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -104,6 +105,29 @@ TEST(TruckQueue, FirstBlockLeavesAtOnceAndEveryLaterStopWaitsThreeSeconds) {
   EXPECT_FALSE(s.block(1).gameObject().activeSelf());
   EXPECT_EQ(s.b(0).cubeCount(), 20) << "two unloads of ten cubes";
   EXPECT_EQ(s.b(1).cubeCount(), 0);
+  EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, ""));
+}
+
+// A late game fills blocks far faster than the truck hauls them: the queue holds only the stops
+// still ahead, and no more than its cap, while every block handed over is counted.
+TEST(TruckQueue, KeepsOnlyTheStopsAheadUpToItsCapAndCountsEveryBlock) {
+  Site s;
+  s.e.Step();
+  TripLog log(s);
+  s.build->AddTarget(&s.block(0));
+  s.build->AddTarget(&s.block(1));
+  ASSERT_TRUE(log.RunTrips(2));
+  s.e.Step();
+  EXPECT_EQ(s.truck->truckTargets.size(), 2u) << "the two stops done are gone";
+
+  const long long blocks = TruckAI::kMaxStopsAhead;  // twice as many stops as the cap holds
+  for (long long i = 0; i < blocks; ++i) s.build->AddTarget(&s.block(i % 2));
+  EXPECT_EQ(s.truck->truckTargets.size(), TruckAI::kMaxStopsAhead);
+  EXPECT_EQ(s.truck->blocksQueued, blocks + 2);
+  ASSERT_TRUE(log.RunTrips(6));
+  EXPECT_EQ(log.Stops(), (std::vector<std::string>{"Block 0", "Parking Site 0", "Block 1",
+                                                   "Parking Site 0", "Block 0", "Parking Site 0"}));
+  EXPECT_EQ(s.truck->truckTargets.size(), TruckAI::kMaxStopsAhead - 4) << "four stops done";
   EXPECT_FALSE(s.log->Contains(engine::LogLevel::kError, ""));
 }
 

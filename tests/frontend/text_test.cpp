@@ -145,6 +145,55 @@ TEST_F(TextLayout, LongLinesWrapAtSpacesWithinTheWidth) {
   EXPECT_EQ(Rows(Lay("UNBREAKABLE", engine::TextAlign::kLeft, {0, 0, 20, 300})).size(), 1u);
 }
 
+// A text that shrinks to fit keeps to one line (per hard break) and comes down in size just
+// enough for its lines to stay inside the rectangle, whichever side is short; one that fits
+// already is drawn at its size. The box returned is where the lines went.
+TEST_F(TextLayout, ShrinkToFitKeepsOneLineInsideTheRectangle) {
+  struct Case {
+    const char* name;
+    std::string text;
+    engine::Rect rect;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {"a long amount in a narrow box",
+       "$ 340282346638528859811704183484517376.00",
+       {10, 20, 420, 100},
+       1},
+      {"words that would wrap", "A LONG LINE THAT CANNOT FIT", {0, 0, 220, 100}, 1},
+      {"two lines in a low box", "LEVEL COMPLETION REWARD\nX2", {0, 0, 800, 40}, 2},
+      {"one word wider than the box", "UNBREAKABLE", {0, 0, 20, 300}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<frontend::GlyphQuad> q;
+    const engine::Rect box = frontend::LayoutText(
+        *font_, c.text, 40, c.rect, engine::TextAlign::kCenter, q, engine::TextFit::kShrink);
+    EXPECT_EQ(Rows(q).size(), c.rows);
+    EXPECT_GE(box.x, c.rect.x - 0.01f);
+    EXPECT_GE(box.y, c.rect.y - 0.01f);
+    EXPECT_LE(box.x + box.width, c.rect.x + c.rect.width + 0.01f);
+    EXPECT_LE(box.y + box.height, c.rect.y + c.rect.height + 0.01f);
+    // Just enough: the lines fill the short side to within a percent.
+    EXPECT_GT(std::max(box.width / c.rect.width, box.height / c.rect.height), 0.99f);
+    // Wrapping, the same text leaves the rectangle.
+    std::vector<frontend::GlyphQuad> wrapped;
+    const engine::Rect spilt =
+        frontend::LayoutText(*font_, c.text, 40, c.rect, engine::TextAlign::kCenter, wrapped);
+    EXPECT_TRUE(spilt.width > c.rect.width + 0.5f || spilt.height > c.rect.height + 0.5f);
+  }
+  // What fits is laid out exactly as it would be wrapping.
+  std::vector<frontend::GlyphQuad> fit, wrap;
+  frontend::LayoutText(*font_, "$ 1.5K", 40, {0, 0, 400, 100}, engine::TextAlign::kLeft, fit,
+                       engine::TextFit::kShrink);
+  frontend::LayoutText(*font_, "$ 1.5K", 40, {0, 0, 400, 100}, engine::TextAlign::kLeft, wrap);
+  ASSERT_EQ(fit.size(), wrap.size());
+  for (size_t i = 0; i < fit.size(); ++i) {
+    EXPECT_FLOAT_EQ(fit[i].x0, wrap[i].x0);
+    EXPECT_FLOAT_EQ(fit[i].y1, wrap[i].y1);
+  }
+}
+
 TEST_F(TextLayout, MalformedUtf8DrawsAReplacementNotACrash) {
   const auto q = Lay(std::string("ok\xff\xc3"), engine::TextAlign::kLeft);
   EXPECT_GE(q.size(), 2u);

@@ -38,7 +38,12 @@ struct Hud {
     button = &content::UiButton(e, "Btn", &canvas->transform(),
                                 content::At({0.5f, 0}, {0, 190}, {320, 250}),
                                 content::palette::kButtonBlue, "GO", *counter, "Hit");
-    e.Step();
+    Settle();
+  }
+  // Frames past the tap guard of UI that has just been made, as a player's first tap comes.
+  void Settle() {
+    const double end = e.time().unscaledTime() + engine::kDialogTapGuardSeconds;
+    while (e.time().unscaledTime() < end) e.Step();
   }
   std::vector<frontend::UiItem> Layout(double now = 100) {
     std::vector<frontend::UiItem> items;
@@ -158,7 +163,7 @@ TEST(UiLayout, ImagesInsideAButtonPressTheButton) {
   // An icon over the button's face, and the label: both belong to the button.
   content::UiImage(hud.e, "Icon", &hud.button->transform(), content::Fill(20, 20, 20, 20),
                    {1, 1, 1, 1});
-  hud.e.Step();
+  hud.Settle();
   EXPECT_TRUE(hud.PressCentre());
   EXPECT_EQ(hud.counter->hits, 1);
 }

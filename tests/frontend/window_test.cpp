@@ -196,11 +196,27 @@ TEST(Window, ClaimClickedAsTheBuildingDialogOpensPaysAndPlayStays) {
 TEST(Window, WithoutADisplayItSaysToRunHeadless) {
   ASSERT_FALSE(Binary().empty()) << "DIGSITE_BIN is not set";
   const fs::path dir = TempDir("nodisplay");
-  const auto r =
-      testproc::Run({Binary(), "--start-scene", "GamePlay", "--profile", dir.string()},
-                    {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, {NoLeakChecks()}, 60);
-  EXPECT_EQ(r.exit_code, 3) << r.output;
-  EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  // No display named, or one named that nothing answers at (an X display number nobody serves,
+  // a Wayland socket that is not there): each is said as it is.
+  const struct {
+    const char* set;
+    const char* says;
+  } kCases[] = {
+      {nullptr, "DISPLAY and WAYLAND_DISPLAY are not set"},
+      {"DISPLAY=:77", "the display DISPLAY=:77 cannot be reached"},
+      {"WAYLAND_DISPLAY=digsite-no-such-socket",
+       "the display WAYLAND_DISPLAY=digsite-no-such-socket cannot be reached"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::string> set{NoLeakChecks()};
+    if (c.set) set.emplace_back(c.set);
+    const auto r = testproc::Run({Binary(), "--start-scene", "GamePlay", "--profile", dir.string()},
+                                 {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, set, 60);
+    EXPECT_EQ(r.exit_code, 3) << r.output;
+    EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("--headless"), std::string::npos) << r.output;
+  }
   fs::remove_all(dir);
 }
 

@@ -17,6 +17,7 @@
 #include "ads/unity_adv.h"
 #include "platform/ad_sandbox.h"
 #include "platform/engine.h"
+#include "platform/number_format.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
@@ -175,7 +176,7 @@ TEST(AwayEarnings, EachAbsencePaysHalfThePaceUpToTwoHours) {
     EXPECT_EQ(s.warnings(), c.warnings);
     if (c.coins > 0) {
       EXPECT_EQ(s.away().timeAwayTxt->text, c.time_text);
-      EXPECT_EQ(s.away().earnedTxt->text, "$ " + Economy::ToKMB(c.coins));
+      EXPECT_EQ(s.away().earnedTxt->text, "$ " + engine::FormatShort(c.coins));
       // The offer is stored before it is collected.
       EXPECT_EQ(s.e.prefs().GetFloat(keys::kAwayCoins), c.coins);
     }
@@ -457,6 +458,56 @@ TEST(AwayEarnings, AnUncollectedOfferComesBackWithTheNextAbsence) {
   EXPECT_EQ(hostile.away().offeredCoins(), 0);
   EXPECT_EQ(hostile.warnings(), 1);
   EXPECT_EQ(hostile.e.prefs().GetFloat(keys::kAwayCoins, -1), 0);
+}
+
+// Headless play runs on a frame clock that goes on from the profile's latest mark: its moments
+// are play time. A player's start afterwards (the system's clock) pays the real absence and
+// nothing for the headless play: a profile played only headless has no absence to pay (its
+// frame clock began on a fixed date long ago), and headless play that ran ahead of the real
+// clock does not hold back the player's next absences.
+TEST(AwayEarnings, HeadlessPlayTimeIsNoAbsenceForAPlayersStart) {
+  // The system's clock `ahead` seconds from now, then the game started again on it.
+  const auto player_start = [](AwayScene& s, int64_t ahead) {
+    s.e.clock().UseSystem(ahead);
+    s.e.LoadScene("Play");
+    s.e.Step();
+  };
+  const auto frames_start = [](AwayScene& s, int64_t start) {
+    s.e.clock().UseFrames(start);
+    s.e.LoadScene("Play");
+    s.e.Step();
+  };
+  {
+    SCOPED_TRACE("a profile played only headless, then in the window");
+    AwayScene s;
+    // A first start on the frame clock's default date, a crew at work.
+    s.Start(0, {.seen = std::nullopt}, [&] { s.e.prefs().SetFloat(keys::kAwayPace, kPace); });
+    s.e.RunFor(90);
+    player_start(s, 0);
+    EXPECT_EQ(s.away().offeredSeconds(), 0) << s.away().timeAwayTxt->text;
+    EXPECT_FALSE(s.shown());
+    s.e.RunFor(5);
+    player_start(s, 600);  // ten real minutes later: that absence pays
+    EXPECT_NEAR(static_cast<double>(s.away().offeredSeconds()), 600, 3);
+  }
+  {
+    SCOPED_TRACE("played in the window, aged 3 h headless, back in the window");
+    AwayScene s;
+    s.Start(0, {.seen = std::nullopt}, [&] {
+      s.e.prefs().SetFloat(keys::kAwayPace, kPace);
+      s.e.clock().UseSystem(0);
+    });
+    s.e.RunFor(5);
+    // The headless run: from the latest mark, three hours of play time.
+    frames_start(s, *AwayEarnings::HighWater(s.e.prefs()) + 3 * 3600);
+    s.e.RunFor(5);
+    const int64_t offered = s.away().offeredSeconds();
+    player_start(s, 3600);  // an hour later in real time: the headless hours pay nothing
+    EXPECT_EQ(s.away().offeredSeconds(), offered);
+    s.e.RunFor(5);
+    player_start(s, 3600 + 1800);  // half an hour away from the window
+    EXPECT_NEAR(static_cast<double>(s.away().offeredSeconds() - offered), 1800, 8);
+  }
 }
 
 // The rolling pace: coins per second over the last five minutes of game time.

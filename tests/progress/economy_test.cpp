@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -630,3 +631,48 @@ TEST(Economy, PurchasesWhileThePanelIsOpenLeaveTheReward) {
 }
 
 }  // namespace
+
+// A stored level reward: none (no key, or the claimed mark) starts the bar as always; a waiting
+// one opens the panel with its amount, the bar full; one that is no number is refused with a
+// warning naming the key, and the bar starts.
+TEST(Economy, AStoredLevelRewardComesBackAsThePanel) {
+  struct Case {
+    const char* name;
+    std::optional<float> stored;
+    bool panel;
+    bool warning;
+  };
+  const Case cases[] = {
+      {"no key", std::nullopt, false, false}, {"claimed", keys::kLevelRewardNone, false, false},
+      {"waiting", 2.5f, true, false},         {"waiting, nothing to pay", 0.0f, true, false},
+      {"infinite", INFINITY, false, true},    {"no number", NAN, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EconomyScene s;
+    s.SeedAfterFirstRun(3, 36, 60, 80);
+    if (c.stored) s.e.prefs().SetFloat(keys::kLevelReward, *c.stored);
+    s.Begin();
+    Economy& eco = s.eco();
+    EXPECT_EQ(s.hud.panel->activeSelf(), c.panel);
+    EXPECT_EQ(eco.rewardWaiting(), c.panel);
+    EXPECT_EQ(s.log->Contains(engine::LogLevel::kWarning, "\"_levelReward\""), c.warning);
+    if (c.panel) {
+      EXPECT_EQ(eco.rewardForLevelCompletion, *c.stored);
+      EXPECT_EQ(eco.rewardForLevelCompletionTxt->text, kRewardPrefix + Economy::ToKMB(*c.stored) +
+                                                           "\n X2 $" +
+                                                           Economy::ToKMB(*c.stored + *c.stored));
+      EXPECT_EQ(s.hud.bar->fillAmount, 1.0f);
+      eco.ClaimReward();
+      EXPECT_EQ(eco.coinsTotal, *c.stored);
+      EXPECT_EQ(eco.levelNo, 4);
+    } else {
+      // The bar runs from the start and completes as on any save.
+      s.CompleteLevel();
+      EXPECT_TRUE(s.hud.panel->activeSelf());
+      EXPECT_EQ(s.e.prefs().GetFloat(keys::kLevelReward, -1), eco.rewardForLevelCompletion);
+      eco.ClaimReward();
+    }
+    EXPECT_LT(s.e.prefs().GetFloat(keys::kLevelReward, 0), 0.0f);
+  }
+}

@@ -60,6 +60,42 @@ TEST(ToKMB, ShortFormsOfAmounts) {
   for (const Case& c : cases) EXPECT_EQ(Economy::ToKMB(c.value), c.text) << c.value;
 }
 
+// The game's own short form: cents below a thousand, then three significant digits with at
+// most two decimals and a suffix, up to the largest float; a rounding that reaches a thousand
+// moves to the next suffix.
+TEST(NumberFormat, ShortFormReadsInAFewCharacters) {
+  struct Case {
+    float value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0, "0.00"},
+      {0.1f, "0.10"},
+      {729.9658f, "729.97"},
+      {-729.9658f, "-729.97"},
+      {0.125f, "0.13"},  // an exact tie goes away from zero
+      {-0.001f, "0.00"},
+      {999.99f, "999.99"},
+      {999.996f, "1K"},
+      {1000, "1K"},
+      {1500, "1.5K"},
+      {12345, "12.3K"},
+      {123456, "123K"},
+      {999500, "1M"},
+      {4560000, "4.56M"},
+      {-4560000, "-4.56M"},
+      {1e9f, "1B"},
+      {2.5e12f, "2.5T"},
+      {1e15f, "1Qa"},
+      {1e33f, "1Dc"},
+      {1e36f, "1Ud"},
+      {1e38f, "100Ud"},
+      {std::numeric_limits<float>::max(), "340Ud"},
+      {std::numeric_limits<float>::infinity(), "Infinity"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(engine::FormatShort(c.value), c.text) << c.value;
+}
+
 TEST(NumberFormat, GeneralFormKeepsSevenSignificantDigits) {
   struct Case {
     float value;

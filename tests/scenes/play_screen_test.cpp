@@ -186,7 +186,8 @@ INSTANTIATE_TEST_SUITE_P(
             "SettingsWhilePausedRunsSlowly", {"BtnPause", "SettingBtn"}, 0.1f, true, false, true},
         PauseCase{"Steering", {"SettingBtn", "Steering"}, 1.0f, false, true, false},
         PauseCase{"Arrows", {"SettingBtn", "Arrows"}, 1.0f, false, true, false},
-        PauseCase{"Tilt", {"BtnPause", "SettingBtn", "Accelrometer"}, 1.0f, true, false, false}),
+        // Closed over the pause dialog: back to the pause, which stands.
+        PauseCase{"Tilt", {"BtnPause", "SettingBtn", "Accelrometer"}, 0.0f, true, false, false}),
     scenes_test::CaseName());
 
 TEST(PlayScreen, TheCountdownStandsWhilePausedAndCrawlsBehindTheSettings) {

@@ -2,6 +2,10 @@
 // privacy policy, the sound switch, the confirmed removal of adverts, and the back button.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +15,7 @@
 #include "progress/economy.h"
 #include "progress/keys.h"
 #include "scene_fixture.h"
+#include "scenes/policy_reader.h"
 
 namespace {
 
@@ -62,18 +67,112 @@ TEST(Settings, LinksOpenTheirPagesByHttpsOnly) {
   g.Open("MainMenu");
   g.Tap("RateNow");
   g.Tap("MoreGames");
-  g.Tap("Open");
   Tavlin::Ads& ads = *Tavlin::Ads::Instance;
-  EXPECT_EQ(g.opened,
-            (std::vector<std::string>{ads.storeAppPage + ads.GP_Bundle_Id,
-                                      ads.storeDeveloperPageByName, content::kPrivacyPolicyUrl}));
+  EXPECT_EQ(g.opened, (std::vector<std::string>{ads.storeAppPage + ads.GP_Bundle_Id,
+                                                ads.storeDeveloperPageByName}));
   for (const std::string& url : g.opened) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
-  // The play scene's settings open the same privacy page.
-  g.Open("GamePlay");
-  g.Tap("BtnPause");
-  g.Tap("SettingBtn");
-  g.Tap("Open");
-  EXPECT_EQ(g.opened.back(), content::kPrivacyPolicyUrl);
+}
+
+// PRIVACY POLICY shows the game's own text wherever the player meets it (the consent screen,
+// the main menu, the play scene's settings): a panel of pages in the game where the host has no
+// site (the desktop), the site's page beside a browser page, and a publisher's own address only
+// where one is set. It opens nothing that does not exist.
+TEST(Settings, ThePrivacyPolicyIsTheGamesOwnText) {
+  struct Place {
+    const char* name;
+    std::function<void(RealGame&)> reach;
+    const char* op;
+    bool back;  // the back button closes the panel
+  } places[] = {
+      {"consent", [](RealGame& g) { g.e().LoadScene(0), g.Run(0.5); }, "VisitPolicy", false},
+      {"main menu", [](RealGame& g) { g.Open("MainMenu"); }, "Open", true},
+      {"play settings",
+       [](RealGame& g) { g.Open("GamePlay"), g.Tap("BtnPause"), g.Tap("SettingBtn"); }, "Open",
+       true},
+  };
+  const auto& pages = content::PrivacyPages();
+  ASSERT_GE(pages.size(), 3u);
+  const auto press = [](RealGame& g, const char* name) {
+    engine::GameObject* o = g.Object(name);
+    ASSERT_TRUE(o && o->activeInHierarchy()) << name;
+    ASSERT_TRUE(o->GetComponent<engine::Button>()->Press()) << name;
+    g.Run(0.1);
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(p.name);
+    {
+      RealGame g;
+      p.reach(g);
+      g.Tap(p.op);
+      EXPECT_TRUE(g.opened.empty()) << g.opened.front();
+      ASSERT_TRUE(g.Showing("pnPolicyText"));
+      auto* reader = g.Object("PolicyReader")->GetComponent<PolicyReader>();
+      EXPECT_EQ(reader->heading->text, pages[0].heading);
+      EXPECT_EQ(reader->body->text, pages[0].body);
+      EXPECT_FALSE(g.Showing("BtnPolicyBack"));
+      for (size_t i = 1; i < pages.size(); ++i) {
+        press(g, "BtnPolicyNext");
+        EXPECT_EQ(reader->heading->text, pages[i].heading);
+        EXPECT_EQ(reader->pageNumber->text,
+                  std::to_string(i + 1) + " / " + std::to_string(pages.size()));
+      }
+      EXPECT_FALSE(g.Showing("BtnPolicyNext")) << "the last page";
+      press(g, "BtnPolicyBack");
+      EXPECT_EQ(reader->heading->text, pages[pages.size() - 2].heading);
+      if (p.back) {
+        g.Back();
+        EXPECT_FALSE(g.Showing("pnPolicyText")) << "the back button closes it";
+        g.Tap(p.op);
+        EXPECT_EQ(reader->heading->text, pages[0].heading) << "opened again at the start";
+      }
+      press(g, "BtnPolicyClose");
+      EXPECT_FALSE(g.Showing("pnPolicyText"));
+      EXPECT_FALSE(g.Errors());
+    }
+    {
+      // A browser page: the site's own page, beside the game.
+      RealGame g;
+      std::vector<std::string> site;
+      g.e().app().set_site_opener([&site](const std::string& page) {
+        site.push_back(page);
+        return true;
+      });
+      p.reach(g);
+      g.Tap(p.op);
+      EXPECT_EQ(site, std::vector<std::string>{"privacy.html"});
+      EXPECT_FALSE(g.Showing("pnPolicyText"));
+    }
+    {
+      // A publisher's own page, where one is set.
+      RealGame g;
+      p.reach(g);
+      g.Object("PolicyReader")->GetComponent<PolicyReader>()->url = "https://publisher.test/p";
+      g.Tap(p.op);
+      EXPECT_EQ(g.opened, std::vector<std::string>{"https://publisher.test/p"});
+      EXPECT_FALSE(g.Showing("pnPolicyText"));
+    }
+  }
+}
+
+// The site's privacy page (web/site/privacy.html) says what the game's panel says, page by
+// page and paragraph by paragraph.
+TEST(Settings, TheSitesPrivacyPageSaysWhatTheGameSays) {
+  const std::filesystem::path html =
+      std::filesystem::path(__FILE__).parent_path() / "../../web/site/privacy.html";
+  std::ifstream in(html);
+  ASSERT_TRUE(in) << html;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (const auto& page : content::PrivacyPages()) {
+    EXPECT_NE(text.find("<h2>" + page.heading + "</h2>"), std::string::npos) << page.heading;
+    size_t at = 0;
+    while (at <= page.body.size()) {
+      size_t end = page.body.find("\n\n", at);
+      if (end == std::string::npos) end = page.body.size();
+      const std::string para = page.body.substr(at, end - at);
+      EXPECT_NE(text.find("<p>" + para + "</p>"), std::string::npos) << para;
+      at = end + 2;
+    }
+  }
 }
 
 // The offer asks first; KEEP changes nothing, REMOVE switches adverts off for good through the
@@ -156,7 +255,9 @@ TEST(Settings, OnlyOneWayOutOfTheSettingsShows) {
   EXPECT_FALSE(g.Showing("BtnAccelrometer"));
   g.Tap("Steering");
   EXPECT_FALSE(g.Showing("pnSetting"));
-  EXPECT_EQ(g.e().time().timeScale(), 1.0f);
+  // Back to the pause dialog they were opened from, and play stands under it.
+  EXPECT_TRUE(g.Showing("dailPause"));
+  EXPECT_EQ(g.e().time().timeScale(), 0.0f);
 }
 
 // The back button closes the topmost screen, or goes back one screen, or on the main menu asks

@@ -310,6 +310,9 @@ TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
     g.e().LoadScene("GamePlay");
     g.Run(120);
     EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);
+    // The level reward on screen is taken first: one left waiting is offered again, before the
+    // welcome-back.
+    Economy::Instance->ClaimReward();
     const int64_t left = g.e().clock().Now();
     g.Relaunch();
     g.e().clock().UseFrames(left + 3600);

@@ -100,20 +100,23 @@ TEST(UiDump, WelcomeBackPanelAtEverySize) {
   test_support::TempFolder dir("ui-dump-test");
   const auto played = dir.path() / "played";
   SeedLevelOne(played, /*consented=*/true);
-  const auto warm = testproc::Run({Binary(), "--headless", "--profile", played.string(),
-                                   "--start-scene", "GamePlay", "--seconds", "120"});
+  // The claim bot takes each level reward: one left on screen would be offered again first.
+  const auto warm =
+      testproc::Run({Binary(), "--headless", "--profile", played.string(), "--start-scene",
+                     "GamePlay", "--seconds", "120", "--bot", "claim"});
   ASSERT_EQ(warm.exit_code, 0) << warm.output;
   for (const auto& [w, h] :
        {std::pair{540, 960}, {360, 640}, {1080, 1920}, {960, 540}, {800, 960}, {540, 400}}) {
     const std::string size = std::to_string(w) + "x" + std::to_string(h);
     SCOPED_TRACE(size);
     // Each run starts from the same profile: a dump run stores the offer it did not collect.
+    // At 2 s the video network has loaded the video COLLECT X2 asks for.
     const auto profile = dir.path() / size;
     std::filesystem::copy(played, profile, std::filesystem::copy_options::recursive);
     const auto file = (dir.path() / (size + ".json")).string();
     const auto r = testproc::Run({Binary(), "--headless", "--profile", profile.string(),
                                   "--start-scene", "GamePlay", "--away", "3600", "--size", size,
-                                  "--ui-dump", file, "--at", "1"});
+                                  "--ui-dump", file, "--at", "2"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     std::ifstream in(file);
     const json dump = json::parse(in);

@@ -273,16 +273,16 @@ async function smallPhone(browser, base) {
   await waitScene(page, "Privacy");
   await sleep(300);
   checkLayout("360x640 consent", await ui(page));
-  // PRIVACY POLICY opens its https page in a new tab that cannot reach back (noopener). The
-  // page's window.open is replaced by a recorder: the test sends nothing off this machine.
+  // PRIVACY POLICY opens the site's own policy page in a new tab that cannot reach back
+  // (noopener). The page's window.open is replaced by a recorder.
   await page.evaluate(() => {
     window.open = (...args) => { window.digsiteOpened = args; return null; };
   });
   check("tap PRIVACY POLICY", await tap(page, { op: "VisitPolicy" }));
   await sleep(500);
   const opened = await page.evaluate(() => window.digsiteOpened || null);
-  check("the policy opens in a new tab, https, noopener",
-        opened !== null && /^https:\/\//.test(opened[0]) && opened[1] === "_blank" &&
+  check("the policy opens in a new tab, the site's page, noopener",
+        opened !== null && opened[0] === new URL("privacy.html", base).href && opened[1] === "_blank" &&
         /noopener/.test(opened[2] || ""), JSON.stringify(opened));
   // A page cannot close itself: QUIT starts the game over from its first scene.
   const writesBefore = await page.evaluate(() => Module.digsiteStoreWrites || 0);

@@ -14,6 +14,13 @@ EM_JS(int, js_open_tab, (const char* url), {
   if (w) w.opener = null;
   return 1;  // with noopener the browser gives no window back, even when it opened one
 });
+// A page of the site the game's page came from, by its file name.
+EM_JS(int, js_open_site_page, (const char* page), {
+  const w = window.open(new URL(UTF8ToString(page), location.href).href, "_blank",
+                        "noopener,noreferrer");
+  if (w) w.opener = null;
+  return 1;
+});
 // clang-format on
 
 }  // namespace
@@ -25,6 +32,10 @@ bool LaunchBrowser(const std::string& url, Log& log) {
     return false;
   }
   return js_open_tab(url.c_str()) != 0;
+}
+
+bool LaunchSitePage(const std::string& page, Log&) {
+  return js_open_site_page(page.c_str()) != 0;
 }
 
 }  // namespace engine
