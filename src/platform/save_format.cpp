@@ -15,10 +15,13 @@ bool Exec(sqlite3* db, const char* sql, std::string* why) {
   return false;
 }
 
-// Format 0 to 1: the table stays as it was; what makes the file format 1 is the version in its
-// header, so that a later format can tell this one from a file that predates versions.
+// Format 0 to 1: the prefs table stays as it was; the file gains the table that names its format,
+// so that a later format can tell this one from a file that predates versions.
 bool StepFrom0(sqlite3* db, std::string* why) {
-  return Exec(db, "PRAGMA user_version = 1", why);
+  return Exec(db,
+              "CREATE TABLE IF NOT EXISTS prefs_format(version INTEGER NOT NULL);"
+              "DELETE FROM prefs_format; INSERT INTO prefs_format VALUES (1)",
+              why);
 }
 
 // One step per older format, indexed by the format it starts from.
@@ -29,10 +32,23 @@ constexpr Step kSteps[kSaveFormat] = {StepFrom0};
 
 int ReadSaveFormat(sqlite3* db, std::string* why) {
   sqlite3_stmt* s = nullptr;
-  int rc = sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr);
+  int rc = sqlite3_prepare_v2(
+      db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'prefs_format'", -1,
+      &s, nullptr);
   int version = -1;
-  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) version = sqlite3_column_int(s, 0);
+  bool there = false;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW) {
+    there = sqlite3_column_int(s, 0) > 0;
+    version = 0;
+  }
   sqlite3_finalize(s);
+  if (there) {
+    version = -1;
+    rc = sqlite3_prepare_v2(db, "SELECT max(version) FROM prefs_format", -1, &s, nullptr);
+    if (rc == SQLITE_OK && (rc = sqlite3_step(s)) == SQLITE_ROW)
+      version = sqlite3_column_type(s, 0) == SQLITE_INTEGER ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_finalize(s);
+  }
   if (version < 0) *why = std::string("cannot read the save's format: ") + sqlite3_errmsg(db);
   return version;
 }
@@ -55,7 +71,11 @@ bool UpgradeSaveFormat(sqlite3* db, int from, std::string* why) {
 }
 
 bool StampSaveFormat(sqlite3* db, std::string* why) {
-  return Exec(db, ("PRAGMA user_version = " + std::to_string(kSaveFormat)).c_str(), why);
+  const std::string sql =
+      "CREATE TABLE IF NOT EXISTS prefs_format(version INTEGER NOT NULL);"
+      "DELETE FROM prefs_format; INSERT INTO prefs_format VALUES (" +
+      std::to_string(kSaveFormat) + ")";
+  return Exec(db, sql.c_str(), why);
 }
 
 }  // namespace engine

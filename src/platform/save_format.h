@@ -1,8 +1,8 @@
-// The save's own format version, kept in the SQLite file's header (PRAGMA user_version), and the
-// steps that bring an older file up to it. A file that carries no version (written before the
-// version was kept) is format 0. Each step changes the file from one format to the next inside
-// the store's open transaction; a file of a newer format than kSaveFormat is read and never
-// written, as a table with columns of a newer version is.
+// The save's own format version, kept in the file's table prefs_format(version) (the header's
+// user_version counts the saves), and the steps that bring an older file up to it. A file
+// without that table (written before the version was kept) is format 0. Each step changes the file
+// from one format to the next inside the store's open transaction; a file of a newer format than
+// kSaveFormat is read and never written, as a table with columns of a newer version is.
 #pragma once
 
 #include <sqlite3.h>
@@ -12,7 +12,7 @@
 
 namespace engine {
 
-// Format 1: the prefs(key, type, value) table of format 0, with its version in the header.
+// Format 1: the prefs(key, type, value) table of format 0, with its version in prefs_format.
 inline constexpr int kSaveFormat = 1;
 // The game's version as saves and transfer codes name it.
 inline constexpr std::string_view kGameVersion = "1.4.0";

@@ -159,7 +159,7 @@ inline constexpr std::string_view kAllNames[] = {
     kLevel,           kLevelUnlock,
     kScore,           kSoundOn,
     kLevelReward,     kAwayClockReal,
-    kAwayClockFrames,
+    kAwayClockFrames, kPlayedSeconds,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix};
 

@@ -56,7 +56,7 @@ class SaveFormat : public ::testing::Test {
   Log log_;
 };
 
-// The table exactly as the store made it before the version was kept: no version in the header.
+// The table exactly as the store made it before the version was kept: no prefs_format table.
 constexpr const char* kFormat0 =
     "CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
     "('int','float')), value NOT NULL);"
@@ -65,14 +65,14 @@ constexpr const char* kFormat0 =
 
 TEST_F(SaveFormat, AnUnversionedSaveIsUpgradedWithItsValuesAndANewOneStartsCurrent) {
   Sql(file_, kFormat0);
-  ASSERT_EQ(Sql(file_, "PRAGMA user_version"), "0");
+  ASSERT_EQ(Sql(file_, "SELECT count(*) FROM sqlite_master WHERE name = 'prefs_format'"), "0");
   {
     PrefStore store(log_);
     ASSERT_TRUE(store.Open(file_));
     EXPECT_EQ(store.GetInt("_levelNo"), 12);
     EXPECT_EQ(store.GetFloat("_coinsTotal"), 6254.5f);
   }
-  EXPECT_EQ(Sql(file_, "PRAGMA user_version"), std::to_string(kSaveFormat));
+  EXPECT_EQ(Sql(file_, "SELECT version FROM prefs_format"), std::to_string(kSaveFormat));
   EXPECT_EQ(Sql(file_, "SELECT group_concat(key || '=' || value, ',') FROM prefs ORDER BY key"),
             "_levelNo=12,_coinsTotal=6254.5");
 
@@ -81,7 +81,7 @@ TEST_F(SaveFormat, AnUnversionedSaveIsUpgradedWithItsValuesAndANewOneStartsCurre
     PrefStore store(log_);
     ASSERT_TRUE(store.Open(fresh));
   }
-  EXPECT_EQ(Sql(fresh, "PRAGMA user_version"), std::to_string(kSaveFormat));
+  EXPECT_EQ(Sql(fresh, "SELECT version FROM prefs_format"), std::to_string(kSaveFormat));
   EXPECT_FALSE(Logged(LogLevel::kError, "format"));
 }
 
@@ -106,7 +106,10 @@ TEST_F(SaveFormat, TheUpgradeStepGoesFromEachOlderFormatAndRefusesOthers) {
 
 TEST_F(SaveFormat, ASaveOfANewerFormatIsPlayedFromItsValuesAndNeverWritten) {
   Sql(file_, kFormat0);
-  Sql(file_, ("PRAGMA user_version = " + std::to_string(kSaveFormat + 1) + "; SELECT 1").c_str());
+  Sql(file_, ("CREATE TABLE prefs_format(version INTEGER NOT NULL); INSERT INTO prefs_format "
+              "VALUES (" +
+              std::to_string(kSaveFormat + 1) + "); SELECT 1")
+                 .c_str());
   const std::string before = ReadBytes(file_);
   {
     PrefStore store(log_);
