@@ -95,7 +95,8 @@ serve-web: web
 # rewards and purchases kept on a phone page (web/test/rewards_test.mjs);
 # dialogs, double taps and the back button (web/test/dialogs_test.mjs); the goal line, the town's
 # end and numbers that fit on a 360 x 640 phone (web/test/goal_test.mjs); touch targets, a phone
-# held sideways and the privacy page (web/test/touch_test.mjs).
+# held sideways and the privacy page (web/test/touch_test.mjs); a desktop town through the page by
+# its transfer code and back (web/test/transfer_test.mjs).
 test-web: web build
 	node web/test/browser_test.mjs $(WEB_BUILD)/site
 	node web/test/same_game_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
@@ -103,6 +104,7 @@ test-web: web build
 	node web/test/update_test.mjs $(WEB_BUILD)/site
 	node web/test/context_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
+	node web/test/transfer_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
 	node web/test/rewards_test.mjs $(WEB_BUILD)/site
 	node web/test/dialogs_test.mjs $(WEB_BUILD)/site
 	node web/test/goal_test.mjs $(WEB_BUILD)/site

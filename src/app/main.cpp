@@ -5,9 +5,12 @@
 
 #include "app/options.h"
 #include "app/run.h"
+#include "app/save_command.h"
 #include "app/simulate.h"
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "save")
+    return app::SaveCommand(std::vector<std::string>(argv + 2, argv + argc));
   const app::CommandLine cl =
       app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (cl.help) {

@@ -305,7 +305,9 @@ class Parser {
         "simulate", Wrap("Balance run: play the play scene headless with a bot and write what "
                          "the economy did as a CSV table (a row per game minute) and an SVG "
                          "chart"));
-    app_.footer("digsite simulate --help lists the balance run's options.");
+    app_.footer(
+        "digsite simulate --help lists the balance run's options; digsite save --help the "
+        "transfer codes' and backups' commands.");
     sim_->allow_extras();
     Value(*sim_, "--hours", "H",
           "Game hours to play, above 0 and at most 10000 (with --sessions, hours of the day)", "",
@@ -629,6 +631,11 @@ std::string Usage() {
 
 std::string SimulateUsage() {
   return Parser().SimUsage();
+}
+
+std::string SaveOutputClash(const std::string& option, const std::string& file,
+                            const std::string& profile) {
+  return OutputClash(option, file, profile);
 }
 
 }  // namespace app

@@ -95,6 +95,10 @@ std::string SimulateUsage();
 // A finite decimal number filling the whole argument: "10s", "nan", "1e999", " 5" and hex
 // such as "0x10" are refused.
 bool ParseFiniteNumber(const std::string& s, double& out);
+// Why writing `file` (given as `option`) would spoil the profile's save, or empty: the save,
+// its journals, the lock or any SQLite database.
+std::string SaveOutputClash(const std::string& option, const std::string& file,
+                            const std::string& profile);
 // $XDG_DATA_HOME/digsite, else ~/.local/share/digsite.
 std::string DefaultProfileDir();
 

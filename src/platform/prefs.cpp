@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -30,6 +31,8 @@
 #include <unordered_map>
 #include <utility>
 #include <vector>
+
+#include "platform/save_format.h"
 
 namespace engine {
 namespace {
@@ -812,6 +815,14 @@ struct PrefStore::Impl {
                   "the columns " +
                       newer_columns + " too), so this one only reads it");
     }
+    const int format = ReadSaveFormat(db, &shape);
+    if (format < 0) return fail(SQLITE_ERROR, shape);
+    if (format > kSaveFormat) {
+      // Same rule as newer columns: what a newer format means is not this version's to rewrite.
+      return fail(SQLITE_READONLY, "the save is of a newer format (" + std::to_string(format) +
+                                       "; this game reads up to " + std::to_string(kSaveFormat) +
+                                       "), so this one only reads it");
+    }
     if (sqlite3_db_readonly(db, "main") == 1) {
       return fail(SQLITE_READONLY,
                   ReadOnlyFileSystem(path.parent_path())
@@ -832,6 +843,10 @@ struct PrefStore::Impl {
       return fail(rc, ErrorText(rc));
     }
     if ((rc = Run(kCreateTable)) != SQLITE_OK) return fail(rc, ErrorText(rc));
+    if (format < kSaveFormat &&
+        !(table_exists ? UpgradeSaveFormat(db, format, &shape) : StampSaveFormat(db, &shape))) {
+      return fail(SQLITE_ERROR, shape);
+    }
     // The file's id, which ties its log to it: drawn once, when the store first writes the file.
     std::string id;
     if ((rc = Run("PRAGMA application_id", &id)) != SQLITE_OK) return fail(rc, ErrorText(rc));
@@ -1300,6 +1315,28 @@ void PrefStore::DeleteAll() {
   impl_->dirty_keys.clear();
   impl_->values.clear();
   impl_->delete_all_pending = true;
+}
+
+std::vector<PrefStore::Entry> PrefStore::Values() const {
+  std::vector<Entry> out;
+  out.reserve(impl_->values.size());
+  for (const auto& [key, value] : impl_->values) {
+    if (std::isnan(value.number)) continue;
+    out.push_back(Entry{key, value.type == ValueType::kInt, value.number});
+  }
+  std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+  return out;
+}
+
+void PrefStore::ReplaceAll(const std::vector<Entry>& entries) {
+  DeleteAll();
+  for (const Entry& e : entries) {
+    if (e.is_int) {
+      SetInt(e.key, static_cast<int>(e.number));
+    } else {
+      SetFloat(e.key, static_cast<float>(e.number));
+    }
+  }
 }
 
 bool PrefStore::Flush() {

@@ -68,6 +68,19 @@ class PrefStore {
   bool HasKey(std::string_view key) const;  // holds a value that could be read
   void DeleteAll();
 
+  // One stored value as its type: what a transfer code or a backup carries.
+  struct Entry {
+    std::string key;
+    bool is_int = false;
+    double number = 0.0;  // an int or the exact 32-bit float
+    bool operator==(const Entry&) const = default;
+  };
+  // Every value that can be read, sorted by key.
+  std::vector<Entry> Values() const;
+  // Puts `entries` in place of every value: the next flush removes the rest and writes these
+  // in one transaction, so the file holds the old set or the new one, never a mix.
+  void ReplaceAll(const std::vector<Entry>& entries);
+
   // Writes every dirty key in one transaction. On failure (disk full, read-only folder) the
   // values stay in memory and dirty, and the next flush tries again; a warning is logged at the
   // first failure of a spell and an info line when saving works again. Returns true when

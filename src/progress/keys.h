@@ -149,7 +149,8 @@ inline constexpr std::string_view kFoundingPaid = "_foundingPaid";
 inline constexpr int kFoundingPaidDefault = 0;
 
 // --- statistics and achievements (over every town) ---
-// Full blocks dug, coins paid for work and level rewards, and whole seconds of play.
+// Full blocks dug, coins paid for work and level rewards, and whole seconds of play (also what
+// an import or a backup shows as the time played beside this device's town).
 inline constexpr std::string_view kStatBlocks = "_statBlocks";
 inline constexpr int kStatBlocksDefault = 0;
 inline constexpr std::string_view kStatCoins = "_statCoins";

@@ -2,10 +2,37 @@
 
 #include "content/scenes.h"
 #include "frontend/textures.h"
+#include "platform/prefs_backup.h"
+#include "platform/save_format.h"
 #include "progress/away_earnings.h"
 #include "progress/keys.h"
 
 namespace session {
+namespace {
+
+// The rotating backups are refreshed from what the store has just loaded, and only from a save
+// that loaded whole and can be written: never from one that failed to load or was moved aside.
+// The page keeps only the store's own file in the browser's storage, so it keeps no backups.
+void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_file) {
+#ifndef __EMSCRIPTEN__
+  engine::PrefStore& prefs = engine.prefs();
+  if (prefs.state() != engine::PrefStore::OpenState::kWritable || !prefs.keptAside().empty())
+    return;
+  engine::SaveImage image;
+  image.format = engine::kSaveFormat;
+  image.game_version = std::string(engine::kGameVersion);
+  image.values = prefs.Values();
+  if (image.values.empty()) return;
+  std::string why;
+  engine::RotateBackups(store_file.parent_path(), image, engine.clock().Now(), &why);
+  if (!why.empty()) engine.log().Warning("prefs: could not refresh a backup: " + why);
+#else
+  (void)engine;
+  (void)store_file;
+#endif
+}
+
+}  // namespace
 
 bool Prepare(engine::Engine& engine, const Settings& settings, std::string* error) {
   // Only the game's own keys are read: rows of other names stay in the file and cost nothing.
@@ -26,6 +53,7 @@ bool Prepare(engine::Engine& engine, const Settings& settings, std::string* erro
     engine.clock().UseFrames(
         AwayEarnings::HighWater(engine.prefs()).value_or(engine::WallClock::kDefaultStart) +
         settings.away_seconds);
+  RefreshBackups(engine, settings.store_file);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
   if (engine.sceneCount() == 0) {
@@ -65,6 +93,12 @@ bool GameSession::Step(double dt) {
   const bool was_dirty = prefs.dirty();
   // At most once a second of frame time: real time in a window, simulated time headless.
   prefs.Tick(engine_.time().unscaledTime());
+  // A long session keeps its backups within their periods too: from what a flush has just
+  // written whole, looked at once a minute of the wall clock.
+  if (was_dirty && !prefs.dirty() && engine_.clock().Now() >= next_backup_check_) {
+    next_backup_check_ = engine_.clock().Now() + 60;
+    RefreshBackups(engine_, prefs.path());
+  }
   if (show_save_notice_) save_notice_.Tick(engine_);
   return was_dirty && !prefs.dirty();
 }

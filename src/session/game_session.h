@@ -141,6 +141,8 @@ class GameSession {
   bool screen_gles_ = false;
   float world_scale_ = 1;  // the lost renderer's, for the one that replaces it
   bool show_save_notice_ = false;
+  // The wall clock from which a save that has just landed may refresh the rotating backups.
+  int64_t next_backup_check_ = 0;
 
   frontend::Fonts fonts_;
   std::vector<frontend::MipChain> textures_;

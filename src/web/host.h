@@ -35,6 +35,7 @@ struct Page {
   long frames_drawn = 0;
   bool wake_wanted = false;
   bool asked_to_keep = false;  // the browser was asked to keep the saved progress
+  bool reminded = false;       // the reminder to keep a copy of the town was considered
 
   void SyncSize();
   void SaveStore();

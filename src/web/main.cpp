@@ -84,6 +84,13 @@ void Page::Step(double dt) {
     asked_to_keep = true;
     web::AskToKeepData();
   }
+  // After the first finished building, half a second apart from the ask above.
+  if (!reminded && !scripted && engine.time().frameCount() % 60 == 30 &&
+      engine.prefs().GetInt(keys::kCurrentBuilding, keys::kCurrentBuildingDefault) >
+          keys::kCurrentBuildingDefault) {
+    reminded = true;
+    web::RemindToKeepACopy();
+  }
 }
 
 void Page::Frame() {

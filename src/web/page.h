@@ -30,6 +30,9 @@ void ArmBackButton();
 // Asks the browser to keep the saved progress under storage pressure (once the player has shown
 // interest), and logs its answer.
 void AskToKeepData();
+// Once per browser, where it has not granted persistent storage: suggests adding the game to the
+// home screen and saving a copy of the town's transfer code as a file (save_api.cpp).
+void RemindToKeepACopy();
 
 // A parameter of the page's address as written (?start=GamePlay gives "GamePlay" for
 // "start"); empty when there is none. The page reads "start" (the desktop's --start-scene),
