@@ -28,9 +28,11 @@
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
+#include "scenes/new_town.h"
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
 #include "scenes/sound_setting.h"
+#include "scenes/town_record.h"
 
 namespace content {
 
@@ -638,14 +640,17 @@ void AddBackButton(engine::Engine& e) {
   if (engine::GameObject* hud = e.Find("HUD"))
     if (engine::Transform* r = hud->transform().Find("pnLevelComplete")) reward = &r->gameObject();
   const auto* away = e.FindObjectOfType<AwayEarnings>();
+  const auto* town = e.FindObjectOfType<NewTown>();
+  const auto* record = e.FindObjectOfType<TownRecord>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
   };
   // Topmost first: the privacy policy's pages, the ads question, the settings, the pause dialog,
-  // the reward panels (a plain claim or collect, so the reward is kept), the finished building (on
-  // to the next level, which keeps its unlock; the main menu after the last), the game over (the
-  // main menu) and in play the pause button.
+  // the TIME BONUS (a plain claim, so the reward is kept), the new town's questions (no, which
+  // changes nothing) and the record's panels (closed), the welcome-back panel (a plain collect),
+  // the finished building (on to the next level, which keeps its unlock; the main menu after the
+  // last), the game over (the main menu) and in play the pause button.
   auto* policy = e.FindObjectOfType<PolicyReader>();
   if (policy) RaisePolicyPanel(*policy);
   dialogs->AddComponent<BackButton>().steps = {
@@ -654,6 +659,11 @@ void AddBackButton(engine::Engine& e) {
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),
+      step(town ? town->pnConfirm : nullptr, "ConfirmNo"),
+      step(town ? town->pnPreview : nullptr, "PreviewNo"),
+      step(town ? town->pnFounded : nullptr, "CloseFounded"),
+      step(record ? record->pnStats : nullptr, "CloseStats"),
+      step(record ? record->pnAchievements : nullptr, "CloseAchievements"),
       step(away ? away->pnWelcomeBack : nullptr, "Collect"),
       step(gm->dialLevelComplete, "NextBtn"),
       step(gm->dialLevelComplete, "BtnMainMenu"),

@@ -250,8 +250,11 @@ void Economy::UpdateTextValues() {
                   100.0f * keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault, 3) +
               " % dig speed");
   SetText(diggerGainTxt, diggers_full ? "full crew" : "+1 digger");
+  // What a stroke will pay more, diamonds' bonus included, as Payment() pays it.
+  const float gain = NextIncome() - rateOfCurrentWorkDoing;
   SetText(earningGainTxt,
-          "+$" + ShortAmount(NextIncome() - rateOfCurrentWorkDoing) + " per stroke");
+          "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
+              " per stroke");
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance

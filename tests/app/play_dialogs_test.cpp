@@ -15,6 +15,7 @@
 #include "platform/ad_sdk.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/town.h"
 #include "scenes/preferences.h"
 #include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"
@@ -290,6 +291,31 @@ TEST(PlayDialogs, EscapeActsOnTheTopmostThing) {
     p.e().Step();
     EXPECT_EQ(p.scene(), f.scene);
     EXPECT_EQ(p.prefs().GetInt(keys::kLevel, 0), f.level_after);
+  }
+
+  // The new town's questions and the record's panels: back closes them and founds nothing.
+  struct Panel {
+    const char* open_op;  // taps in play that bring the panel up
+    const char* then_op;  // and then, on it, if not null
+    const char* panel;
+  };
+  for (const Panel& c : {Panel{"OpenStats", nullptr, "pnStats"},
+                         Panel{"OpenAchievements", nullptr, "pnAchievements"},
+                         Panel{"OfferNewTown", nullptr, "pnNewTownPreview"},
+                         Panel{"OfferNewTown", "PreviewYes", "pnNewTownConfirm"}}) {
+    SCOPED_TRACE(c.panel);
+    Player p;
+    p.Consent();
+    p.prefs().SetInt(keys::kCurrentBuilding, town::kFoundingBuildings);
+    p.Play(3);
+    p.TapAndSettle(c.open_op);
+    if (c.then_op) p.TapAndSettle(c.then_op);
+    ASSERT_EQ(p.FrontDialog(), c.panel);
+    p.Escape();
+    p.Settle();
+    EXPECT_FALSE(p.Active(c.panel));
+    EXPECT_FALSE(p.Active("dailPause")) << "the back press reached the game below the panel";
+    EXPECT_EQ(p.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault), keys::kTownCountDefault);
   }
 
   {

@@ -16,6 +16,7 @@
 #include "platform/engine.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/town.h"
 #include "scenes/scene_fixture.h"
 #include "session/game_session.h"
 #include "support/temp_folder.h"
@@ -32,6 +33,7 @@ struct Seed {
   float speed_price = 1, digger_price = 1, earning_price = 1;
   float income = 0.1f;
   int speed_lvl = 1, earning_lvl = 1, level_no = 1;
+  int diamonds = 0;
 };
 
 void WriteSeed(const test_support::TempFolder& dir, const Seed& s) {
@@ -50,6 +52,7 @@ void WriteSeed(const test_support::TempFolder& dir, const Seed& s) {
   p.SetInt(keys::kEarningLvl, s.earning_lvl);
   p.SetFloat(keys::kTimeToCompleteLevel, 55);
   p.SetInt(keys::kDiggerManCount, s.digger_men);
+  if (s.diamonds > 0) p.SetInt(keys::kDiamondsTotal, s.diamonds);
   ASSERT_TRUE(p.Flush());
 }
 
@@ -289,6 +292,18 @@ TEST(UpgradeCards, TheEarningCardSaysWhatTheNextStepAdds) {
   play.Run(kFrame);
   EXPECT_EQ(econ.rateOfCurrentWorkDoing, promised);
   EXPECT_GT(promised, before);
+}
+
+// With diamonds a stroke pays more than its rate, and the card's promise counts them.
+TEST(UpgradeCards, TheEarningCardCountsTheDiamondsBonus) {
+  Play play;
+  WriteSeed(play.dir, {.coins = 1000, .income = 0.1f, .diamonds = 10});
+  play.Open();
+  play.Run(3);
+  Economy& econ = *Economy::Instance.get();
+  ASSERT_EQ(econ.diamondsTotal, 10);
+  ASSERT_FLOAT_EQ(town::PaymentFactor(10), 2.0f) << "ten diamonds double every payment";
+  EXPECT_EQ(econ.earningGainTxt->text, "+$0.0301 per stroke") << "twice the 0.01505 of none";
 }
 
 // The reset question says what goes and what stays, inside its box on a phone page and in the
