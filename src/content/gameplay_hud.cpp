@@ -87,10 +87,12 @@ Economy& BuildHud(engine::Engine& e) {
       &ShrinkToFit(UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
                           palette::kText, engine::TextAlign::kLeft, true));
   econ.coinsTxt =
-      &ShrinkToFit(UiText(e, "CoinsText", tt, At({0.5f, 0}, {40, 90}, {420, 100}), "$ 0.00", 68,
+      &ShrinkToFit(UiText(e, "CoinsText", tt, At({0.5f, 0}, {30, 90}, {380, 100}), "$ 0.00", 68,
                           palette::kGold, engine::TextAlign::kCenter, true));
+  // The three stand side by side, never over each other; with diamonds, their bonus goes on a
+  // second line.
   econ.diamondTxt =
-      &ShrinkToFit(UiText(e, "DiamondText", tt, At({1, 0}, {-180, 90}, {320, 70}), "Diamonds 0", 36,
+      &ShrinkToFit(UiText(e, "DiamondText", tt, At({1, 0}, {-165, 90}, {290, 80}), "Diamonds 0", 36,
                           {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight));
 
   // Level bar under it; its countdown's label stands at its left (content/goal_line.cpp).

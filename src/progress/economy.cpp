@@ -233,7 +233,7 @@ void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
   SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
-  SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "  " +
+  SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "\n" +
                                               town::BonusText(diamondsTotal)
                                         : "Diamonds " + engine::FormatInt(diamondsTotal));
   SetText(speedTxt, "$ " + AmountText(speedCoins));

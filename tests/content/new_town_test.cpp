@@ -189,7 +189,7 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
   ASSERT_NE(Economy::Instance->diamondTxt, nullptr);
   const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings) + 1;
   EXPECT_EQ(Economy::Instance->diamondTxt->text,
-            "Diamonds " + std::to_string(diamonds) + "  +" +
+            "Diamonds " + std::to_string(diamonds) + "\n+" +
                 std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
 }
 
