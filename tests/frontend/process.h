@@ -41,6 +41,13 @@ inline Result Run(const std::vector<std::string>& argv, const std::vector<std::s
     if (keep) env.push_back(entry);
   }
   env.insert(env.end(), set.begin(), set.end());
+  // Without a session bus, SDL's window start has D-Bus fork a launcher for one; in a sanitizer
+  // build that forked child can hang for good on the sanitizer's allocator lock. A test's game
+  // needs no bus: an address that cannot connect keeps D-Bus from launching one.
+  bool has_bus = false;
+  for (const auto& e : env) has_bus = has_bus || e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
+  if (!has_bus)
+    env.emplace_back("DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/digsite-test-bus");
   std::vector<char*> envp, args;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
