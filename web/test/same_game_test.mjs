@@ -29,7 +29,9 @@ const AWAY = 3600;
 // Visit one: taps (window pixels from the top-left, game seconds) on SPEED, DIGGER and
 // EARNING, then the end. Visit two: COLLECT on the welcome-back panel, then the UI.
 const FIRST = { taps: [[95, 865, 20], [270, 865, 25], [445, 865, 30]], seconds: 45 };
-const SECOND = { taps: [[170, 590, 3]], dumpAt: 10 };
+// COLLECT stands in the middle of its panel: with no consent given, no advert is offered and
+// COLLECT X2 is hidden.
+const SECOND = { taps: [[270, 590, 3]], dumpAt: 10 };
 
 const firstDifference = (a, b) => {
   for (let i = 0; i < Math.max(a.length, b.length); i++)

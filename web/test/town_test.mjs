@@ -80,7 +80,7 @@ try {
     d = await dump();
     check("the new town greets the player", dialogShown(d, "pnNewTownFounded"));
     const hud = find(d, "HUD/TopBar/DiamondText")?.text;
-    check("the HUD shows the diamonds and their bonus", hud === `Diamonds ${PAID}  +${PAID * 10}%`, hud);
+    check("the HUD shows the diamonds and their bonus", hud === `Diamonds ${PAID}\n+${PAID * 10}%`, hud);
     check("the new town starts from its first building", (await pref("_currentBuilding")) === 0);
     check("one town founded", (await pref("_townCount")) === 1);
     await page.screenshot({ path: join(out, "town-founded.png") });
