@@ -459,20 +459,6 @@ void BuildGoal(engine::Engine& e, const BuildManager* site, int current) {
 
 // --- HUD and dialogs ---
 
-engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Transform* parent,
-                          Vec2 size, const std::string& title, Color title_colour,
-                          engine::GameObject*& panel) {
-  auto& dim = UiImage(e, name, parent, Fill(), kDim);
-  panel = &dim.gameObject();
-  panel->AddComponent<engine::Dialog>();
-  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
-                      palette::kPanelSolid, 40);
-  UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -100}, {size.x - 60, 110}), title, 64,
-         title_colour, TextAlign::kCenter, true);
-  dim.gameObject().SetActive(false);
-  return &box.transform();
-}
-
 // A column of wide buttons from `top` down.
 void Column(engine::Engine& e, engine::Transform* box, float top, GameManager& gm,
             std::initializer_list<std::pair<const char*, const char*>> buttons,
@@ -505,6 +491,25 @@ engine::Button* ButtonUnder(engine::GameObject& root, std::string_view op) {
 }
 
 }  // namespace
+
+engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Transform* parent,
+                          Vec2 size, const std::string& title, Color title_colour,
+                          engine::GameObject*& panel) {
+  auto& dim = UiImage(e, name, parent, Fill(), kDim);
+  panel = &dim.gameObject();
+  panel->AddComponent<engine::Dialog>();
+  auto& box = UiImage(e, "Window", &dim.transform(), At({0.5f, 0.5f}, {0, 0}, size),
+                      palette::kPanelSolid, 40);
+  UiText(e, "Title", &box.transform(), At({0.5f, 1}, {0, -100}, {size.x - 60, 110}), title, 64,
+         title_colour, TextAlign::kCenter, true);
+  dim.gameObject().SetActive(false);
+  return &box.transform();
+}
+
+Anchors SettingsSlot(int column, int row) {
+  const float x = column == 0 ? -kSettingsColumnX : kSettingsColumnX;
+  return At({0.5f, 1}, {x, -250.0f - 190.0f * static_cast<float>(row)}, {400, 160});
+}
 
 void AddPlayScreen(engine::Engine& e) {
   const int level = e.prefs().GetInt(keys::kLevel, keys::kLevelDefault);
@@ -593,22 +598,24 @@ void AddPlayScreen(engine::Engine& e) {
     Column(e, done, -350, gm,
            {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}},
            &gm.nextBtn);
-  // Settings: the sound switch, the ads offer, the privacy policy, and DONE back to play. The
-  // two other control modes change nothing a player sees on the dig site, so they stay hidden.
-  auto* settings = Window(e, "pnSetting", dt, {800, 960}, "SETTINGS", palette::kText, gm.pnSetting);
+  // Settings: a grid of switches and the screens they open (SettingsSlot), and DONE back to
+  // play. The two other control modes change nothing a player sees on the dig site, so they stay
+  // hidden.
+  auto* settings =
+      Window(e, "pnSetting", dt, kSettingsWindowSize, "SETTINGS", palette::kText, gm.pnSetting);
   // Settings open from the pause dialog and show over it.
   gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   auto& sound = dialogs.AddComponent<SoundSetting>();
-  auto& sound_button = UiButton(e, "BtnSound", settings, At({0.5f, 1}, {0, -270}, {560, 160}),
-                                palette::kButtonBlue, "SOUND: ON", sound, "ToggleSound", 52);
+  auto& sound_button = UiButton(e, "BtnSound", settings, SettingsSlot(0, 0), palette::kButtonBlue,
+                                "SOUND: ON", sound, "ToggleSound", 44);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = dialogs.AddComponent<RemoveAdsOffer>();
-  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, At({0.5f, 1}, {0, -450}, {560, 160}),
-                                palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 52)
+  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, SettingsSlot(1, 0),
+                                palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 44)
                            .gameObject();
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
-  UiButton(e, "BtnPrivacy", settings, At({0.5f, 1}, {0, -630}, {560, 160}), palette::kSteel,
-           "PRIVACY POLICY", policy, "Open", 44);
+  UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
+           "Open", 40);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})

@@ -3,6 +3,7 @@
 // mission lighting, camera rigs and the goal that ends a level).
 #pragma once
 
+#include "content/kit.h"
 #include "platform/engine.h"
 
 #include <string>
@@ -41,6 +42,19 @@ void BuildLoading(engine::Engine& e);
 // The "remove ads" question under `parent`, shown by the offer; returns its KEEP button.
 engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
                                   RemoveAdsOffer& offer);
+
+// A dialog window under `parent`: a dimmed full-screen panel (returned in `panel`, hidden) with a
+// box of `size` and its title; returns the box to build the dialog's content in.
+engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Transform* parent,
+                          Vec2 size, const std::string& title, Color title_colour,
+                          engine::GameObject*& panel);
+
+// The play scene's settings window: a grid of two columns of buttons, five rows, above DONE.
+// Taken: (0,0) sound, (1,0) remove ads, (0,1) privacy policy; (1,1) language, (0,2) saves,
+// (1,2) display, (0,3) graphics, (1,3) foremen, (0,4) keys.
+inline constexpr Vec2 kSettingsWindowSize{900, 1400};
+inline constexpr float kSettingsColumnX = 215;
+Anchors SettingsSlot(int column, int row);
 
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.
