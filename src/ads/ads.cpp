@@ -11,8 +11,6 @@
 
 namespace Tavlin {
 
-engine::InstanceRef<Ads> Ads::Instance{"Ads.Instance"};
-
 std::span<const engine::Operation> Ads::Operations() const {
   static const engine::Operation ops[] = {
       engine::Op<&Ads::ShowInterstitial>("ShowInterstitial"),
@@ -28,8 +26,8 @@ std::span<const engine::Operation> Ads::Operations() const {
 
 void Ads::Awake() {
   engine().DontDestroyOnLoad(gameObject());
-  if (!Instance) {
-    Instance = this;
+  if (!Instance.get(engine())) {
+    Instance.Set(*this);
     // Found now as well as at the start, so that a banner asked for by a component that starts
     // before the mediator still reaches the display network.
     FindAdapters();

@@ -72,7 +72,7 @@ class Ads : public engine::Component {
   UnityAds::UnityAdv* unityAdv = nullptr;
 
   // The one live mediator.
-  static engine::InstanceRef<Ads> Instance;
+  static constexpr engine::ManagerSlot<Ads> Instance{"Ads.Instance"};
 
  private:
   // Next entry of each sequence; in memory only, from 0 at every launch.

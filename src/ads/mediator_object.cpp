@@ -9,7 +9,7 @@
 namespace Tavlin {
 
 Ads* ServingMediator(engine::Engine& engine) {
-  if (Ads* earlier = Ads::Instance.get()) return earlier;
+  if (Ads* earlier = Ads::Instance.get(engine)) return earlier;
   engine::GameObject* o = engine.Find("Ads");
   return o ? o->GetComponent<Ads>() : nullptr;
 }

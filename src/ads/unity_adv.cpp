@@ -5,8 +5,6 @@
 
 namespace UnityAds {
 
-engine::Signal<> UnityAdv::videoFinished{"Economy.Instance"};
-
 engine::VideoAdSdk& UnityAdv::Network() const {
   return engine::VideoAdNetwork(engine());
 }

@@ -22,7 +22,7 @@ class BuildManager : public engine::Component {
   std::vector<engine::Transform*> buildingParkingPos;  // kept for the scene; nothing reads it
   int currentBuilding = 0;  // building under construction; the count of buildings once all done
   engine::Transform* diggedBlock = nullptr;  // kept for the scene; nothing reads it
-  static engine::InstanceRef<BuildManager> instance;
+  static constexpr engine::ManagerSlot<BuildManager> instance{"BuildManager.instance"};
 
   // The truck has loaded a block (by its object name); the dig site shrinks it away.
   engine::Signal<const std::string&> blockLoaded{"DigManager.instance"};

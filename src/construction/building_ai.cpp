@@ -5,15 +5,12 @@
 
 #include <algorithm>
 
-#include "construction/build_manager.h"
 #include "construction/worker_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
-
-engine::InstanceRef<BuildingAI> BuildingAI::Instance{"BuildingAI.Instance"};
 
 namespace {
 
@@ -27,10 +24,6 @@ constexpr float kFlightSeconds = 1.0f;
 constexpr float kReferenceSlideSeconds = 0.5f;
 
 }  // namespace
-
-void BuildingAI::Awake() {
-  Instance = this;
-}
 
 std::span<const engine::Operation> BuildingAI::Operations() const {
   static const engine::Operation ops[] = {
@@ -219,8 +212,7 @@ void BuildingAI::PartLanded() {
 
 void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
-  if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
-    BuildManager::instance->NextBuilding();
+  if (complete.Check(*this, "IncreaseBuildingIndex")) complete.Emit();
   BuilderRests();
   engine().log().Info("Building Complete");
   finished.Emit(*this);

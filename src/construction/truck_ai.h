@@ -9,12 +9,14 @@
 
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/navigation.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 
 class TruckAI : public engine::Component {
   ENGINE_COMPONENT(TruckAI)
@@ -48,7 +50,11 @@ class TruckAI : public engine::Component {
   engine::Transform* defaultParkingPos = nullptr;  // the truck's own transform
 
  public:
-  static engine::InstanceRef<TruckAI> instance;
+  static constexpr engine::ManagerSlot<TruckAI> instance{"TruckAI.instance"};
+  // Stopped at a full block (its object name): the build site passes the load on.
+  engine::Signal<const std::string&> blockReached{"BuildManager.instance"};
+  // Stopped at the building site: the current building gets its cubes.
+  engine::Signal<> siteReached{"BuildManager.instance"};
 
  private:
   bool once = false;      // the first full block has started the truck

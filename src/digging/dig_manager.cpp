@@ -12,8 +12,6 @@
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 
-engine::InstanceRef<DigManager> DigManager::instance{"DigManager.instance"};
-
 namespace {
 
 constexpr float kStrokeHeight = 0.25f;
@@ -32,7 +30,7 @@ engine::MeshRenderer& AreaMesh(const digArea& area) {
 }  // namespace
 
 void DigManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> DigManager::Operations() const {

@@ -47,7 +47,7 @@ class DigManager : public engine::Component {
   int currentDigTargets = 0;
   float diggerManSpeed = 1.0f;
   float bulldozerSpeed = 1.0f;
-  static engine::InstanceRef<DigManager> instance;
+  static constexpr engine::ManagerSlot<DigManager> instance{"DigManager.instance"};
   float blockScaleY = 0;  // height given to the block being filled
 
   // What the dig site announces; the scene's content connects the listeners.

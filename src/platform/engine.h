@@ -80,6 +80,9 @@ class Engine {
   AudioListener& audioListener() { return audio_listener_; }
   WallClock& clock() { return clock_; }
   DialogQueue& dialogs() { return dialogs_; }
+  // The scene-wide managers of this engine's scene (`ManagerSlot`).
+  ManagerRegistry& managers() { return managers_; }
+  const ManagerRegistry& managers() const { return managers_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -204,6 +207,7 @@ class Engine {
   AudioListener audio_listener_;
   WallClock clock_{time_};
   DialogQueue dialogs_;
+  ManagerRegistry managers_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;

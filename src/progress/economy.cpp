@@ -13,8 +13,6 @@
 #include "progress/keys.h"
 #include "progress/town.h"
 
-engine::InstanceRef<Economy> Economy::Instance{"Economy.Instance"};
-
 namespace {
 
 // The store's values are 32-bit: level products wrap as such instead of overflowing.
@@ -139,7 +137,7 @@ bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
 }  // namespace
 
 void Economy::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void Economy::Start() {

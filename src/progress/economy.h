@@ -56,7 +56,7 @@ class Economy : public engine::Component {
   int earningLvl = 0;
   float rateOfCurrentWorkDoing = 0;  // coins paid per dig stroke
 
-  static engine::InstanceRef<Economy> Instance;
+  static constexpr engine::ManagerSlot<Economy> Instance{"Economy.Instance"};
 
   // What the economy announces; the scene's content connects the listeners.
   // Upgrades bought that the dig site carries out.

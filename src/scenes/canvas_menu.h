@@ -23,7 +23,7 @@ class CanvasMenu : public engine::Component {
 
  public:
   std::shared_ptr<engine::AudioClip> buttonSound;  // the click
-  static engine::InstanceRef<CanvasMenu> instance;
+  static constexpr engine::ManagerSlot<CanvasMenu> instance{"CanvasMenu.instance"};
 
   void Awake() override;
   void Start() override;

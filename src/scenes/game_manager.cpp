@@ -10,8 +10,6 @@
 #include "scenes/level_manager.h"
 #include "scenes/preferences.h"
 
-engine::InstanceRef<GameManager> GameManager::instance{"GameManager.instance"};
-
 namespace {
 
 void Show(engine::GameObject* o, bool on) {
@@ -39,7 +37,7 @@ int Next(int value) {
 }  // namespace
 
 void GameManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> GameManager::Operations() const {

@@ -53,7 +53,7 @@ class GameManager : public engine::Component {
   engine::AudioSource* _audiosrc = nullptr;  // this object's own, taken at start
 
  public:
-  static engine::InstanceRef<GameManager> instance;
+  static constexpr engine::ManagerSlot<GameManager> instance{"GameManager.instance"};
 
  private:
   bool isLC = false;  // level complete: the countdown stops for good

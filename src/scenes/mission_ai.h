@@ -27,7 +27,7 @@ class MissionAI : public engine::Component {
  public:
   static constexpr float kNightLightIntensity = 0.1f;
 
-  static engine::InstanceRef<MissionAI> instance;
+  static constexpr engine::ManagerSlot<MissionAI> instance{"MissionAI.instance"};
   engine::GameObject* ootiCamera = nullptr;  // kept for the scene; nothing uses it
   Mission mission = Mission::Mission1;
   engine::Light* dirLight = nullptr;            // the scene's sun
