@@ -24,10 +24,10 @@
 #include "app/run.h"
 #include "app/windowed.h"
 #include "desktop/window.h"
-#include "session/game_session.h"
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "session/game_session.h"
 
 namespace {
 

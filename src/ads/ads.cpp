@@ -7,6 +7,7 @@
 #include "ads/admob_ads.h"
 #include "ads/unity_adv.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 namespace Tavlin {

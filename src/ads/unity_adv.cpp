@@ -31,7 +31,7 @@ void UnityAdv::_Start() {
 
 void UnityAdv::ShowUnityRewarded(std::function<void()> reward) {
   engine::ShowOptions options;
-  options.resultCallback = [this, alive = alive_.Watch(),
+  options.resultCallback = [this, alive = lifetime(),
                             reward = std::move(reward)](engine::ShowResult result) {
     if (!alive.expired()) HandleShowResult(result, reward);
   };

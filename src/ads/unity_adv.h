@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "ads/life_token.h"
 #include "platform/ad_sdk.h"
 #include "platform/component.h"
 #include "platform/signal.h"
@@ -53,8 +52,6 @@ class UnityAdv : public engine::Component {
   // Result of a rewarded show; only "finished" pays.
   void HandleShowResult(engine::ShowResult result, const std::function<void()>& reward);
   engine::VideoAdSdk& Network() const;
-
-  Tavlin::LifeToken alive_;
 };
 
 }  // namespace UnityAds

@@ -7,6 +7,7 @@
 #include "construction/building_ai.h"
 #include "construction/truck_ai.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 

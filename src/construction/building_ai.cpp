@@ -8,6 +8,7 @@
 #include "construction/worker_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"

@@ -27,7 +27,6 @@ class BuildingAI : public engine::Component {
   static constexpr float kPartGrowth = 0.4f;  // per stroke, on each axis
 
   engine::Transform* worker = nullptr;      // the builder, with its WorkerAI
-  engine::Transform* table = nullptr;       // kept for the scene; nothing reads it
   engine::Transform* posOnTable = nullptr;  // the working spot
   std::vector<engine::Transform*> cubes;    // reference cubes, recorded and hidden at start
   std::array<engine::Vec3, kReferenceCubes> cubesPos{};

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 

@@ -31,10 +31,9 @@ class TruckAI : public engine::Component {
   engine::NavMeshAgent* agent = nullptr;  // the truck's own, found at start
 
  public:
-  std::vector<engine::Transform*> tyre;           // wheels 0 to 5 turn
-  std::vector<engine::Transform*> siteParking;    // one spot per building, names hold "Site"
-  std::vector<engine::Transform*> diggedParking;  // kept for the scene; nothing reads it
-  std::deque<engine::Transform*> truckTargets;    // the stops ahead, in the order they were queued
+  std::vector<engine::Transform*> tyre;         // wheels 0 to 5 turn
+  std::vector<engine::Transform*> siteParking;  // one spot per building, names hold "Site"
+  std::deque<engine::Transform*> truckTargets;  // the stops ahead, in the order they were queued
   // Stops ahead beyond which a new full block is counted but not queued: at 3 s or more a stop
   // the truck would need over nine days of play to reach it.
   static constexpr size_t kMaxStopsAhead = size_t{1} << 18;
@@ -42,9 +41,6 @@ class TruckAI : public engine::Component {
 
  private:
   int currentTargetIndex = 0;  // stop being driven to or just reached (0 once the last is done)
-
- public:
-  engine::Transform* destinationOfTruck = nullptr;  // kept for the scene; nothing reads it
 
  private:
   engine::Transform* defaultParkingPos = nullptr;  // the truck's own transform

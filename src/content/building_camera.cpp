@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "construction/build_manager.h"
+#include "platform/render.h"
 
 namespace content {
 

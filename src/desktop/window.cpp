@@ -16,6 +16,7 @@
 #include "desktop/audio_out.h"
 #include "frontend/font.h"
 #include "frontend/held_keys.h"
+#include "platform/prefs.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

@@ -9,6 +9,7 @@
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 

@@ -33,9 +33,7 @@ class DigManager : public engine::Component {
 
   // Set in the scene.
   std::vector<digArea> digAreas;
-  engine::Transform* initialPosDiggerMan = nullptr;  // kept for the scene; nothing reads it
   std::vector<engine::GameObject*> diggerMan;
-  std::vector<engine::GameObject*> bulldozer;  // kept for the scene; nothing reads it
   // Block transforms in fill order; child 0 has the mesh, child 1 the particle effect.
   std::vector<engine::Transform*> diggedBlock;
 

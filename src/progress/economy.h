@@ -143,18 +143,5 @@ class Economy : public engine::Component {
   // landing together, or a video finishing after the plain claim, pay one reward, not two.
   bool rewardWaiting_ = false;
 
-  // Lets a bar's completion step tell whether this component still exists; a copy made from a
-  // template gets a token of its own.
-  class Alive {
-   public:
-    Alive() = default;
-    Alive(const Alive&) {}
-    Alive& operator=(const Alive&) { return *this; }
-    std::weak_ptr<int> Watch() const { return token_; }
-
-   private:
-    std::shared_ptr<int> token_ = std::make_shared<int>(0);
-  };
-  Alive alive_;
   WorkPace pace_;
 };

@@ -16,7 +16,6 @@ class CanvasMenu : public engine::Component {
   engine::GameObject* dailMainMenu = nullptr;
   engine::GameObject* dailExit = nullptr;
   engine::GameObject* dailLevelSelection = nullptr;
-  engine::GameObject* loading = nullptr;  // kept for the scene; nothing uses it
 
  private:
   engine::AudioSource* audioSource = nullptr;  // the menu object's own, taken at start

@@ -28,7 +28,6 @@ class MissionAI : public engine::Component {
   static constexpr float kNightLightIntensity = 0.1f;
 
   static constexpr engine::ManagerSlot<MissionAI> instance{"MissionAI.instance"};
-  engine::GameObject* ootiCamera = nullptr;  // kept for the scene; nothing uses it
   Mission mission = Mission::Mission1;
   engine::Light* dirLight = nullptr;            // the scene's sun
   std::shared_ptr<engine::Material> nightMode;  // the night sky

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
 
 namespace {
 

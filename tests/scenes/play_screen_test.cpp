@@ -7,6 +7,7 @@
 
 #include "platform/animator.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_complete.h"
