@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/bot.h"
+#include "app/exit_code.h"
 #include "app/run.h"
 #include "construction/build_manager.h"
 #include "construction/truck_ai.h"
@@ -363,11 +364,11 @@ int Simulate(const std::vector<std::string>& args) {
   const CommandLine cl = ParseCommandLine(all);
   if (cl.help) {
     std::fputs(cl.help_text.c_str(), stdout);
-    return 0;
+    return Code(ExitCode::kDone);
   }
   if (!cl.ok) {
     std::fprintf(stderr, "%sdigsite simulate: %s\n", cl.usage.c_str(), cl.error.c_str());
-    return 2;
+    return Code(ExitCode::kBadCommandLine);
   }
   return Simulate(cl.simulate);
 }
@@ -380,7 +381,7 @@ int Simulate(const SimulateOptions& so) {
     std::string pattern = (fs::temp_directory_path() / "digsite-simulate-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
       std::fprintf(stderr, "digsite simulate: cannot make a temporary profile folder\n");
-      return 1;
+      return Code(ExitCode::kCannotWrite);
     }
     profile = temp_profile = pattern;
   }
@@ -398,7 +399,7 @@ int Simulate(const SimulateOptions& so) {
     const std::string pid = lock.holder() > 0 ? std::to_string(lock.holder()) : "unknown";
     std::fprintf(stderr, "digsite simulate: this profile is in use by another Dig Site (pid %s)\n",
                  pid.c_str());
-    return kExitProfileInUse;
+    return Code(ExitCode::kProfileInUse);
   }
 
   BalanceRun run;
@@ -418,7 +419,7 @@ int Simulate(const SimulateOptions& so) {
     std::string error;
     if (!Prepare(engine, options, &error)) {
       std::fprintf(stderr, "digsite simulate: %s\n", error.c_str());
-      return 1;
+      return Code(ExitCode::kCannotWrite);
     }
     engine.LoadScene(options.start_scene);
 
@@ -504,17 +505,17 @@ int Simulate(const SimulateOptions& so) {
   };
   if (!write(so.csv_file, WriteBalanceCsv, run)) {
     std::fprintf(stderr, "digsite simulate: cannot write '%s'\n", so.csv_file.c_str());
-    return 1;
+    return Code(ExitCode::kCannotWrite);
   }
   if (!write(so.plot_file, WriteBalanceSvg, run)) {
     std::fprintf(stderr, "digsite simulate: cannot write '%s'\n", so.plot_file.c_str());
-    return 1;
+    return Code(ExitCode::kCannotWrite);
   }
   const BalanceSummary s = Summarize(run);
   std::printf("%s\n", SummaryLine(s).c_str());
   std::printf("wrote %zu rows to %s and the chart to %s\n", run.samples.size(), so.csv_file.c_str(),
               so.plot_file.c_str());
-  return 0;
+  return Code(ExitCode::kDone);
 }
 
 }  // namespace app
