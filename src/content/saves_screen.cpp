@@ -92,9 +92,9 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
                      At({0, 0.5f}, {left + width / 2, 0}, {width, 600}), "", 30, colour, align);
     return &ShrinkToFit(t);
   };
-  saves.compareLabels = column("Labels", 15, 210, TextAlign::kLeft, palette::kGold);
-  saves.compareHere = column("Here", 230, 295, TextAlign::kCenter, palette::kText);
-  saves.compareThere = column("There", 530, 295, TextAlign::kCenter, palette::kText);
+  saves.compareLabels = column("Labels", 10, 190, TextAlign::kLeft, palette::kGold);
+  saves.compareHere = column("Here", 205, 310, TextAlign::kCenter, palette::kText);
+  saves.compareThere = column("There", 520, 310, TextAlign::kCenter, palette::kText);
   UiButton(e, "BtnKeepThisDevice", c, Pair(0, false), palette::kButtonGreen, "KEEP THIS DEVICE",
            saves, "KeepThisDevice", 36);
   saves.useLabel = Label(UiButton(e, "BtnUseOther", c, Pair(1, false), palette::kOrange,
@@ -112,7 +112,7 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
     saves.backupTxts.push_back(&ShrinkToFit(*Label(b)));
     b.gameObject().SetActive(false);
   }
-  saves.backupsNote = &UiText(e, "Note", bk, At({0.5f, 0}, {0, 450}, {820, 180}), "", 38);
+  saves.backupsNote = &UiText(e, "Note", bk, At({0.5f, 0}, {0, 290}, {820, 150}), "", 38);
   return saves;
 }
 

@@ -176,15 +176,14 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   m.want_audio = options.audio;
   m.log = &engine.log();
   // The system's clipboard for the transfer code: COPY puts it there, PASTE reads it back.
-  engine.app().set_clipboard(
-      [](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
-      [&engine](engine::AppServices::TextSource) {
-        char* text = SDL_GetClipboardText();
-        engine.app().GiveText(text != nullptr ? text : "");
-        SDL_free(text);
-        return true;
-      },
-      false);
+  engine.app().set_clipboard([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                             [&engine](engine::AppServices::TextSource) {
+                               char* text = SDL_GetClipboardText();
+                               engine.app().GiveText(text != nullptr ? text : "");
+                               SDL_free(text);
+                               return true;
+                             },
+                             false);
   m.frame_start = SDL_GetPerformanceCounter();
   return 0;
 }
