@@ -86,15 +86,15 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
   saves.compareScreen = screen("SavesCompare");
   auto* c = &saves.compareScreen->transform();
   auto& table =
-      UiImage(e, "Table", c, At({0.5f, 1}, {0, -520}, {840, 640}), {0.06f, 0.08f, 0.14f, 1}, 20);
+      UiImage(e, "Table", c, At({0.5f, 1}, {0, -530}, {840, 660}), {0.06f, 0.08f, 0.14f, 1}, 20);
   auto column = [&](const char* name, float left, float width, TextAlign align, Color colour) {
     auto& t = UiText(e, name, &table.transform(),
-                     At({0, 0.5f}, {left + width / 2, 0}, {width, 600}), "", 30, colour, align);
+                     At({0, 0.5f}, {left + width / 2, 0}, {width, 620}), "", 36, colour, align);
     return &ShrinkToFit(t);
   };
-  saves.compareLabels = column("Labels", 10, 190, TextAlign::kLeft, palette::kGold);
-  saves.compareHere = column("Here", 205, 310, TextAlign::kCenter, palette::kText);
-  saves.compareThere = column("There", 520, 310, TextAlign::kCenter, palette::kText);
+  saves.compareLabels = column("Labels", 12, 262, TextAlign::kLeft, palette::kGold);
+  saves.compareHere = column("Here", 276, 276, TextAlign::kCenter, palette::kText);
+  saves.compareThere = column("There", 554, 276, TextAlign::kCenter, palette::kText);
   UiButton(e, "BtnKeepThisDevice", c, Pair(0, false), palette::kButtonGreen, "KEEP THIS DEVICE",
            saves, "KeepThisDevice", 36);
   saves.useLabel = Label(UiButton(e, "BtnUseOther", c, Pair(1, false), palette::kOrange,

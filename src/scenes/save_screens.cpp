@@ -123,8 +123,8 @@ void SaveScreens::OpenExport() {
   code_ = engine::EncodeTransferCode(Here());
   if (codeTxt) codeTxt->text = InLines(code_, 36);
   if (exportNote)
-    exportNote->text = std::to_string(code_.size()) +
-                       " characters: COPY them into IMPORT SAVE on another device.";
+    exportNote->text =
+        std::to_string(code_.size()) + " characters: COPY them into IMPORT SAVE on another device.";
   Show(Screen::kExport);
 }
 
@@ -176,11 +176,27 @@ void SaveScreens::Consider(const std::string& code) {
 void SaveScreens::ShowCompare(const std::string& there_name) {
   pending_name_ = there_name;
   std::string labels = "\n", here = "THIS DEVICE", there = "THE " + Upper(there_name);
+  // A moment takes two lines, its date over its time, without the " UTC" that is said once
+  // under the table; so the columns stay large on a phone.
+  auto lines = [](std::string v) {
+    if (v.size() > 4 && v.ends_with(" UTC")) {
+      v.resize(v.size() - 4);
+      if (const auto space = v.find(' '); space != std::string::npos) v[space] = '\n';
+    }
+    return v;
+  };
   for (const progress::ComparisonRow& r : progress::Compare(Here(), pending_)) {
-    labels += "\n" + r.what;
-    here += "\n" + r.here;
-    there += "\n" + r.there;
+    std::string a = lines(r.here), b = lines(r.there), what = r.what;
+    const bool two = a.find('\n') != std::string::npos || b.find('\n') != std::string::npos;
+    for (std::string* v : {&a, &b, &what})
+      if (two && v->find('\n') == std::string::npos) *v += "\n ";
+    labels += "\n" + what;
+    here += "\n" + a;
+    there += "\n" + b;
   }
+  labels += "\n(times in UTC)";
+  here += "\n ";
+  there += "\n ";
   if (compareLabels) compareLabels->text = labels.substr(1);
   if (compareHere) compareHere->text = here;
   if (compareThere) compareThere->text = there;
