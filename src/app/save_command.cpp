@@ -134,19 +134,19 @@ int Replace(OpenProfile& p, const std::string& profile, const engine::SaveImage&
     }
   }
   std::string why;
-  if (!here.values.empty() &&
-      !engine::WriteSaveFile(engine::BackupFile(profile, "previous"), here, &why)) {
-    std::fprintf(stderr,
-                 "digsite: could not keep this device's town as a backup first (%s); nothing "
-                 "changed\n",
-                 why.c_str());
-    return kExitWriteFailed;
-  }
-  p.store->ReplaceAll(there.values);
-  if (!p.store->Flush()) {
-    std::fprintf(stderr, "digsite: could not write the save (%s); it holds the town it had\n",
-                 p.store->saveProblem().c_str());
-    return kExitWriteFailed;
+  switch (engine::ReplaceSave(*p.store, profile, here, there.values, &why)) {
+    case engine::ReplaceOutcome::kBackupFailed:
+      std::fprintf(stderr,
+                   "digsite: could not keep this device's town as a backup first (%s); nothing "
+                   "changed\n",
+                   why.c_str());
+      return kExitWriteFailed;
+    case engine::ReplaceOutcome::kWriteFailed:
+      std::fprintf(stderr, "digsite: could not write the save (%s); it holds the town it had\n",
+                   why.c_str());
+      return kExitWriteFailed;
+    case engine::ReplaceOutcome::kDone:
+      break;
   }
   std::fprintf(stderr,
                "digsite: this device now plays the %s's town; the one it had is kept as the backup "

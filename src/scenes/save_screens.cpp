@@ -263,19 +263,20 @@ void SaveScreens::UseOther() {
     refuse("the save cannot be written now");
     return;
   }
-  // This device's town first, kept as the backup "previous"; then the new values in one
-  // transaction.
-  const engine::SaveImage here = Here();
+  // The store path of `digsite save import`: this device's town kept as the backup "previous"
+  // first, then the new values in one transaction.
   std::string why;
-  if (!here.values.empty() &&
-      !engine::WriteSaveFile(engine::BackupFile(Profile(), "previous"), here, &why)) {
-    refuse("could not keep this device's town as a backup first (" + why + ")");
-    return;
+  switch (engine::ReplaceSave(prefs, Profile(), Here(), pending_.values, &why)) {
+    case engine::ReplaceOutcome::kBackupFailed:
+      refuse("could not keep this device's town as a backup first (" + why + ")");
+      return;
+    case engine::ReplaceOutcome::kWriteFailed:
+      engine().log().Warning("prefs: the new town is not written yet (" + why +
+                             "); it is tried again");
+      break;
+    case engine::ReplaceOutcome::kDone:
+      break;
   }
-  prefs.ReplaceAll(pending_.values);
-  if (!prefs.Flush())
-    engine().log().Warning("prefs: the new town is not written yet (" + prefs.saveProblem() +
-                           "); it is tried again");
   engine().log().Info("prefs: this device now plays the " + pending_name_ +
                       "'s town; the one it had is kept as the backup \"previous\"");
   pending_ = {};

@@ -194,16 +194,13 @@ EMSCRIPTEN_KEEPALIVE int digsite_save_import(const char* code) {
     g_page->engine.log().Warning("prefs: the transfer code is refused: " + d.why);
     return 0;
   }
-  const engine::SaveImage here = PageImage();
   std::string why;
-  if (!here.values.empty() &&
-      !engine::WriteSaveFile(engine::BackupFile(prefs.path().parent_path(), "previous"), here,
-                             &why)) {
+  if (engine::ReplaceSave(prefs, prefs.path().parent_path(), PageImage(), d.image.values, &why) ==
+      engine::ReplaceOutcome::kBackupFailed) {
     g_page->engine.log().Warning("prefs: could not keep the town as a backup first (" + why +
                                  "); nothing changed");
     return 0;
   }
-  prefs.ReplaceAll(d.image.values);
   g_page->engine.LoadScene(0);
   g_page->SaveStore();
   g_page->engine.log().Info("prefs: imported a transfer code");

@@ -131,8 +131,17 @@ const storedFiles = (p) => p.page.evaluate(() => new Promise((resolve) => {
   req.onerror = () => resolve([]);
 }));
 
+// A step that cannot go on (a button that never came) is one failure, and the rest still runs.
+async function part(name, body) {
+  try {
+    await body();
+  } catch (e) {
+    check(`${name} went through`, false, e.message);
+  }
+}
+
 // --- 360 x 640: export, a refused code, the desktop's town by PASTE, its backup restored --------
-{
+await part("360 x 640", async () => {
   const p = await open(360, 640);
   const files = await storedFiles(p);
   check("the page keeps its rotating backups in the browser's storage",
@@ -218,10 +227,10 @@ const storedFiles = (p) => p.page.evaluate(() => new Promise((resolve) => {
         String(await p.pref("_coinsTotal", true)));
   check("the page logged no error", p.errors.length === 0, p.errors.join(" | "));
   await p.context.close();
-}
+});
 
 // --- 540 x 960: the desktop's town by FILE -----------------------------------------------------
-{
+await part("540 x 960", async () => {
   const p = await open(540, 960);
   await p.openSaves();
   await p.tap("OpenImport");
@@ -234,7 +243,7 @@ const storedFiles = (p) => p.page.evaluate(() => new Promise((resolve) => {
   await p.shot("compare-fresh-page-desktop-code");
   check("the page logged no error", p.errors.length === 0, p.errors.join(" | "));
   await p.context.close();
-}
+});
 
 await browser.close();
 server.close();
