@@ -150,11 +150,13 @@ void SaveScreens::OpenImport() {
 }
 
 void SaveScreens::PasteCode() {
+  engine().app().TakeText();  // an answer to an earlier ask that was left is not this one
   waiting_ = engine().app().AskForText(engine::AppServices::TextSource::kClipboard);
   Update();
 }
 
 void SaveScreens::PickCodeFile() {
+  engine().app().TakeText();
   waiting_ = engine().app().AskForText(engine::AppServices::TextSource::kFile);
   Update();
 }

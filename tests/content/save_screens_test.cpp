@@ -220,6 +220,32 @@ TEST(SaveScreens, ABackupIsRestoredThroughTheComparison) {
   EXPECT_TRUE(fs::exists(engine::BackupFile(dir.path(), "previous")));
 }
 
+// A browser answers a paste after the frame; an answer to a paste the player walked away from
+// is not the next paste's.
+TEST(SaveScreens, ALateAnswerToAnEarlierPasteIsNotTheNextOne) {
+  test_support::TempFolder dir("save-screens-late-answer");
+  Game g(dir.path());
+  int asked = 0;
+  g.e.app().set_clipboard([](const std::string&) {},
+                          [&asked](engine::AppServices::TextSource) { return ++asked, true; },
+                          false);
+  g.OpenSaves();
+  ASSERT_TRUE(g.Press("OpenImport"));
+  ASSERT_TRUE(g.Press("PasteCode"));
+  ASSERT_TRUE(g.Press("SavesBack"));
+  g.e.app().GiveText("DS1-what-the-clipboard-held-then");
+  ASSERT_TRUE(g.Press("OpenImport"));
+  ASSERT_TRUE(g.Press("PasteCode"));
+  g.Play(0.1);
+  EXPECT_EQ(g.Saves().screen(), Screen::kImport);
+  EXPECT_EQ(g.Saves().importNote->text.find("refused"), std::string::npos)
+      << g.Saves().importNote->text;
+  g.e.app().GiveText(CodeOf(OtherTown(3)));
+  g.Play(0.1);
+  EXPECT_EQ(g.Saves().screen(), Screen::kCompare);
+  EXPECT_EQ(asked, 2);
+}
+
 TEST(SaveScreens, BackStepsOutOfEachScreen) {
   test_support::TempFolder dir("save-screens-back");
   Game g(dir.path());
