@@ -3,7 +3,8 @@
 // code by PASTE and by FILE, shows both towns side by side before anything changes, refuses a
 // damaged code and changes nothing, and USE THE CODE plays the code's town. The town it replaced
 // is a backup that stays in the browser's storage over a reload, and RESTORE BACKUP puts it back
-// through the same comparison; the page keeps rotating backups from its start as the desktop does.
+// through the same comparison; the page keeps rotating backups from its start as the desktop does;
+// the phone's back button steps out of each screen.
 //
 //   node web/test/save_screens_test.mjs SITE_DIR DESKTOP_BINARY [OUT_DIR]
 //
@@ -241,6 +242,18 @@ await part("540 x 960", async () => {
   check("FILE shows the comparison", await p.until("UseOther"));
   await p.wait(0.5);
   await p.shot("compare-fresh-page-desktop-code");
+  // The phone's back button steps out: to the import, the menu, the settings.
+  const back = async () => {
+    await p.page.evaluate(() => Module._digsite_back());
+    await p.wait(0.5);
+  };
+  await back();
+  check("back from the comparison shows the import", !!(await p.find("PasteCode")));
+  await back();
+  check("back from the import shows the menu", !!(await p.find("OpenImport")));
+  await back();
+  check("back from the menu shows the settings", !!(await p.find("Steering")) &&
+        !(await p.find("OpenImport")));
   check("the page logged no error", p.errors.length === 0, p.errors.join(" | "));
   await p.context.close();
 });
