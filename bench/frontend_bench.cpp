@@ -24,10 +24,10 @@
 #include "app/run.h"
 #include "app/windowed.h"
 #include "desktop/window.h"
-#include "session/game_session.h"
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "session/game_session.h"
 
 namespace {
 
@@ -257,6 +257,85 @@ void BM_PlaySceneFrameFullLoad(benchmark::State& state) {
   PlayFrames(state, 600);
 }
 BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
+
+// A grown town as the window shows it: the play scene of a saved profile (DIGSITE_BENCH_PROFILE,
+// one that `digsite simulate --hours H --profile DIR` left, say), copied so that the run leaves
+// it as it was, on two cores at 540 x 960. Reports the frame (step, walk, draw, present; median
+// of frames all drawn), the instances and draw calls of a frame and the resident memory; with
+// DIGSITE_BENCH_SHOTS=DIR also a PNG of the same moment on every run.
+void BM_ProfileFrame(benchmark::State& state) {
+  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
+  if (!source) {
+    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
+    return;
+  }
+  PinnedCores pin(2);
+  engine::Engine e;
+  app::Options o = PlayOptions("profile");
+  o.bot = app::BotMode::kNone;  // a player looking at the town
+  o.away_seconds = 0;           // no earnings while away: the same moment every run
+  std::error_code ec;
+  fs::copy(source, o.profile_dir,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  std::string error;
+  if (ec || !app::Prepare(e, o, &error)) {
+    state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
+    return;
+  }
+  e.LoadScene(o.start_scene);
+  session::GameSession game(e);
+  desktop::Window window;
+  desktop::WindowOptions wo;
+  wo.vsync = false;
+  wo.audio = false;
+  wo.skip_unchanged = false;
+  if (window.Open(game, wo, &error) != 0) {
+    state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
+    return;
+  }
+  auto frame = [&] {
+    window.PollEvents(game);
+    e.Step(1.0 / 60.0);
+    window.Render(game);
+    window.Present(game);
+  };
+  for (int i = 0; i < 120; ++i) frame();  // settle: fades, shaders, glyphs
+  if (const char* dir = std::getenv("DIGSITE_BENCH_SHOTS")) {
+    e.Step(1.0 / 60.0);
+    window.Render(game);
+    window.SaveScreenshot(game, (fs::path(dir) / "profile.png").string());
+    window.Present(game);
+  }
+  std::vector<double> ms;
+  long instances = 0, calls = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    ms.push_back(Ms(t0));
+    instances += static_cast<long>(game.stats().instances);
+    calls += game.stats().draw_calls;
+  }
+  const double n = static_cast<double>(std::max<size_t>(1, ms.size()));
+  state.counters["frame_ms"] = Median(ms);
+  state.counters["instances"] = static_cast<double>(instances) / n;
+  state.counters["draw_calls"] = static_cast<double>(calls) / n;
+  state.counters["objects"] = static_cast<double>(e.objectCount());
+  state.counters["rss_MiB"] = ResidentMiB();
+  // Pass by pass, from frames after the timed ones (each pass waited for).
+  game.renderer().set_pass_timing(true);
+  std::vector<double> shadow, world;
+  for (int i = 0; i < 40; ++i) {
+    frame();
+    shadow.push_back(game.stats().passes.shadow);
+    world.push_back(game.stats().passes.world);
+  }
+  game.renderer().set_pass_timing(false);
+  double shadow_sum = 0;
+  for (double v : shadow) shadow_sum += v;
+  state.counters["shadow_ms"] = shadow_sum / static_cast<double>(shadow.size());
+  state.counters["world_ms"] = Median(world);
+}
+BENCHMARK(BM_ProfileFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
 
 // The window's real run loop for ten seconds on a screen where nothing moves: the main menu,
 // and the play scene paused. Reports the process's CPU time (every thread, the renderer's

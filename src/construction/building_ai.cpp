@@ -75,6 +75,11 @@ void BuildingAI::AlreadyBuildParts() {
     engine::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
         .set_enabled(true);
   }
+  if (totalPartsHaveBuild >= PartCount()) PartsSettle();
+}
+
+void BuildingAI::PartsSettle() {
+  if (parts) parts->gameObject().Settle();
 }
 
 void BuildingAI::ChangeCubesColor() {
@@ -222,6 +227,7 @@ void BuildingAI::IncreaseBuildingIndex() {
   if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
     BuildManager::instance->NextBuilding();
   BuilderRests();
+  PartsSettle();
   engine().log().Info("Building Complete");
   finished.Emit(*this);
 }
