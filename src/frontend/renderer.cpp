@@ -273,6 +273,11 @@ struct Renderer::Impl {
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
+  // The sun's map of the settled pieces alone, drawn again only when they or the sun's view
+  // change; each fresh map starts as a copy of it, and the moving casters are drawn on top.
+  GLuint still_fbo = 0, still_tex = 0;
+  uint64_t still_signature = 0;
+  bool still_drawn = false;
   // The world at a share of the frame's pixels (world_scale below 1): drawn into scaled_fbo,
   // then stretched over the frame before the UI. world_fbo is where the world goes this frame.
   float world_scale = 1;
@@ -381,6 +386,9 @@ struct Renderer::Impl {
   void MakeSettled(const SettledRef& ref, SettledGpu& g);
   void DropSettled(SettledGpu& g);
   void DrawSettled(bool casters, int& calls);
+  // Puts the settled casters' part of the sun's map into the bound map: copied from the still
+  // map, which is drawn first when it is out of date. False when this GL cannot keep one.
+  bool CopyStillMap(const FrameView& v, int& calls);
 
   // The world's passes, in order.
   void ChooseViews(const FrameScene& scene, FrameView& v);
@@ -414,6 +422,10 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.instance_vbo);
   glDeleteFramebuffers(1, &m.shadow_fbo);
   glDeleteTextures(1, &m.shadow_tex);
+  if (m.still_fbo) {
+    glDeleteFramebuffers(1, &m.still_fbo);
+    glDeleteTextures(1, &m.still_tex);
+  }
   glDeleteVertexArrays(1, &m.sky_vao);
   glDeleteVertexArrays(1, &m.ui_vao);
   glDeleteBuffers(1, &m.ui_vbo);
@@ -1182,16 +1194,63 @@ bool Renderer::Impl::ShadowChanged(const FrameView& v) {
   return changed;
 }
 
-void Renderer::Impl::ShadowPass(const FrameView& v, int& calls) {
+bool Renderer::Impl::CopyStillMap(const FrameView& v, int& calls) {
+  uint64_t h = FoldSignature(kSignatureSeed, v.light_view_proj.m, sizeof v.light_view_proj.m);
+  bool any = false;
+  for (const SettledGpu* g : settled_frame)
+    if (g->in_sun) {
+      any = true;
+      h = FoldSignature(h, &g->look, sizeof g->look);
+      h = FoldSignature(h, g->place, sizeof g->place);
+    }
+  if (!any) return false;
+  if (!still_fbo) {
+    glGenTextures(1, &still_tex);
+    glBindTexture(GL_TEXTURE_2D, still_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &still_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, still_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &still_fbo);
+      glDeleteTextures(1, &still_tex);
+      still_fbo = still_tex = 0;
+      return false;  // the settled pieces go into every map as they are
+    }
+  }
+  if (!still_drawn || h != still_signature) {
+    glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawSettled(true, calls);
+    still_signature = h;
+    still_drawn = true;
+  }
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+  glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
+                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
   glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  return true;
+}
+
+void Renderer::Impl::ShadowPass(const FrameView& v, int& calls) {
   glViewport(0, 0, kShadowSize, kShadowSize);
-  glClear(GL_DEPTH_BUFFER_BIT);
   glUseProgram(shadow);
   glUniformMatrix4fv(shadow_light_u, 1, GL_FALSE, v.light_view_proj.m);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(1.5f, 3.0f);
+  if (!CopyStillMap(v, calls)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawSettled(true, calls);
+  }
   for (const auto& r : shadow_ranges) DrawRange(r, calls, true);
-  DrawSettled(true, calls);
   glDisable(GL_POLYGON_OFFSET_FILL);
   glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
   Mark(times.shadow);
