@@ -56,6 +56,11 @@ inline constexpr Vec2 kSettingsWindowSize{900, 1400};
 inline constexpr float kSettingsColumnX = 215;
 Anchors SettingsSlot(int column, int row);
 
+// The GRAPHICS button in the settings window `settings` and the screen it opens, under
+// `dialogs`; its switches on `holder`.
+void AddGraphicsScreen(engine::Engine& e, engine::Transform* dialogs, engine::Transform* settings,
+                       engine::GameObject& holder);
+
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.
 void AddPlayScreen(engine::Engine& e);

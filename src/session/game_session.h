@@ -139,7 +139,8 @@ class GameSession {
   SaveNotice save_notice_;
   ScreenOptions screen_options_;
   bool screen_gles_ = false;
-  float world_scale_ = 1;  // the lost renderer's, for the one that replaces it
+  float world_scale_ = 1;      // the lost renderer's, for the one that replaces it
+  double composed_time_ = -1;  // the game time of the last composed frame
   bool show_save_notice_ = false;
   // The wall clock from which a save that has just landed may refresh the rotating backups.
   int64_t next_backup_check_ = 0;
