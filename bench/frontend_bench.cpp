@@ -262,7 +262,8 @@ BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
 // one that `digsite simulate --hours H --profile DIR` left, say), copied so that the run leaves
 // it as it was, on two cores at 540 x 960. Reports the frame (step, walk, draw, present; median
 // of frames all drawn), the instances and draw calls of a frame and the resident memory; with
-// DIGSITE_BENCH_SHOTS=DIR also a PNG of the same moment on every run.
+// DIGSITE_BENCH_SHOTS=DIR also a PNG of the same moment on every run. With the argument 1 the
+// world's resolution follows the frame rate (--adaptive-resolution), settled before timing.
 void BM_ProfileFrame(benchmark::State& state) {
   const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
   if (!source) {
@@ -289,6 +290,7 @@ void BM_ProfileFrame(benchmark::State& state) {
   wo.vsync = false;
   wo.audio = false;
   wo.skip_unchanged = false;
+  wo.adaptive_resolution = state.range(0) != 0;
   if (window.Open(game, wo, &error) != 0) {
     state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
     return;
@@ -299,7 +301,8 @@ void BM_ProfileFrame(benchmark::State& state) {
     window.Render(game);
     window.Present(game);
   };
-  for (int i = 0; i < 120; ++i) frame();  // settle: fades, shaders, glyphs
+  // Settle: fades, shaders, glyphs, and the resolution's steps.
+  for (int i = 0; i < (wo.adaptive_resolution ? 240 : 120); ++i) frame();
   if (const char* dir = std::getenv("DIGSITE_BENCH_SHOTS")) {
     e.Step(1.0 / 60.0);
     window.Render(game);
@@ -321,6 +324,7 @@ void BM_ProfileFrame(benchmark::State& state) {
   state.counters["draw_calls"] = static_cast<double>(calls) / n;
   state.counters["objects"] = static_cast<double>(e.objectCount());
   state.counters["rss_MiB"] = ResidentMiB();
+  state.counters["world_scale"] = game.renderer().worldScale();
   // Pass by pass, from frames after the timed ones (each pass waited for).
   game.renderer().set_pass_timing(true);
   std::vector<double> shadow, world;
@@ -335,7 +339,74 @@ void BM_ProfileFrame(benchmark::State& state) {
   state.counters["shadow_ms"] = shadow_sum / static_cast<double>(shadow.size());
   state.counters["world_ms"] = Median(world);
 }
-BENCHMARK(BM_ProfileFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(240);
+BENCHMARK(BM_ProfileFrame)
+    ->ArgName("adaptive")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(240);
+
+// The window's own run loop on the play scene of a saved profile (DIGSITE_BENCH_PROFILE) for
+// ten seconds on two cores, with the battery saver off (0) and on (1): frames drawn a second
+// and the process's CPU (every thread) as a share of one core.
+void BM_BatterySaver(benchmark::State& state) {
+  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
+  if (!source) {
+    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
+    return;
+  }
+  PinnedCores pin(2);
+  for (auto _ : state) {
+    engine::Engine e;
+    app::Options o = PlayOptions("saver");
+    o.bot = app::BotMode::kNone;
+    o.away_seconds = 0;
+    std::error_code ec;
+    fs::copy(source, o.profile_dir,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    std::string error;
+    if (ec || !app::Prepare(e, o, &error)) {
+      state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
+      return;
+    }
+    e.prefs().SetInt("_batterySaver", static_cast<int>(state.range(0)));
+    e.LoadScene(o.start_scene);
+    constexpr double kSettle = 2, kSeconds = 10;
+    o.seconds = kSettle + kSeconds + 0.5;
+    session::GameSession game(e);
+    const volatile std::sig_atomic_t no_signal = 0;
+    double cpu = 0, wall = 0;
+    long frames = 0;
+    std::thread watch([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+      const double cpu_before = ProcessCpuSeconds();
+      const long frames_before = game.framesDrawn();
+      const auto t0 = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+      cpu = ProcessCpuSeconds() - cpu_before;
+      frames = game.framesDrawn() - frames_before;
+      wall = Ms(t0) / 1000.0;
+    });
+    const int code = app::RunWindowed(game, o, no_signal);
+    watch.join();
+    if (code != 0) {
+      state.SkipWithError("no display (run under xvfb-run)");
+      return;
+    }
+    state.counters["fps"] = static_cast<double>(frames) / std::max(1e-6, wall);
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / std::max(1e-6, wall);
+    state.counters["world_scale"] = game.renderer().worldScale();
+    state.SetIterationTime(wall);
+  }
+}
+BENCHMARK(BM_BatterySaver)
+    ->ArgName("saver")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The window's real run loop for ten seconds on a screen where nothing moves: the main menu,
 // and the play scene paused. Reports the process's CPU time (every thread, the renderer's

@@ -130,6 +130,26 @@ MeshGpu UploadBaked(const std::vector<BakedVertex>& verts, const std::vector<uin
   return g;
 }
 
+// A made mesh for the sun's map: corners alone (the shadow shader reads no more).
+MeshGpu UploadCorners(const std::vector<float>& xyz, const std::vector<uint32_t>& idx) {
+  MeshGpu g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(xyz.size() * sizeof(float)), xyz.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+               idx.data(), GL_STATIC_DRAW);
+  g.index_count = static_cast<GLsizei>(idx.size());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  glBindVertexArray(0);
+  return g;
+}
+
 // The instance attributes a made mesh does not carry: no turn, unit scale, the whole texture,
 // and the lamps that reach the piece.
 void SetBakedConstants(const float lamps[8]) {
@@ -903,7 +923,7 @@ void Renderer::Impl::MakeSettled(const SettledRef& ref, SettledGpu& g) {
     p.texture = b.texture;
     p.casts = b.casts;
     p.look = UploadBaked(b.vertices, b.indices);
-    if (b.casts) p.caster = UploadBaked(b.caster_vertices, b.caster_indices);
+    if (b.casts) p.caster = UploadCorners(b.caster_vertices, b.caster_indices);
     g.casts = g.casts || b.casts;
   }
   glBindVertexArray(0);

@@ -28,6 +28,17 @@ void Append(const Instance& in, const std::vector<MeshVertex>& verts,
   for (unsigned short i : idx) out_i.push_back(base + i);
 }
 
+void AppendCorners(const Instance& in, const std::vector<MeshVertex>& verts,
+                   const std::vector<unsigned short>& idx, std::vector<float>& out_v,
+                   std::vector<uint32_t>& out_i) {
+  const auto base = static_cast<uint32_t>(out_v.size() / 3);
+  for (const MeshVertex& v : verts) {
+    const BakedVertex b = BakeVertex(in, v);
+    out_v.insert(out_v.end(), {b.pos[0], b.pos[1], b.pos[2]});
+  }
+  for (unsigned short i : idx) out_i.push_back(base + i);
+}
+
 }  // namespace
 
 UnitMeshes::UnitMeshes() {
@@ -81,8 +92,8 @@ BakedGroup BakeGroup(const FrameScene& scene, const UnitMeshes& units) {
     for (const Instance& in : list) {
       Append(in, units.full[mesh], units.full_idx[mesh], piece.vertices, piece.indices);
       if (piece.casts)
-        Append(in, units.coarse[mesh], units.coarse_idx[mesh], piece.caster_vertices,
-               piece.caster_indices);
+        AppendCorners(in, units.coarse[mesh], units.coarse_idx[mesh], piece.caster_vertices,
+                      piece.caster_indices);
     }
   }
   for (const BakedPiece& piece : g.pieces)

@@ -27,8 +27,8 @@ struct BakedPiece {
   bool casts = false;
   std::vector<BakedVertex> vertices;
   std::vector<uint32_t> indices;
-  // For the sun's map: the coarse shapes' corners alone (casting pieces only).
-  std::vector<BakedVertex> caster_vertices;
+  // For the sun's map: the coarse shapes' corners alone, x y z (casting pieces only).
+  std::vector<float> caster_vertices;
   std::vector<uint32_t> caster_indices;
 };
 

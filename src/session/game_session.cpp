@@ -232,6 +232,7 @@ void GameSession::Draw() {
   renderer_->DrawWorld(World());
   renderer_->DrawUi(fonts_);
   stats_.drawn = true;
+  frames_drawn_.fetch_add(1, std::memory_order_relaxed);
   stats_.draw_calls = renderer_->drawCalls();
   stats_.passes = renderer_->passTimes();
 }

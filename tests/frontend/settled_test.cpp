@@ -133,7 +133,8 @@ TEST(SettledMesh, OnePiecePerTextureAndCastingWithTheCoarseShapesForTheSun) {
     EXPECT_EQ(p.indices.size(), count * units.full_idx[unit].size());
     EXPECT_EQ(p.caster_indices.size(), count * units.coarse_idx[unit].size());
     for (uint32_t i : p.indices) ASSERT_LT(i, p.vertices.size());
-    for (uint32_t i : p.caster_indices) ASSERT_LT(i, p.caster_vertices.size());
+    EXPECT_EQ(p.caster_vertices.size(), 3 * count * units.coarse[unit].size());
+    for (uint32_t i : p.caster_indices) ASSERT_LT(3 * i, p.caster_vertices.size());
   }
   // The box around every vertex: the walls span three metres along the house, turned 30 degrees.
   EXPECT_GT(g.hi.y, 1.99f);
