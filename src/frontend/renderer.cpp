@@ -906,7 +906,7 @@ void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
 
 void Renderer::Impl::DropSettled(SettledGpu& g) {
   for (auto& p : g.pieces) {
-    if (p.caster.vao) DeleteMesh(p.caster);
+    if (p.caster.vao && p.caster.vao != p.look.vao) DeleteMesh(p.caster);
     DeleteMesh(p.look);
   }
   g.pieces.clear();
@@ -923,7 +923,8 @@ void Renderer::Impl::MakeSettled(const SettledRef& ref, SettledGpu& g) {
     p.texture = b.texture;
     p.casts = b.casts;
     p.look = UploadBaked(b.vertices, b.indices);
-    if (b.casts) p.caster = UploadCorners(b.caster_vertices, b.caster_indices);
+    if (b.casts)
+      p.caster = b.caster_is_look ? p.look : UploadCorners(b.caster_vertices, b.caster_indices);
     g.casts = g.casts || b.casts;
   }
   glBindVertexArray(0);

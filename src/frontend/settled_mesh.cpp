@@ -96,6 +96,13 @@ BakedGroup BakeGroup(const FrameScene& scene, const UnitMeshes& units) {
                       piece.caster_indices);
     }
   }
+  // Where no shape of a casting piece is round, its coarse corners are its own: drop them.
+  for (BakedPiece& piece : g.pieces)
+    if (piece.casts && piece.caster_indices == piece.indices) {
+      piece.caster_is_look = true;
+      piece.caster_vertices = {};
+      piece.caster_indices = {};
+    }
   for (const BakedPiece& piece : g.pieces)
     for (const BakedVertex& v : piece.vertices) {
       const engine::Vec3 p{v.pos[0], v.pos[1], v.pos[2]};

@@ -27,9 +27,12 @@ struct BakedPiece {
   bool casts = false;
   std::vector<BakedVertex> vertices;
   std::vector<uint32_t> indices;
-  // For the sun's map: the coarse shapes' corners alone, x y z (casting pieces only).
+  // For the sun's map: the coarse shapes' corners alone, x y z (casting pieces only), unless
+  // every shape of the piece is as coarse as it is fine (boxes, wedges, planes): then the sun
+  // sees the piece's own mesh (`caster_is_look`) and these stay empty.
   std::vector<float> caster_vertices;
   std::vector<uint32_t> caster_indices;
+  bool caster_is_look = false;
 };
 
 // The unit meshes as the renderer draws them, full and coarse, by engine::Mesh.

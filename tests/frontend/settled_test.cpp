@@ -131,9 +131,29 @@ TEST(SettledMesh, OnePiecePerTextureAndCastingWithTheCoarseShapesForTheSun) {
     EXPECT_TRUE(p.casts);
     EXPECT_EQ(p.vertices.size(), count * units.full[unit].size());
     EXPECT_EQ(p.indices.size(), count * units.full_idx[unit].size());
-    EXPECT_EQ(p.caster_indices.size(), count * units.coarse_idx[unit].size());
     for (uint32_t i : p.indices) ASSERT_LT(i, p.vertices.size());
-    EXPECT_EQ(p.caster_vertices.size(), 3 * count * units.coarse[unit].size());
+    // Boxes and wedges are as coarse as they are fine: the sun sees the piece's own mesh.
+    EXPECT_TRUE(p.caster_is_look);
+    EXPECT_TRUE(p.caster_indices.empty());
+  }
+  // A round shape keeps coarse corners of its own for the sun.
+  {
+    frontend::FrameScene round;
+    frontend::Instance in{};
+    in.rot[3] = 1;
+    in.scale[0] = in.scale[1] = in.scale[2] = 1;
+    in.color[3] = 1;
+    const int cylinder = static_cast<int>(Mesh::kCylinder);
+    round.opaque[static_cast<size_t>(frontend::BucketOf(cylinder, frontend::kTexNone, true))]
+        .push_back(in);
+    const frontend::BakedGroup r = frontend::BakeGroup(round, units);
+    ASSERT_EQ(r.pieces.size(), 1u);
+    const frontend::BakedPiece& p = r.pieces[0];
+    const auto c = static_cast<size_t>(cylinder);
+    ASSERT_NE(units.coarse_idx[c].size(), units.full_idx[c].size());
+    EXPECT_FALSE(p.caster_is_look);
+    EXPECT_EQ(p.caster_indices.size(), units.coarse_idx[c].size());
+    EXPECT_EQ(p.caster_vertices.size(), 3 * units.coarse[c].size());
     for (uint32_t i : p.caster_indices) ASSERT_LT(3 * i, p.caster_vertices.size());
   }
   // The box around every vertex: the walls span three metres along the house, turned 30 degrees.

@@ -1,4 +1,5 @@
-// The GRAPHICS screen on a phone page, pressed through as a player would (pause, SETTINGS,
+// The GRAPHICS screen on a phone page whose first building stands, pressed through as a player
+// would (pause, SETTINGS,
 // GRAPHICS): the world's resolution follows the frame rate by default here, and the BATTERY
 // SAVER, once switched on and stored, holds the page to 30 drawn frames a second at most with
 // the world at 0.7 of the pixels each way, while the game still steps at every tick.
@@ -46,6 +47,12 @@ try {
   await waitFirstFrame(page);
   await page.evaluate(async () => {
     Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_privacy", 1]);
+    // The first street's buildings stand (each drawn as one settled piece), the Tower is next.
+    const street = ["Hut", "Cabin", "Cottage", "TownHouse", "CornerShop", "Bakery", "Apartments",
+                    "PostOffice", "Library", "Hotel", "Offices"];
+    for (const name of street)
+      Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["totalPartsHaveBuild" + name, 999]);
+    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_currentBuilding", street.length]);
     const before = Module.digsiteStoreWrites || 0;
     Module._digsite_save();
     while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
@@ -54,6 +61,7 @@ try {
   await waitFirstFrame(page);
   await waitScene(page, "GamePlay", 60);
   await sleep(1500);
+  await page.screenshot({ path: join(out, "graphics_town.png") });
   const before = await measureFrameRate(page, 3000);
 
   for (const name of ["BtnPause", "BtnSettingBtn", "BtnGraphics"])
