@@ -264,6 +264,17 @@ BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
 // of frames all drawn), the instances and draw calls of a frame and the resident memory; with
 // DIGSITE_BENCH_SHOTS=DIR also a PNG of the same moment on every run. With the argument 1 the
 // world's resolution follows the frame rate (--adaptive-resolution), settled before timing.
+//
+// Measured on a shared 15-core machine under Xvfb with Mesa's software renderer, pinned to two
+// cores, greedy-bot profiles; medians of three interleaved runs, before finished buildings were
+// drawn as settled pieces and after (frame ms / instances / resident MiB):
+//   1 min    23.3 / 172 / 115   ->  23.6 / 162 / 120
+//   10 min   29.9 / 550 / 118   ->  29.5 / 336 / 124
+//   1 h      39.0 / 2378 / 123  ->  39.3 / 636 / 133
+//   3 h      51.6 / 6094 / 126  ->  51.3 / 840 / 140   (resolution following: 31.0 at 0.5)
+//   100 h    59.9 / 6094 / 126  ->  51.7 / 840 / 140
+// The instances stay flat; the frame of a grown town is the world pass shading the screen its
+// buildings fill (44 ms of 51 at 3 h; the shadow map's share fell to about 1.5 ms).
 void BM_ProfileFrame(benchmark::State& state) {
   const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
   if (!source) {
@@ -349,7 +360,8 @@ BENCHMARK(BM_ProfileFrame)
 
 // The window's own run loop on the play scene of a saved profile (DIGSITE_BENCH_PROFILE) for
 // ten seconds on two cores, with the battery saver off (0) and on (1): frames drawn a second
-// and the process's CPU (every thread) as a share of one core.
+// and the process's CPU (every thread) as a share of one core. Measured as above: 1 min
+// 52.6 fps at 120 % of a core -> 30.1 fps at 68 %; 3 h 28.1 fps at 153 % -> 29.6 fps at 126 %.
 void BM_BatterySaver(benchmark::State& state) {
   const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
   if (!source) {
@@ -396,7 +408,6 @@ void BM_BatterySaver(benchmark::State& state) {
     }
     state.counters["fps"] = static_cast<double>(frames) / std::max(1e-6, wall);
     state.counters["cpu_percent_of_core"] = 100.0 * cpu / std::max(1e-6, wall);
-    state.counters["world_scale"] = game.renderer().worldScale();
     state.SetIterationTime(wall);
   }
 }
