@@ -75,6 +75,7 @@ void BuildingAI::AlreadyBuildParts() {
     engine::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
         .set_enabled(true);
   }
+  if (built && shown > 0) built->gameObject().Settle();
   if (totalPartsHaveBuild >= PartCount()) PartsSettle();
 }
 
@@ -213,6 +214,14 @@ void BuildingAI::PartLanded() {
   if (totalPartsHaveBuild >= PartCount()) return;
   if (_currentCubeNo < QueuedCubes()) {
     ++_currentCubeNo;
+    if (built) {
+      // It stands for good: in with what is built (the same place, `built` standing where its
+      // parent does), and that drawn as one piece again.
+      engine::Transform& landed =
+          engine::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
+      landed.SetParent(built, false);
+      built->gameObject().Settle();
+    }
     ++totalPartsHaveBuild;
     MoveCubesList();
     IncreaseBuildingIndex();

@@ -39,6 +39,10 @@ class BuildingAI : public engine::Component {
   // Holds the fixed and the flying parts and nothing else: settled (see GameObject::Settle)
   // while every part stands in place. May be null.
   engine::Transform* parts = nullptr;
+  // Under `parts`, standing where it stands: the fixed parts, and each flying part once it has
+  // landed for good; settled again at every landing, so that what stands is drawn as one piece
+  // while the building grows. May be null.
+  engine::Transform* built = nullptr;
 
  private:
   int totalPartsHaveBuild = 0;  // parts built; also the index of the next part

@@ -176,12 +176,13 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   ai.gbCube = &Shape(e, "CubeTemplate", bt, table_at + to * 1.5f - along * 1.5f + Vec3{0, -1.0f, 0},
                      {0.5f, 0.5f, 0.5f}, cube_m);
 
-  // The parts alone under one node: once the building stands, that node is settled and drawn
-  // as one piece.
+  // The parts alone under one node, what stands of them under another within it (settled at
+  // every landing); once the building stands, the whole node is settled and drawn as one piece.
   ai.parts = &Node(e, "Parts", bt).transform();
+  ai.built = &Node(e, "Built", ai.parts).transform();
   for (size_t k = 0; k < d.parts.size(); ++k) {
     const PartSpec& p = d.parts[k];
-    auto& fixed = Shape(e, p.name, ai.parts, p.position, p.scale, part_material(p.kind), p.mesh);
+    auto& fixed = Shape(e, p.name, ai.built, p.position, p.scale, part_material(p.kind), p.mesh);
     fixed.transform().set_localEulerAngles(p.euler);
     fixed.GetComponent<engine::MeshRenderer>()->set_enabled(false);
     ai.partPos.push_back(&fixed.transform());

@@ -159,12 +159,20 @@ TEST(BuildingSettles, WhenTheLastPartLandsAndNotBefore) {
   s.e.Step();
   Building& h = s.b(0);
   const engine::GameObject& parts = h.ai->parts->gameObject();
+  const engine::GameObject& standing = h.ai->built->gameObject();
   DeliverAndSettle(s);
+  uint32_t standing_look = standing.settled();
   for (int built = 1; built <= 2; ++built) {
     MakeParts(s, 1);
     ASSERT_EQ(s.e.prefs().GetInt(h.key()), built);
     EXPECT_EQ(parts.settled(), 0u) << "after part " << built;
+    // The landed part joins what stands, in its place, and that is settled anew.
+    EXPECT_EQ(h.flying(built - 1).parent(), h.ai->built) << "part " << built - 1;
+    EXPECT_TRUE(Near(h.flying(built - 1).position(), h.fixed(built - 1).position()));
+    EXPECT_NE(standing.settled(), standing_look) << "after part " << built;
+    standing_look = standing.settled();
   }
+  EXPECT_NE(h.flying(2).parent(), h.ai->built) << "the next part is not built yet";
   for (int i = 0; i < 2; ++i) s.Stroke(0);
   EXPECT_EQ(parts.settled(), 0u) << "the last part grows and flies";
   s.Stroke(0);
@@ -199,6 +207,8 @@ TEST_P(BuildingRestore, TheStoredCountShowsBuiltPartsAndNamesTheNextOne) {
   EXPECT_EQ(h.ai->cubesParent->gameObject().activeSelf(), !c.complete);
   EXPECT_EQ(h.ai->parts->gameObject().settled() != 0, c.complete)
       << "a standing building's parts are settled, a growing one's are not";
+  EXPECT_EQ(h.ai->built->gameObject().settled() != 0, c.shown > 0)
+      << "what stands of a growing building is settled";
   for (engine::Transform* ref : h.ai->cubes) EXPECT_FALSE(ref->gameObject().activeSelf());
 
   DeliverAndSettle(s);
