@@ -76,7 +76,12 @@ void BuildingAI::AlreadyBuildParts() {
         .set_enabled(true);
   }
   if (built && shown > 0) built->gameObject().Settle();
-  if (totalPartsHaveBuild >= PartCount()) PartsSettle();
+  if (totalPartsHaveBuild >= PartCount()) {
+    PartsSettle();
+    // Standing since before this scene: nothing of it moves again (its cubes are gone, its
+    // builder rests), so the whole building, table and builder too, is one piece.
+    gameObject().Settle();
+  }
 }
 
 void BuildingAI::PartsSettle() {

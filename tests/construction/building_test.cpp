@@ -209,6 +209,8 @@ TEST_P(BuildingRestore, TheStoredCountShowsBuiltPartsAndNamesTheNextOne) {
       << "a standing building's parts are settled, a growing one's are not";
   EXPECT_EQ(h.ai->built->gameObject().settled() != 0, c.shown > 0)
       << "what stands of a growing building is settled";
+  EXPECT_EQ(h.object->settled() != 0, c.complete)
+      << "a building that stood before the scene is settled whole, table and builder too";
   for (engine::Transform* ref : h.ai->cubes) EXPECT_FALSE(ref->gameObject().activeSelf());
 
   DeliverAndSettle(s);
