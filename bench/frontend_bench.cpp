@@ -268,13 +268,13 @@ BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
 // Measured on a shared 15-core machine under Xvfb with Mesa's software renderer, pinned to two
 // cores, greedy-bot profiles; medians of three interleaved runs, before finished buildings were
 // drawn as settled pieces and after (frame ms / instances / resident MiB):
-//   1 min    23.3 / 172 / 115   ->  23.6 / 162 / 120
-//   10 min   29.9 / 550 / 118   ->  29.5 / 336 / 124
-//   1 h      39.0 / 2378 / 123  ->  39.3 / 636 / 133
-//   3 h      51.6 / 6094 / 126  ->  51.3 / 840 / 140   (resolution following: 31.0 at 0.5)
-//   100 h    59.9 / 6094 / 126  ->  51.7 / 840 / 140
-// The instances stay flat; the frame of a grown town is the world pass shading the screen its
-// buildings fill (44 ms of 51 at 3 h; the shadow map's share fell to about 1.5 ms).
+//   1 min    15.9 / 172 / 115   ->  15.5 / 144 / 120
+//   10 min   21.2 / 550 / 118   ->  19.7 / 152 / 124
+//   1 h      28.2 / 2378 / 123  ->  27.2 / 168 / 134
+//   3 h      40.8 / 6094 / 126  ->  31.9 / 168 / 140   (resolution following: 28.8 at 0.8)
+//   100 h    36.8 / 6094 / 126  ->  31.8 / 168 / 140
+// The instances stay flat; what is left of a grown town's frame is the world pass shading the
+// screen its buildings fill (27 ms of 32 at 3 h; the shadow map's share is about 1.2 ms).
 void BM_ProfileFrame(benchmark::State& state) {
   const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
   if (!source) {
