@@ -165,6 +165,11 @@ inline std::string Achievement(std::string_view id) {
   return key;
 }
 
+// --- play settings ---
+// How many levels a tap of an upgrade card buys: 0 one, 1 ten, 2 as many as the balance covers.
+inline constexpr std::string_view kBulkBuy = "_bulkBuy";
+inline constexpr int kBulkBuyDefault = 0;
+
 // --- every key ---
 // The names above and the prefixes of names made per object: the store reads only rows of these
 // keys from the file, so that rows of any other name cost nothing. A new key goes here too.
@@ -211,6 +216,7 @@ inline constexpr std::string_view kAllNames[] = {
     kStatBlocks,
     kStatCoins,
     kStatSeconds,
+    kBulkBuy,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 
