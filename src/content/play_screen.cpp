@@ -25,6 +25,7 @@
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
 #include "scenes/game_manager.h"
+#include "scenes/keys_panel.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
@@ -624,6 +625,7 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddKeysScreen(e, settings, dt);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -649,6 +651,7 @@ void AddBackButton(engine::Engine& e) {
   const auto* away = e.FindObjectOfType<AwayEarnings>();
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
+  const auto* keys = dialogs->GetComponent<KeysPanel>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -663,6 +666,7 @@ void AddBackButton(engine::Engine& e) {
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(keys ? keys->panel : nullptr, "CloseKeys"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "content/shortcuts.h"
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
 #include "progress/keys.h"
@@ -172,8 +173,11 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
   if (held) Gesture();
+  // The play scene's keys (content/shortcuts.h), once per press, not at the repeat.
+  const bool shortcut = content::FindShortcut(e->code) != nullptr;
+  if (shortcut && held && !e->repeat && !g_page->stopped) g_page->game.PressKey(e->code);
   const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
-  if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
+  if (!key) return shortcut ? EM_TRUE : EM_FALSE;  // the browser's own (reload, zoom, tab) stay
   g_page->keys.Set(*key, held, e->repeat != 0, g_page->engine.input());
   return EM_TRUE;
 }
