@@ -24,6 +24,7 @@
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
+#include "scenes/foremen.h"
 #include "scenes/game_manager.h"
 #include "scenes/keys_panel.h"
 #include "scenes/level_complete.h"
@@ -626,6 +627,7 @@ void AddPlayScreen(engine::Engine& e) {
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
   AddKeysScreen(e, settings, dt);
+  AddForemenScreen(e, settings, dt);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -652,6 +654,7 @@ void AddBackButton(engine::Engine& e) {
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
   const auto* keys = dialogs->GetComponent<KeysPanel>();
+  const auto* foremen = dialogs->GetComponent<Foremen>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -667,6 +670,7 @@ void AddBackButton(engine::Engine& e) {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(keys ? keys->panel : nullptr, "CloseKeys"),
+      step(foremen ? foremen->panel : nullptr, "CloseForemen"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

@@ -59,6 +59,9 @@ Anchors SettingsSlot(int column, int row);
 // The settings' KEYS button (slot (0,4)) and the panel it opens, under `dialogs`.
 void AddKeysScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
 
+// The settings' FOREMEN button (slot (1,3)) and the panel it opens, under `dialogs`.
+void AddForemenScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
+
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.
 void AddPlayScreen(engine::Engine& e);

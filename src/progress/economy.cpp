@@ -392,6 +392,22 @@ void Economy::CreditCoins(float coins) {
   UpdateTextValues();
 }
 
+bool Economy::SpendCoins(float coins) {
+  if (!Affordable(coins)) return false;
+  Charge(coins);
+  SavePrefs();
+  UpdateTextValues();
+  return true;
+}
+
+bool Economy::SpendDiamonds(int diamonds) {
+  if (diamonds <= 0 || diamondsTotal < diamonds) return false;
+  diamondsTotal -= diamonds;
+  SavePrefs();
+  UpdateTextValues();
+  return true;
+}
+
 float Economy::CurrentWorkPace() {
   return static_cast<float>(pace_.Pace(engine().time().timeExact()));
 }

@@ -123,6 +123,10 @@ class Economy : public engine::Component {
   // Coins credited from outside the dig site's payments (earnings while away), saved and shown
   // as a payment is; they do not count towards the work pace.
   void CreditCoins(float coins);
+  // Pays for something that is not an upgrade (a foreman) from the balance or the diamonds,
+  // saved and shown at once. False, and nothing taken, when they do not cover it.
+  bool SpendCoins(float coins);
+  bool SpendDiamonds(int diamonds);
   // Coins per second that work payments brought over the last minutes of game time.
   float CurrentWorkPace();
   // Starts the pace measure from a pace measured before (the last run's).
