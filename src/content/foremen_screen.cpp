@@ -16,7 +16,7 @@ void AddForemenScreen(engine::Engine& e, engine::Transform* settings, engine::Tr
       Window(e, "pnForemen", dialogs, {940, 1560}, "FOREMEN", palette::kText, foremen.panel);
   // Over the settings it was opened from; they come back when it closes.
   foremen.panel->GetComponent<engine::Dialog>()->opensOver = true;
-  auto& pay = UiButton(e, "BtnPayWith", box, At({0.5f, 1}, {0, -235}, {600, 130}),
+  auto& pay = UiButton(e, "BtnPayWith", box, At({0.5f, 1}, {0, -240}, {600, 150}),
                        palette::kButtonPurple, "PAY WITH: COINS", foremen, "TogglePayWith", 40);
   foremen.payWithTxt = pay.gameObject().GetComponentInChildren<engine::Text>();
   struct Row {
@@ -38,7 +38,7 @@ void AddForemenScreen(engine::Engine& e, engine::Transform* settings, engine::Tr
        "builds on).\nAway: nothing; no building is\nfinished while you are away.",
        "PressBuilder"},
   };
-  float y = -340;
+  float y = -350;
   for (int k = 0; k < Foremen::kCount; ++k) {
     UiText(e, "Name", box, At({0.5f, 1}, {-160, y - 30}, {540, 60}), rows[k].name, 44,
            palette::kGold, engine::TextAlign::kLeft, true);
