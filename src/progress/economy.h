@@ -100,8 +100,8 @@ class Economy : public engine::Component {
   // One work payment; the dig site calls it 0.3 s after each dig stroke.
   void AddCoins();
   // The three upgrade buttons: speed, one more digger man, higher earnings. Each buys the levels
-  // the buy amount says, one purchase after another, all in this call; none when they are not
-  // all affordable.
+  // the buy amount says, one purchase after another, all in this call: one; ten (or up to the
+  // full crew), or none unless the balance covers them all; MAX as many as it covers.
   void AddSpeed();
   void AddDiggerWorker();
   void AddBuilderWorker();

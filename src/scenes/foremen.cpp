@@ -68,6 +68,10 @@ void Foremen::FindButtons() {
 
 bool Foremen::PressLikeAPlayer(engine::Button* b) {
   if (!b || !b->gameObject().activeInHierarchy()) return false;
+  // Under a dialog on screen (its dimmed cover over the rest), as a tap there would be.
+  const auto* own = b->gameObject().GetComponentInParent<engine::Dialog>();
+  for (const engine::Dialog* d : engine().dialogs().open())
+    if (d != own && d->shown()) return false;
   if (engine::TapGuardLeft(b->gameObject()) > 0) return false;
   return b->Press();
 }

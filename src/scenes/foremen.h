@@ -51,8 +51,9 @@ class Foremen : public engine::Component {
   void Press(Kind k);
   void Refresh();
   void FindButtons();
-  // Presses `b` as a player's tap would: only once its screen takes taps.
-  static bool PressLikeAPlayer(engine::Button* b);
+  // Presses `b` as a player's tap would: not under another dialog on screen, and only once its
+  // screen takes taps.
+  bool PressLikeAPlayer(engine::Button* b);
 
   engine::Button* cards_[3] = {};
   UpgradeCard* cardOf_[3] = {};

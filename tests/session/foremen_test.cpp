@@ -159,6 +159,15 @@ TEST(Foremen, TheBuyerPressesTheCheapestCardTheBalanceCoversUntilSwitchedOff) {
   EXPECT_EQ(eco.diggerLvl, digger + 1) << "the cheapest, 20";
   EXPECT_EQ(eco.speedLvl, speed);
   EXPECT_EQ(eco.earningLvl, earning);
+  // Under the TIME BONUS's panel the cards are covered: the buyer waits, as a tap would.
+  eco.CreditCoins(1e6f);
+  ASSERT_TRUE(play.RunUntil([&] { return eco.rewardWaiting(); }, 60));
+  const int covered = eco.speedLvl + eco.diggerLvl + eco.earningLvl;
+  play.Run(2 * Foremen::kBuyerSeconds);
+  EXPECT_EQ(eco.speedLvl + eco.diggerLvl + eco.earningLvl, covered);
+  ASSERT_TRUE(play.Tap("ClaimReward"));
+  play.Run(Foremen::kBuyerSeconds + 0.1);
+  EXPECT_GT(eco.speedLvl + eco.diggerLvl + eco.earningLvl, covered);
   // Switched off: nothing more, however long.
   play.OpenPanel();
   ASSERT_TRUE(play.Tap("PressBuyer"));
