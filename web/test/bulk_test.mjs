@@ -120,8 +120,11 @@ const fresh = { ints: { _privacy: 1, _Level: 1, _oncePrefs: 1, _levelNo: 1, _spe
 // --- the settings' panels by touch, a foreman bought and at work ------------------------------
 {
   const { page, context, errors } = await openPlay(fresh);
-  await sleep(600);
-  check("pause by touch", await tapOp(page, "BtnPause") && (await waitFor(5, () => shown(page, "dailPause"))) !== null);
+  // Past the play field's fade-in, which brings the play controls (and their tap guard) up anew.
+  await sleep(2500);
+  const paused = await tapOp(page, "BtnPause") && (await waitFor(5, () => shown(page, "dailPause"))) !== null;
+  if (!paused) await page.screenshot({ path: join(out, "bulk-pause-missed.png") });
+  check("pause by touch", paused, JSON.stringify(find(await dump(page), "BtnPause")));
   await tapOp(page, "SettingBtn");
   await tapOp(page, "OpenKeys");
   const keys = await waitFor(5, async () => (await dump(page)).elements.filter((e) => e.path.startsWith("PlayScreen/pnKeys/")));
