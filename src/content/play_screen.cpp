@@ -26,6 +26,7 @@
 #include "scenes/camera_manager.h"
 #include "scenes/foremen.h"
 #include "scenes/game_manager.h"
+#include "scenes/graphics_setting.h"
 #include "scenes/keys_panel.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
@@ -33,6 +34,7 @@
 #include "scenes/new_town.h"
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
+#include "scenes/save_screens.h"
 #include "scenes/sound_setting.h"
 #include "scenes/town_record.h"
 
@@ -618,6 +620,7 @@ void AddPlayScreen(engine::Engine& e) {
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
            "Open", 40);
+  AddGraphicsScreen(e, dt, settings, dialogs);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
@@ -628,6 +631,7 @@ void AddPlayScreen(engine::Engine& e) {
   RemoveAdsQuestion(e, dt, offer);
   AddKeysScreen(e, settings, dt);
   AddForemenScreen(e, settings, dt);
+  AddSaveScreens(e, dt, settings);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -655,6 +659,7 @@ void AddBackButton(engine::Engine& e) {
   const auto* record = e.FindObjectOfType<TownRecord>();
   const auto* keys = dialogs->GetComponent<KeysPanel>();
   const auto* foremen = dialogs->GetComponent<Foremen>();
+  const auto* graphics = dialogs->GetComponent<GraphicsSetting>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -665,12 +670,15 @@ void AddBackButton(engine::Engine& e) {
   // the finished building (on to the next level, which keeps its unlock; the main menu after the
   // last), the game over (the main menu) and in play the pause button.
   auto* policy = e.FindObjectOfType<PolicyReader>();
+  const auto* saves = dialogs->GetComponent<SaveScreens>();
   if (policy) RaisePolicyPanel(*policy);
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(keys ? keys->panel : nullptr, "CloseKeys"),
       step(foremen ? foremen->panel : nullptr, "CloseForemen"),
+      step(saves ? saves->panel : nullptr, "SavesBack"),
+      step(graphics ? graphics->panel : nullptr, "CloseGraphics"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),
