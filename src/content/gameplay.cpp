@@ -60,6 +60,7 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   economy.speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
   economy.diggerBought.Connect(dig, &DigManager::AddWorker);
   economy.diggerRoomAsked.Connect(dig, [&dig](bool& room) { room = dig.HasRoomForMan(); });
+  economy.diggerRoomLeftAsked.Connect(dig, [&dig](int& left) { left = dig.RoomForMen(); });
   // Adverts go to whichever mediator holds the role when one is wanted: it survives scene
   // loads, and a second one made with this scene removes itself.
   economy.bannerWanted.Connect(economy, [&economy] {

@@ -24,8 +24,10 @@
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
+#include "scenes/foremen.h"
 #include "scenes/game_manager.h"
 #include "scenes/graphics_setting.h"
+#include "scenes/keys_panel.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
@@ -625,6 +627,8 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddKeysScreen(e, settings, dt);
+  AddForemenScreen(e, settings, dt);
   AddSaveScreens(e, dt, settings);
 
   // Levels, mission lighting, cameras and the goal.
@@ -651,6 +655,8 @@ void AddBackButton(engine::Engine& e) {
   const auto* away = e.FindObjectOfType<AwayEarnings>();
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
+  const auto* keys = dialogs->GetComponent<KeysPanel>();
+  const auto* foremen = dialogs->GetComponent<Foremen>();
   const auto* graphics = dialogs->GetComponent<GraphicsSetting>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
@@ -667,6 +673,8 @@ void AddBackButton(engine::Engine& e) {
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(keys ? keys->panel : nullptr, "CloseKeys"),
+      step(foremen ? foremen->panel : nullptr, "CloseForemen"),
       step(saves ? saves->panel : nullptr, "SavesBack"),
       step(graphics ? graphics->panel : nullptr, "CloseGraphics"),
       step(gm->pnSetting, "Steering"),

@@ -25,6 +25,41 @@
 
 namespace desktop {
 
+namespace {
+
+// The browser's name (KeyboardEvent.code) of a key the play scene has a shortcut for, so that
+// both hosts read one table; null for any other key.
+const char* ShortcutCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_1:
+      return "Digit1";
+    case SDLK_2:
+      return "Digit2";
+    case SDLK_3:
+      return "Digit3";
+    case SDLK_KP_1:
+      return "Numpad1";
+    case SDLK_KP_2:
+      return "Numpad2";
+    case SDLK_KP_3:
+      return "Numpad3";
+    case SDLK_b:
+      return "KeyB";
+    case SDLK_c:
+      return "KeyC";
+    case SDLK_p:
+      return "KeyP";
+    case SDLK_RETURN:
+      return "Enter";
+    case SDLK_KP_ENTER:
+      return "NumpadEnter";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;
@@ -293,6 +328,9 @@ bool Window::PollEvents(session::GameSession& session) {
             break;
         }
         if (key) m.keys.Set(*key, e.type == SDL_KEYDOWN, e.key.repeat != 0, engine.input());
+        // The play scene's keys (content/shortcuts.h), once per press, not at the repeat.
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0)
+          if (const char* code = ShortcutCode(e.key.keysym.sym)) session.PressKey(code);
         break;
       }
       default:

@@ -173,6 +173,12 @@ bool DigManager::HasRoomForMan() const {
   return next <= kMaxExtraDiggers && next < static_cast<long long>(diggerMan.size());
 }
 
+int DigManager::RoomForMen() const {
+  const long long last = std::min(static_cast<long long>(kMaxExtraDiggers),
+                                  static_cast<long long>(diggerMan.size()) - 1);
+  return static_cast<int>(std::max(0LL, last - static_cast<long long>(diggerManCount)));
+}
+
 void DigManager::AddWorker() {
   diggerManCount = engine::Next(diggerManCount);
   engine().prefs().SetInt(keys::kDiggerManCount, diggerManCount);

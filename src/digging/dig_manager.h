@@ -73,6 +73,8 @@ class DigManager : public engine::Component {
   void IncreaseDiggersSpeed();
   // Whether one more digger purchase would bring a man in: false once every man works.
   bool HasRoomForMan() const;
+  // How many more digger purchases bring a man in (0 once every man works).
+  int RoomForMen() const;
   int GetActiveDigArea();
 
  private:

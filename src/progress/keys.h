@@ -172,6 +172,19 @@ inline std::string Achievement(std::string_view id) {
   return key;
 }
 
+// --- play settings ---
+// How many levels a tap of an upgrade card buys: 0 one, 1 ten, 2 as many as the balance covers.
+inline constexpr std::string_view kBulkBuy = "_bulkBuy";
+inline constexpr int kBulkBuyDefault = 0;
+// The foremen, each 0 while not bought, 1 bought and at work, 2 bought and switched off; and what
+// the next one is paid with, 0 coins, 1 diamonds.
+inline constexpr std::string_view kForemanBuyer = "_foremanBuyer";
+inline constexpr std::string_view kForemanClaimer = "_foremanClaimer";
+inline constexpr std::string_view kForemanBuilder = "_foremanBuilder";
+inline constexpr int kForemanDefault = 0;
+inline constexpr std::string_view kForemenPayWith = "_foremenPayWith";
+inline constexpr int kForemenPayWithDefault = 0;
+
 // --- every key ---
 // The names above and the prefixes of names made per object: the store reads only rows of these
 // keys from the file, so that rows of any other name cost nothing. A new key goes here too.
@@ -220,6 +233,11 @@ inline constexpr std::string_view kAllNames[] = {
     kStatBlocks,
     kStatCoins,
     kStatSeconds,
+    kBulkBuy,
+    kForemanBuyer,
+    kForemanClaimer,
+    kForemanBuilder,
+    kForemenPayWith,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 

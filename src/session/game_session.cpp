@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "content/scenes.h"
+#include "content/shortcuts.h"
 #include "frontend/textures.h"
 #include "platform/prefs_backup.h"
 #include "platform/save_format.h"
@@ -243,6 +244,16 @@ bool GameSession::Press(float x, float y) {
   // Lay out again so the press meets the UI as it stands now, not as last drawn; y up.
   frontend::LayoutUi(engine_, screen, engine_.time().unscaledTime(), press_ui_);
   return frontend::PressAt(press_ui_, x, static_cast<float>(screen.height) - y);
+}
+
+bool GameSession::PressKey(std::string_view code) {
+  const content::Shortcut* shortcut = content::FindShortcut(code);
+  if (!shortcut) return false;
+  engine_.FollowScreen();
+  frontend::LayoutUi(engine_, engine_.screen(), engine_.time().unscaledTime(), press_ui_);
+  for (std::string_view op : shortcut->operations)
+    if (!op.empty() && frontend::PressBound(press_ui_, op)) return true;
+  return false;
 }
 
 }  // namespace session

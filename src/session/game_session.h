@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/font.h"
@@ -122,6 +123,10 @@ class GameSession {
   // A press at window pixel (x, y), origin top-left, met by the UI as it stands now. Returns
   // whether a button took it.
   bool Press(float x, float y);
+  // A key of the desktop's table (content/shortcuts.h) by its KeyboardEvent.code: presses its
+  // button as a tap at the button's middle would. Returns whether a button took it; false for a
+  // code of no shortcut.
+  bool PressKey(std::string_view code);
 
   // Frames in a row that changed nothing on screen; a host rests after a while of them.
   int quietFrames() const { return quiet_frames_; }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "content/shortcuts.h"
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
 #include "platform/prefs.h"
@@ -184,6 +185,11 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
   if (held) Gesture();
+  // The play scene's keys (content/shortcuts.h), once per press, not at the repeat. Only a key
+  // that pressed a button is kept from the browser, so Enter still works the page's own buttons.
+  if (held && !e->repeat && !g_page->stopped && content::FindShortcut(e->code) &&
+      g_page->game.PressKey(e->code))
+    return EM_TRUE;
   const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
   if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
   g_page->keys.Set(*key, held, e->repeat != 0, g_page->engine.input());
