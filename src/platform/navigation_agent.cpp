@@ -30,6 +30,7 @@ void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
 }
 
 void NavigationSystem::BeginAgentPeriod(NavMeshAgent& a) {
+  a.settled_ = false;
   a.crowd_index_ = -1;
   a.placed_ = false;
   a.has_path_ = false;
@@ -41,6 +42,7 @@ void NavigationSystem::BeginAgentPeriod(NavMeshAgent& a) {
 }
 
 void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+  a.settled_ = false;
   if (a.placed_ && a.has_path_ && !a.arrived_) a.path_pending_ = true;
   a.placed_ = false;
   a.crowd_index_ = -1;
@@ -48,6 +50,7 @@ void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
 }
 
 void NavigationSystem::EndAgentPeriod(NavMeshAgent& a) {
+  a.settled_ = false;
   a.crowd_index_ = -1;
   a.placed_ = false;
   a.path_pending_ = false;
