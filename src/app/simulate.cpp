@@ -434,6 +434,13 @@ int Simulate(const SimulateOptions& so) {
     Progress progress(so.hours, so.session_play_seconds > 0 ? "the day" : "game time");
     auto running = [&] { return !g_simulate_stop && !engine.app().quitRequested(); };
     const long frames = std::max(1L, std::lround(so.hours * 3600 / kStep));
+    // The store flushes at most once a second of real time, as a player's does: a balance run
+    // plays hours of game time in a real second, and a kill loses no more of its work than a
+    // player's loses of play. Flushes change no value, so the run stays the same run.
+    const auto run_start = std::chrono::steady_clock::now();
+    auto real_seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - run_start).count();
+    };
     long f = 0;  // game frames played
     // Plays `count` frames; `done` tells the progress bar how far the run is after frame f.
     auto play = [&](long count, long last, auto done) {
@@ -441,7 +448,7 @@ int Simulate(const SimulateOptions& so) {
         ++f;
         engine.Step(kStep);
         bot.Tick(engine);
-        engine.prefs().Tick(engine.time().unscaledTime());
+        engine.prefs().Tick(real_seconds());
         recorder.Frame(engine);
         if (f == 1 || f % kFramesPerMinute == 0 || f == last) {
           recorder.Sample(engine);
