@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "digging/digger_man_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -158,7 +159,13 @@ void DigManager::SetIncreasedSpeed() {
   for (engine::GameObject* man : diggerMan) {
     engine::GameObject& m = engine::Need(man, "digger man");
     engine::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
-    engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed = diggerManSpeed;
+    // The man owns his walking speed (a stand stays a stand); a man without his behaviour
+    // walks at the pace as it is.
+    if (auto* ai = m.GetComponent<DiggerManAI>())
+      ai->PaceChanged();
+    else
+      engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed =
+          diggerManSpeed;
   }
 }
 
