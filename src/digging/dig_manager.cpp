@@ -216,6 +216,11 @@ int DigManager::GetActiveDigArea() {
   return currentDigArea;
 }
 
+engine::Vec3 DigManager::StrokePlace() const {
+  if (const engine::Transform* block = CurrentBlock()) return block->position();
+  return kSiteMiddle;
+}
+
 engine::Transform* DigManager::CurrentBlock() const {
   if (currentDiggedBlock < 0 || currentDiggedBlock >= static_cast<int>(diggedBlock.size()))
     return nullptr;
@@ -254,7 +259,7 @@ void DigManager::LateParticleOfDiggedBlock() {
     engine::Need(effect.gameObject().GetComponent<engine::ParticleSystem>(), "dug block particles")
         .Play();
   }
-  strokeToPay.EmitOrFault();
+  strokeToPay.EmitOrFault(StrokePlace());
 }
 
 void DigManager::CompressDiggedBlock(const std::string& name) {

@@ -324,6 +324,10 @@ void Economy::Charge(float price) {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
+  AddCoinsAt({});
+}
+
+void Economy::AddCoinsAt(engine::Vec3 where) {
   const float payment = Payment();
   pace_.Add(engine().time().timeExact(), payment);
   // A payment near the balance's precision rounds away (or up) in the float balance: below
@@ -339,7 +343,7 @@ void Economy::AddCoins() {
   coinsCarry = std::fabs(owed) < 8 * step && std::isfinite(carry) ? static_cast<float>(carry) : 0;
   SavePrefs();
   UpdateTextValues();
-  paid.Emit(payment);
+  paid.Emit(payment, where);
 }
 
 void Economy::CreditCoins(float coins) {

@@ -71,15 +71,18 @@ class Economy : public engine::Component {
   engine::Signal<> videoWanted{"Ads.Instance"};
   engine::Signal<> interstitialWanted{"Ads.Instance"};
   // For the player's eyes and ears: a work payment of this many coins, a level reward claimed.
-  engine::Signal<float> paid{"the payment feedback"};
+  // A work payment carries where it happened (a stroke's block), for the number that rises there.
+  engine::Signal<float, engine::Vec3> paid{"the payment feedback"};
   engine::Signal<> rewardClaimed{"the payment feedback"};
 
   void Awake() override;
   void Start() override;
   std::span<const engine::Operation> Operations() const override;
 
-  // One work payment; the dig site calls it 0.3 s after each dig stroke.
+  // One work payment; the dig site asks for it 0.3 s after each dig stroke, with where the
+  // stroke happened. Without a place (the operation, tests) it is shown at the origin.
   void AddCoins();
+  void AddCoinsAt(engine::Vec3 where);
   // The three upgrade buttons: speed, one more digger man, higher earnings.
   void AddSpeed();
   void AddDiggerWorker();

@@ -202,7 +202,8 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     g.Play(1);
     // Before: every payment is the stroke's rate exactly.
     std::vector<float> paid;
-    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid.push_back(p); });
+    Economy::Instance->paid.Connect(*Economy::Instance,
+                                    [&paid](float p, engine::Vec3) { paid.push_back(p); });
     g.Play(10);
     ASSERT_FALSE(paid.empty());
     for (float p : paid) EXPECT_EQ(p, Economy::Instance->rateOfCurrentWorkDoing);
@@ -226,7 +227,7 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     EXPECT_FALSE(nt->foundButton->activeSelf());
 
     std::vector<float> raised;
-    econ.paid.Connect(econ, [&raised](float p) { raised.push_back(p); });
+    econ.paid.Connect(econ, [&raised](float p, engine::Vec3) { raised.push_back(p); });
     const float coins_before = econ.coinsTotal;
     g.Play(10);
     ASSERT_FALSE(raised.empty());
@@ -281,7 +282,8 @@ TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
     ASSERT_NE(Milestones::Instance.get(), nullptr);
     Milestones::Instance->reached.Connect(*Milestones::Instance,
                                           [&moments](std::string t) { moments.push_back(t); });
-    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid += p; });
+    Economy::Instance->paid.Connect(*Economy::Instance,
+                                    [&paid](float p, engine::Vec3) { paid += p; });
     g.Play(60);
     const milestones::Stats s = Milestones::Instance->Read();
     EXPECT_GE(s.buildings, 1);  // the first building is done at 46 s
