@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "construction/truck_ai.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 
 namespace {
 
@@ -103,6 +105,11 @@ void Report(benchmark::State& state, Session& s, double frame_ns) {
   state.counters["updating"] = static_cast<double>(s.e.updatingCount());
   state.counters["tweens"] = static_cast<double>(s.e.tweens().activeCount());
   state.counters["vs_1min"] = g_first_frame_ns > 0 ? frame_ns / g_first_frame_ns : 1.0;
+  // Navigation agents, and those the last frame stepped (a standing one that settled costs none).
+  if (auto* nav = s.e.GetSystem<engine::NavigationSystem>()) {
+    state.counters["agents"] = static_cast<double>(nav->agentCount());
+    state.counters["agents_stepped"] = static_cast<double>(nav->steppedCount());
+  }
 }
 
 // Times the frames of the benchmark loop in batches of ten seconds of game time; the cheapest
@@ -160,5 +167,32 @@ void BM_FreshFrameAtTheSameSpeed(benchmark::State& state) {
   state.counters["digger_speed"] = speed;
 }
 BENCHMARK(BM_FreshFrameAtTheSameSpeed)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+
+// How fast a balance run plays: one game hour of the real play scene with the greedy bot, the
+// store flushed once a second of real time as `digsite simulate` does. x_real_time is game time
+// over real time (the aim is 10,000). `digsite simulate --hours 10`, interleaved with the build
+// before standing agents settled and balance runs flushed by the real clock, on the shared
+// 15-core machine: 29.1 s before, 11.0 s after (2.7x; 1,240x and 3,280x real time), 22.7 s and
+// 10.9 s of user time, 1.75 s and 0.02 s of system time.
+void BM_BalanceRunSpeed(benchmark::State& state) {
+  for (auto _ : state) {
+    Session s;
+    const auto start = std::chrono::steady_clock::now();
+    auto real = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const long target = 3600 * kFramesPerSecond;
+    while (s.frames < target) {
+      s.e.Step();
+      s.bot.Tick(s.e);
+      s.e.prefs().Tick(real());
+      ++s.frames;
+    }
+    const double seconds = real();
+    state.counters["x_real_time"] = 3600.0 / seconds;
+    state.counters["frame_us"] = seconds * 1e6 / static_cast<double>(target);
+  }
+}
+BENCHMARK(BM_BalanceRunSpeed)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
