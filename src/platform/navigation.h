@@ -79,6 +79,11 @@ class NavMeshAgent : public Component {
   // Standing (no target, or speed 0) and its last step changed nothing: the step leaves it
   // alone until something asks it to move, moves its object or gives it speed.
   bool settled_ = false;
+  // The object's rotation when its Euler angles were last worked out, and those angles: a walk
+  // that already faces its motion leaves the rotation as it is, frame after frame.
+  bool euler_known_ = false;
+  Quat euler_of_{};
+  Vec3 euler_{};
 };
 
 class NavigationSystem : public FrameSystem {

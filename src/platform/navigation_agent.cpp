@@ -1,5 +1,7 @@
 #include "platform/navigation_agent.h"
 
+#include <cstring>
+
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/object.h"
@@ -23,7 +25,13 @@ void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
   // A standing agent (most of them, most frames) costs no angle conversions.
   const Vec3& v = a.velocity_;
   if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
-  const Vec3 e = t.eulerAngles();
+  const Quat r = t.rotation();
+  if (!a.euler_known_ || std::memcmp(&r, &a.euler_of_, sizeof r) != 0) {
+    a.euler_of_ = r;
+    a.euler_ = r.ToEuler();
+    a.euler_known_ = true;
+  }
+  const Vec3 e = a.euler_;
   if (const auto yaw = nav::TurnTowardsMotion(e.y, a.velocity_.x, a.velocity_.z,
                                               std::max(a.angularSpeed, 0.0f) * dt))
     t.set_eulerAngles({e.x, *yaw, e.z});
