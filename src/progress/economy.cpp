@@ -1,5 +1,5 @@
 // The economy: balance, income, upgrades and their prices, the level timer bar and the
-// completion reward. Each change is saved whole before the HUD is refreshed from the store.
+// completion reward. Each change is saved whole before the HUD's view is told, from the store.
 #include "progress/economy.h"
 
 #include <algorithm>
@@ -80,51 +80,6 @@ float GrownIncome(float r, int level) {
   return std::isnormal(grown) && grown > 0 ? grown : r;
 }
 
-// An amount short enough for a line of a card at any size: "0.0151", "12.35", "1.23K", "456.7B";
-// past a thousand trillion, "1.2E+15".
-std::string ShortAmount(float v) {
-  struct Unit {
-    float from;
-    int pow10;
-    const char* name;
-  };
-  static constexpr Unit kUnits[] = {
-      {1e12f, 12, "T"}, {1e9f, 9, "B"}, {1e6f, 6, "M"}, {1e3f, 3, "K"}};
-  if (v >= 1e15f) return engine::FormatGeneral(v, 2);
-  for (const Unit& u : kUnits)
-    if (v >= u.from) return engine::FormatScaled(v, u.pow10, 2) + u.name;
-  if (v >= 1) return engine::FormatScaled(v, 0, 2);
-  return engine::FormatGeneral(v, 3);
-}
-
-// A finite, positive, normal number: what a price, an income or a duration must be to play.
-bool PositiveAmount(float v) {
-  return std::isnormal(v) && v > 0;
-}
-
-// The balance: cents in the device's number format while that stays short; from a million on,
-// where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
-std::string BalanceText(float coins) {
-  constexpr float kShortFrom = 1000000.0f;
-  return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
-}
-
-// A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
-// short form beyond, where it would run to dozens of digits.
-std::string AmountText(float coins) {
-  constexpr float kShortFrom = 1e12f;
-  return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
-}
-
-// The panel's text for a reward: the plain claim and the doubled one.
-std::string RewardText(float reward) {
-  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
-}
-
-void SetText(engine::Text* text, std::string value) {
-  if (text) text->text = std::move(value);
-}
-
 // Whether any key of the economy group is in the store.
 bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
   for (const std::string_view key :
@@ -134,6 +89,11 @@ bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
         keys::kTimeToCompleteLevel})
     if (prefs.HasKey(key)) return true;
   return false;
+}
+
+// A finite, positive, normal number: what a price, an income or a duration must be to play.
+bool PositiveAmount(float v) {
+  return std::isnormal(v) && v > 0;
 }
 
 }  // namespace
@@ -231,30 +191,8 @@ void Economy::ReadPrefs() {
 
 void Economy::UpdateTextValues() {
   ReadPrefs();
-  SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
-  SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "\n" +
-                                              town::BonusText(diamondsTotal)
-                                        : "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + AmountText(speedCoins));
-  const bool diggers_full = DiggersAtMax();
-  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + AmountText(earningCoins));
-  SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
-  SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
-  SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
-  // Percent of the starting speed, which each step adds to.
-  SetText(speedGainTxt,
-          "+" +
-              engine::FormatGeneral(
-                  100.0f * keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault, 3) +
-              " % dig speed");
-  SetText(diggerGainTxt, diggers_full ? "full crew" : "+1 digger");
-  // What a stroke will pay more, diamonds' bonus included, as Payment() pays it.
-  const float gain = NextIncome() - rateOfCurrentWorkDoing;
-  SetText(earningGainTxt,
-          "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
-              " per stroke");
+  // The HUD's texts are the view's (HudView): it formats them from these values.
+  changed.Emit();
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
@@ -454,7 +392,7 @@ bool Economy::RestoreWaitingReward() {
   if (stored < 0) return false;
   rewardForLevelCompletion = stored;
   rewardWaiting_ = true;
-  SetText(rewardForLevelCompletionTxt, RewardText(stored));
+  rewardShown.Emit(stored);
   if (levelFillBar) levelFillBar->fillAmount = 1;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
   return true;
@@ -475,7 +413,7 @@ void Economy::GenerateRewardForLevelCompletion() {
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
-  SetText(rewardForLevelCompletionTxt, RewardText(reward));
+  rewardShown.Emit(reward);
 }
 
 void Economy::ClaimReward() {

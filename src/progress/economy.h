@@ -3,7 +3,8 @@
 // bar and the level-complete reward.
 //
 // The preference store is the lasting truth: every change saves the eleven stored values at
-// once, and every refresh of the HUD reads them back first. The fields are a working copy.
+// once, and every refresh of the HUD reads them back first. The fields are a working copy; the
+// HUD's texts are formatted by HudView from them (progress/hud_view.h).
 // A level reward not claimed yet is stored beside them, so the panel outlives a stop.
 #pragma once
 
@@ -23,23 +24,9 @@
 class Economy : public engine::Component {
   ENGINE_COMPONENT(Economy)
  public:
-  // HUD texts, set in the scene.
-  engine::Text* levelTxt = nullptr;
-  engine::Text* coinsTxt = nullptr;
-  engine::Text* diamondTxt = nullptr;
-  engine::Text* speedTxt = nullptr;
-  engine::Text* diggerWorkerTxt = nullptr;
-  engine::Text* earningTxt = nullptr;
-  engine::Text* speedLvlTxt = nullptr;
-  engine::Text* diggerLvlTxt = nullptr;
-  engine::Text* earningLvlTxt = nullptr;
-  // What the next step of each upgrade gives ("+1 digger"), shown on its card beside the price.
-  engine::Text* speedGainTxt = nullptr;
-  engine::Text* diggerGainTxt = nullptr;
-  engine::Text* earningGainTxt = nullptr;
-  // The level timer bar (fill amount 0 to 1) and the level-complete panel with its reward text.
+  // The level timer bar (fill amount 0 to 1) and the level-complete panel. The HUD's texts are
+  // HudView's, fed by `changed` and `rewardShown`.
   engine::Image* levelFillBar = nullptr;
-  engine::Text* rewardForLevelCompletionTxt = nullptr;
   engine::GameObject* pnLevelComplete = nullptr;
 
   float timeToCompleteLevel = 0;       // seconds of one level; stored
@@ -74,6 +61,10 @@ class Economy : public engine::Component {
   // A work payment carries where it happened (a stroke's block), for the number that rises there.
   engine::Signal<float, engine::Vec3> paid{"the payment feedback"};
   engine::Signal<> rewardClaimed{"the payment feedback"};
+  // The stored values were read back after a change: the HUD shows them. A completed level's
+  // reward is offered (a bar's end, or one restored from the store).
+  engine::Signal<> changed{"the HUD view"};
+  engine::Signal<float> rewardShown{"the HUD view"};
 
   void Awake() override;
   void Start() override;
@@ -109,6 +100,7 @@ class Economy : public engine::Component {
 
   void SavePrefs();
   void ReadPrefs();
+  // Reads the stored values back and tells the HUD (`changed`).
   void UpdateTextValues();
   // New price of one upgrade after its purchase ("SPEED", "DIGGER", "EARN"; for "EARN" the
   // income first); any other value recomputes nothing. Always saves, refreshes and logs.

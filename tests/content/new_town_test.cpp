@@ -23,7 +23,10 @@
 #include "progress/town.h"
 #include "scenes/new_town.h"
 #include "scenes/town_record.h"
+#include "support/hud.h"
 #include "support/temp_folder.h"
+
+using test_support::View;
 
 namespace {
 
@@ -186,9 +189,9 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
   // What the scene shows of it: the first building only, the first level, the diamonds.
   ASSERT_NE(BuildManager::instance.get(), nullptr);
   EXPECT_EQ(BuildManager::instance->currentBuilding, 0);
-  ASSERT_NE(Economy::Instance->diamondTxt, nullptr);
+  ASSERT_NE(View(*Economy::Instance).diamondTxt, nullptr);
   const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings) + 1;
-  EXPECT_EQ(Economy::Instance->diamondTxt->text,
+  EXPECT_EQ(View(*Economy::Instance).diamondTxt->text,
             "Diamonds " + std::to_string(diamonds) + "\n+" +
                 std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
 }
