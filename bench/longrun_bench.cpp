@@ -170,10 +170,11 @@ BENCHMARK(BM_FreshFrameAtTheSameSpeed)->Iterations(6000)->Unit(benchmark::kMicro
 
 // How fast a balance run plays: one game hour of the real play scene with the greedy bot, the
 // store flushed once a second of real time as `digsite simulate` does. x_real_time is game time
-// over real time (the aim is 10,000). `digsite simulate --hours 10`, interleaved with the build
-// before standing agents settled and balance runs flushed by the real clock, on the shared
-// 15-core machine: 29.1 s before, 11.0 s after (2.7x; 1,240x and 3,280x real time), 22.7 s and
-// 10.9 s of user time, 1.75 s and 0.02 s of system time.
+// over real time (the aim is 10,000). `digsite simulate --hours 10`, two rounds interleaved
+// with the build before standing agents settled and balance runs flushed by the real clock, on
+// the shared 15-core machine: 28.1 s and 35.4 s before, 10.4 s and 10.5 s after (3.0x on the
+// means, 3,440x real time after); user time 22.5 s before, 10.4 s after; system time 1.8 s
+// before (4,850 fdatasync calls), 0.02 s after (11).
 void BM_BalanceRunSpeed(benchmark::State& state) {
   for (auto _ : state) {
     Session s;
