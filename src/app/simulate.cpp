@@ -26,6 +26,7 @@
 #include "platform/profile_lock.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
+#include "progress/hud_view.h"
 #include "progress/keys.h"
 #include "progress/milestones.h"
 
@@ -79,6 +80,12 @@ class CountingSink : public engine::LogSink {
   int count_ = 0;
   std::vector<std::string> kept_;
 };
+
+// Nothing reads the HUD's texts in a balance run: its view formats none of them.
+void QuietHud(engine::Engine& engine) {
+  for (auto& o : engine.objects())
+    if (auto* view = o->GetComponent<HudView>()) view->set_enabled(false);
+}
 
 // A bar on a terminal, a few plain lines elsewhere (a log file, a CI run).
 class Progress {
@@ -421,6 +428,7 @@ int Simulate(const SimulateOptions& so) {
       return 1;
     }
     engine.LoadScene(options.start_scene);
+    QuietHud(engine);
 
     g_simulate_stop = 0;
     // A stop asked for (Ctrl-C, kill, a closed terminal) ends the run and writes what there is;
@@ -483,6 +491,7 @@ int Simulate(const SimulateOptions& so) {
         }
         if (day_time >= day - kStep / 2) break;
         engine.LoadScene(options.start_scene);
+        QuietHud(engine);
       }
       progress.Update(1, Economy::Instance ? Economy::Instance->levelNo : 0);
     }

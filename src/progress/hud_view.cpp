@@ -53,8 +53,13 @@ void SetText(engine::Text* text, std::string value) {
 
 }  // namespace
 
+void HudView::OnEnable() {
+  Show();
+  if (reward_) ShowReward(*reward_);
+}
+
 void HudView::Show() {
-  if (!economy) return;
+  if (!economy || !enabled()) return;
   Economy& e = *economy;
   SetText(levelTxt, "Level No. " + engine::FormatInt(e.levelNo));
   SetText(coinsTxt, "$ " + BalanceText(e.coinsTotal));
@@ -84,5 +89,7 @@ void HudView::Show() {
 }
 
 void HudView::ShowReward(float reward) {
+  reward_ = reward;
+  if (!enabled()) return;
   SetText(rewardForLevelCompletionTxt, RewardText(reward));
 }

@@ -4,6 +4,8 @@
 // itself holds no text and formats nothing. The content connects the two where it builds the HUD.
 #pragma once
 
+#include <optional>
+
 #include "platform/component.h"
 #include "platform/ui.h"
 
@@ -28,8 +30,14 @@ class HudView : public engine::Component {
   engine::Text* earningGainTxt = nullptr;
   engine::Text* rewardForLevelCompletionTxt = nullptr;  // on the level-complete panel
 
-  // Every HUD text from the economy's values now.
+  // Every HUD text from the economy's values now. A disabled view formats nothing (a balance
+  // run, where nothing reads the texts) and catches up when it is enabled again.
   void Show();
   // The level-complete panel's text for a reward: the plain claim and the doubled one.
   void ShowReward(float reward);
+
+  void OnEnable() override;
+
+ private:
+  std::optional<float> reward_;  // the last reward offered
 };

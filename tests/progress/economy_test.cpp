@@ -135,6 +135,25 @@ TEST(Economy, FirstRunStoresTheStartingValuesAndWritesTheHud) {
   EXPECT_FALSE(s.hud.panel->activeSelf());
 }
 
+// The HUD's texts are the view's: switched off (a balance run, where nothing reads them) it
+// formats none of them, payments and a level's reward included, and shows what is current the
+// moment it is switched on again.
+TEST(Economy, ADisabledHudViewFormatsNothingAndCatchesUpWhenEnabled) {
+  EconomyScene s;
+  s.Begin();
+  HudView& view = View(s.eco());
+  ASSERT_EQ(view.coinsTxt->text, "$ 0.00");
+  view.set_enabled(false);
+  s.eco().AddCoins();
+  s.CompleteLevel();
+  ASSERT_TRUE(s.eco().rewardWaiting());
+  EXPECT_EQ(view.coinsTxt->text, "$ 0.00");
+  EXPECT_EQ(view.rewardForLevelCompletionTxt->text, "");
+  view.set_enabled(true);
+  EXPECT_EQ(view.coinsTxt->text, "$ 0.10");
+  EXPECT_EQ(view.rewardForLevelCompletionTxt->text, kRewardPrefix + "1.5\n X2 $3");
+}
+
 TEST(Economy, BalanceFollowsTheDeviceDecimalSeparator) {
   struct Restore {
     ~Restore() { engine::SetDecimalSeparator("."); }
