@@ -170,11 +170,13 @@ BENCHMARK(BM_FreshFrameAtTheSameSpeed)->Iterations(6000)->Unit(benchmark::kMicro
 
 // How fast a balance run plays: one game hour of the real play scene with the greedy bot, the
 // store flushed once a second of real time as `digsite simulate` does. x_real_time is game time
-// over real time (the aim is 10,000). `digsite simulate --hours 10`, two rounds interleaved
-// with the build before standing agents settled and balance runs flushed by the real clock, on
-// the shared 15-core machine: 28.1 s and 35.4 s before, 10.4 s and 10.5 s after (3.0x on the
-// means, 3,440x real time after); user time 22.5 s before, 10.4 s after; system time 1.8 s
-// before (4,850 fdatasync calls), 0.02 s after (11).
+// over real time (the aim is 10,000). `digsite simulate --hours 10`, interleaved with the build
+// before standing agents settled, balance runs flushed by the real clock and their HUD view was
+// switched off, on the shared 15-core machine (two rounds each time):
+//   28.1 s and 35.4 s before, 10.4 s and 10.5 s after the navigation and the flushes (3.0x);
+//   28.3 s and 26.9 s before, 9.7 s and 9.7 s with the HUD view off too (2.8x; 3,710x real
+//   time). User time 22.4 s before, 9.6 s after; system time 1.7 s before (4,850 fdatasync
+//   calls and 219,483 page writes), 0.03 s after (11 and 151).
 void BM_BalanceRunSpeed(benchmark::State& state) {
   for (auto _ : state) {
     Session s;
