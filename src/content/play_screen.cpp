@@ -31,6 +31,7 @@
 #include "scenes/new_town.h"
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
+#include "scenes/save_screens.h"
 #include "scenes/sound_setting.h"
 #include "scenes/town_record.h"
 
@@ -624,6 +625,7 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddSaveScreens(e, dt, settings);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -659,10 +661,12 @@ void AddBackButton(engine::Engine& e) {
   // the finished building (on to the next level, which keeps its unlock; the main menu after the
   // last), the game over (the main menu) and in play the pause button.
   auto* policy = e.FindObjectOfType<PolicyReader>();
+  const auto* saves = dialogs->GetComponent<SaveScreens>();
   if (policy) RaisePolicyPanel(*policy);
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(saves ? saves->panel : nullptr, "SavesBack"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

@@ -12,6 +12,7 @@
 #include "scenes/policy_reader.h"
 
 class RemoveAdsOffer;
+class SaveScreens;
 
 namespace content {
 
@@ -55,6 +56,10 @@ engine::Transform* Window(engine::Engine& e, const std::string& name, engine::Tr
 inline constexpr Vec2 kSettingsWindowSize{900, 1400};
 inline constexpr float kSettingsColumnX = 215;
 Anchors SettingsSlot(int column, int row);
+
+// SAVES: its settings button in slot (0,2) of `settings` and its screens under `dialogs`.
+SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
+                            engine::Transform* settings);
 
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.

@@ -48,6 +48,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
   Impl& m = *impl_;
+  if (m.session) m.session->engine().app().set_clipboard({}, {}, false);
   if (m.gl) {
     if (m.session) m.session->CloseScreen();  // GL objects go while their context is current
     SDL_GL_DeleteContext(m.gl);
@@ -174,6 +175,15 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   m.SyncSize(engine);
   m.want_audio = options.audio;
   m.log = &engine.log();
+  // The system's clipboard for the transfer code: COPY puts it there, PASTE reads it back.
+  engine.app().set_clipboard([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                             [&engine](engine::AppServices::TextSource) {
+                               char* text = SDL_GetClipboardText();
+                               engine.app().GiveText(text != nullptr ? text : "");
+                               SDL_free(text);
+                               return true;
+                             },
+                             false);
   m.frame_start = SDL_GetPerformanceCounter();
   return 0;
 }

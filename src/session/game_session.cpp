@@ -12,9 +12,8 @@ namespace {
 
 // The rotating backups are refreshed from what the store has just loaded, and only from a save
 // that loaded whole and can be written: never from one that failed to load or was moved aside.
-// The page keeps only the store's own file in the browser's storage, so it keeps no backups.
+// The page keeps them too: its storage holds the store's folder with its backups/.
 void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_file) {
-#ifndef __EMSCRIPTEN__
   engine::PrefStore& prefs = engine.prefs();
   if (prefs.state() != engine::PrefStore::OpenState::kWritable || !prefs.keptAside().empty())
     return;
@@ -26,10 +25,6 @@ void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_f
   std::string why;
   engine::RotateBackups(store_file.parent_path(), image, engine.clock().Now(), &why);
   if (!why.empty()) engine.log().Warning("prefs: could not refresh a backup: " + why);
-#else
-  (void)engine;
-  (void)store_file;
-#endif
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ int main() {
   engine::Engine& e = p.engine;
   e.log().AddSink(std::make_shared<ConsoleLogSink>());
   p.scripted = web::PageParameter("script") == "1";
+  web::ConnectClipboard(e);
   // The page mounted the store's folder and loaded it from IndexedDB before main.
   std::string error;
   if (!p.game.Open(PageSettings(e.log(), p.scripted), &error)) {
