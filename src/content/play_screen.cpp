@@ -25,6 +25,7 @@
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
 #include "scenes/game_manager.h"
+#include "scenes/graphics_setting.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
@@ -617,6 +618,7 @@ void AddPlayScreen(engine::Engine& e) {
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
            "Open", 40);
+  AddGraphicsScreen(e, dt, settings, dialogs);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
@@ -651,6 +653,7 @@ void AddBackButton(engine::Engine& e) {
   const auto* away = e.FindObjectOfType<AwayEarnings>();
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
+  const auto* graphics = dialogs->GetComponent<GraphicsSetting>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -667,6 +670,7 @@ void AddBackButton(engine::Engine& e) {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(saves ? saves->panel : nullptr, "SavesBack"),
+      step(graphics ? graphics->panel : nullptr, "CloseGraphics"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

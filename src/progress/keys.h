@@ -132,6 +132,13 @@ inline constexpr int kScoreDefault = 0;
 // settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
+// The GRAPHICS screen's switches, 1 on. The world's resolution following the frame rate (the
+// page always lets it; the window only when this or its command line says so), and the
+// battery saver (at most 30 frames a second, the world at fewer pixels).
+inline constexpr std::string_view kAdaptiveResolution = "_adaptiveResolution";
+inline constexpr int kAdaptiveResolutionDefault = 0;
+inline constexpr std::string_view kBatterySaver = "_batterySaver";
+inline constexpr int kBatterySaverDefault = 0;
 
 // --- towns ---
 // Towns founded so far (0 while the first town is played). Founding a new town writes these
@@ -201,6 +208,8 @@ inline constexpr std::string_view kAllNames[] = {
     kLevelUnlock,
     kScore,
     kSoundOn,
+    kAdaptiveResolution,
+    kBatterySaver,
     kLevelReward,
     kAwayClockReal,
     kAwayClockFrames,
