@@ -18,7 +18,7 @@ WEB_PORT ?= 8080
 # Debian's emscripten: its JavaScript optimiser finds acorn only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build play test test-asan test-release bench fuzz format clean web serve-web test-web
+.PHONY: all build play test test-asan test-release bench fuzz format format-check clean web serve-web test-web
 
 all: build
 
@@ -115,6 +115,10 @@ test-web: web build
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails, naming the files, when any C++ file differs from what `make format` would make of it.
+format-check:
+	git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(WEB_BUILD)

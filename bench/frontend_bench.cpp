@@ -27,6 +27,7 @@
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "session/game_session.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "content/scenes.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/prefs.h"
 
 namespace {
 

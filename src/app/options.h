@@ -29,6 +29,7 @@ struct Options {
   std::string log_file;
   std::string screenshot_file;
   std::string ui_dump_file;             // the laid-out UI as JSON, written at --at
+  std::string clock_report_file;        // headless: the frame and game clock after every frame
   std::optional<double> screenshot_at;  // unscaled seconds of the screenshot and the UI dump
   std::vector<Tap> taps;
   int width = 540;

@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
-#include "construction/build_manager.h"
 #include "construction/worker_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
-
-engine::InstanceRef<BuildingAI> BuildingAI::Instance{"BuildingAI.Instance"};
 
 namespace {
 
@@ -27,10 +25,6 @@ constexpr float kFlightSeconds = 1.0f;
 constexpr float kReferenceSlideSeconds = 0.5f;
 
 }  // namespace
-
-void BuildingAI::Awake() {
-  Instance = this;
-}
 
 std::span<const engine::Operation> BuildingAI::Operations() const {
   static const engine::Operation ops[] = {
@@ -238,8 +232,7 @@ void BuildingAI::PartLanded() {
 
 void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
-  if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
-    BuildManager::instance->NextBuilding();
+  if (complete.Check(*this, "IncreaseBuildingIndex")) complete.Emit();
   BuilderRests();
   PartsSettle();
   engine().log().Info("Building Complete");

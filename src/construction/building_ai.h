@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/instance.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -28,7 +27,6 @@ class BuildingAI : public engine::Component {
   static constexpr float kPartGrowth = 0.4f;  // per stroke, on each axis
 
   engine::Transform* worker = nullptr;      // the builder, with its WorkerAI
-  engine::Transform* table = nullptr;       // kept for the scene; nothing reads it
   engine::Transform* posOnTable = nullptr;  // the working spot
   std::vector<engine::Transform*> cubes;    // reference cubes, recorded and hidden at start
   std::array<engine::Vec3, kReferenceCubes> cubesPos{};
@@ -50,9 +48,10 @@ class BuildingAI : public engine::Component {
 
  public:
   bool isCubesAvailable = false;  // the working spot is being fed
-  static engine::InstanceRef<BuildingAI> Instance;
   // Asks for the colour of new cubes (the dig site's next ground); the listener fills it in.
   engine::Signal<std::shared_ptr<engine::Material>&> cubeColourWanted{"DigManager.instance"};
+  // The last part is in place: the build site moves on to the next building.
+  engine::Signal<> complete{"BuildManager.instance"};
   // The last part is in place, for the player's eyes and ears.
   engine::Signal<BuildingAI&> finished{"the celebration"};
   engine::GameObject* gbCube = nullptr;                // template of the delivered cubes
@@ -65,7 +64,6 @@ class BuildingAI : public engine::Component {
   int _currentCubeNo = 0;  // cube at the working spot
 
  public:
-  void Awake() override;
   void Start() override;
   std::span<const engine::Operation> Operations() const override;
 

@@ -15,6 +15,7 @@
 #include "platform/animator.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 namespace content {
@@ -159,9 +160,8 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   };
   // The work table stands between the building and its street, towards the pit.
   const Vec3 table_at = to * (reach + 1.5f) - along * 1.0f;
-  auto& table = Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0},
-                      to.x != 0 ? Vec3{1.8f, 0.9f, 1.0f} : Vec3{1.0f, 0.9f, 1.8f}, table_m);
-  ai.table = &table.transform();
+  Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0},
+        to.x != 0 ? Vec3{1.8f, 0.9f, 1.0f} : Vec3{1.0f, 0.9f, 1.8f}, table_m);
   ai.posOnTable = &Node(e, "WorkSpot", bt, table_at + Vec3{0, 1.15f, 0.0f}).transform();
   ai.defaultCubePosOnTable =
       &Node(e, "StackSpot", bt, table_at + to * 0.6f + along * 0.2f + Vec3{0, 1.15f, 0})
@@ -342,8 +342,6 @@ BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
     truck.siteParking.push_back(parking);
   }
   for (int n = 0; n < 2; ++n) Bulldozer(e, n, dm);
-  for (auto* d : {e.Find("Bulldozer0"), e.Find("Bulldozer1")})
-    if (d) dm.bulldozer.push_back(d);
 
   // A conveyor belt along the near edge of the pit; W/S (the "Vertical" axis) runs it.
   const float belt_z = kPitCentreZ - kPitDepth / 2 - 3.2f;

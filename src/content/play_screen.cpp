@@ -526,7 +526,6 @@ void AddPlayScreen(engine::Engine& e) {
   auto& gm = host.AddComponent<GameManager>();
   gm.horn = engine::AudioClip::Make("horn", 0.6f);
   gm.siren = engine::AudioClip::Make("siren", 1.2f);
-  gm.btnSound = engine::AudioClip::Make("click", 0.08f);
   gm.m_leftTime = 0;  // no countdown on the dig site
   if (truck) {
     // The truck's body, so that goal volumes notice it.
@@ -552,9 +551,8 @@ void AddPlayScreen(engine::Engine& e) {
   gm.dailGamePlay = &controls;
   UiButton(e, "BtnPause", ht, At({0, 1}, {100, -360}, {160, 160}), palette::kPanelSolid, "II", gm,
            "BtnPause", 56);
-  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}),
-                        palette::kSafetyYellow, "HORN", gm, "HornPlay", 40)
-                   .gameObject();
+  UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}), palette::kSafetyYellow, "HORN",
+           gm, "HornPlay", 40);
   gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
                       palette::kText, TextAlign::kCenter, true);
   // The briefing stands between the side buttons, clear of the advert button at the right.

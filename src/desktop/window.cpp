@@ -17,6 +17,7 @@
 #include "frontend/font.h"
 #include "frontend/held_keys.h"
 #include "frontend/world_scale.h"
+#include "platform/prefs.h"
 #include "scenes/graphics_setting.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION

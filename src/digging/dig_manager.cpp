@@ -10,10 +10,9 @@
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
-
-engine::InstanceRef<DigManager> DigManager::instance{"DigManager.instance"};
 
 namespace {
 
@@ -33,7 +32,7 @@ engine::MeshRenderer& AreaMesh(const digArea& area) {
 }  // namespace
 
 void DigManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> DigManager::Operations() const {

@@ -5,6 +5,7 @@
 
 #include "frontend/pose.h"
 #include "frontend/scene_parts.h"
+#include "platform/render.h"
 
 namespace frontend {
 

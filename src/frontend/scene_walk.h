@@ -10,6 +10,7 @@
 
 #include "frontend/frame_stats.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 
 namespace frontend {
 

@@ -6,6 +6,7 @@
 
 #include "frontend/gfx_math.h"
 #include "frontend/scene_parts.h"
+#include "platform/ui.h"
 
 namespace frontend {
 

@@ -7,6 +7,7 @@
 
 #include "frontend/scene_walk.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace frontend {
 

@@ -10,10 +10,9 @@
 
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 #include "progress/town.h"
-
-engine::InstanceRef<Economy> Economy::Instance{"Economy.Instance"};
 
 namespace {
 
@@ -28,15 +27,11 @@ int WrappedSum(int a, int b) {
   return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-int OneUp(int level) {
-  return WrappedSum(level, 1);
-}
-
 // Price of the next step of an upgrade at level L: ceil(ln((L+1)(L+10))) × n × a, all in single
 // precision. The ceiling factor is 4 up to L = 3 and then steps up slowly.
 float UpgradePrice(int level, int level_no, int multiplier) {
   const float growth =
-      std::ceil(std::log(static_cast<float>(Product(OneUp(level), WrappedSum(level, 10)))));
+      std::ceil(std::log(static_cast<float>(Product(engine::Next(level), WrappedSum(level, 10)))));
   return growth * static_cast<float>(Product(level_no, multiplier));
 }
 
@@ -99,7 +94,7 @@ bool PositiveAmount(float v) {
 }  // namespace
 
 void Economy::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void Economy::Start() {
@@ -303,7 +298,7 @@ void Economy::SeedWorkPace(float coins_per_second) {
 void Economy::AddSpeed() {
   if (!Affordable(speedCoins)) return;
   Charge(speedCoins);
-  speedLvl = OneUp(speedLvl);
+  speedLvl = engine::Next(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
   GenerateComplexity("SPEED");
 }
@@ -311,7 +306,7 @@ void Economy::AddSpeed() {
 void Economy::AddDiggerWorker() {
   if (DiggersAtMax() || !Affordable(diggerWorkerCoins)) return;
   Charge(diggerWorkerCoins);
-  diggerLvl = OneUp(diggerLvl);
+  diggerLvl = engine::Next(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
   GenerateComplexity("DIGGER");
 }
@@ -319,7 +314,7 @@ void Economy::AddDiggerWorker() {
 void Economy::AddBuilderWorker() {
   if (!Affordable(earningCoins)) return;
   Charge(earningCoins);
-  earningLvl = OneUp(earningLvl);
+  earningLvl = engine::Next(earningLvl);
   GenerateComplexity("EARN");
 }
 
@@ -330,7 +325,7 @@ bool Economy::DiggersAtMax() {
 }
 
 float Economy::NextIncome() const {
-  return GrownIncome(rateOfCurrentWorkDoing, OneUp(earningLvl));
+  return GrownIncome(rateOfCurrentWorkDoing, engine::Next(earningLvl));
 }
 
 float Economy::Speed() {
@@ -360,7 +355,7 @@ void Economy::StartLevelBar() {
   }
   levelFillBar->fillAmount = 0;
   // A bar still running from before keeps running; each one completes on its own.
-  std::weak_ptr<int> alive = alive_.Watch();
+  std::weak_ptr<const void> alive = lifetime();
   // Linear: the bar shows the time left as it is, without seeming to stall near the end.
   engine()
       .tweens()
@@ -435,7 +430,7 @@ void Economy::RewardThePlayer() {
 
 void Economy::NextLevel() {
   rewardWaiting_ = false;
-  levelNo = OneUp(levelNo);
+  levelNo = engine::Next(levelNo);
   // Claimed in the same frame, so the same flush, as the balance rises: paid exactly once.
   engine().prefs().SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
   SavePrefs();

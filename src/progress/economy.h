@@ -43,7 +43,7 @@ class Economy : public engine::Component {
   int earningLvl = 0;
   float rateOfCurrentWorkDoing = 0;  // coins paid per dig stroke
 
-  static engine::InstanceRef<Economy> Instance;
+  static constexpr engine::ManagerSlot<Economy> Instance{"Economy.Instance"};
 
   // What the economy announces; the scene's content connects the listeners.
   // Upgrades bought that the dig site carries out.
@@ -138,18 +138,5 @@ class Economy : public engine::Component {
   // landing together, or a video finishing after the plain claim, pay one reward, not two.
   bool rewardWaiting_ = false;
 
-  // Lets a bar's completion step tell whether this component still exists; a copy made from a
-  // template gets a token of its own.
-  class Alive {
-   public:
-    Alive() = default;
-    Alive(const Alive&) {}
-    Alive& operator=(const Alive&) { return *this; }
-    std::weak_ptr<int> Watch() const { return token_; }
-
-   private:
-    std::shared_ptr<int> token_ = std::make_shared<int>(0);
-  };
-  Alive alive_;
   WorkPace pace_;
 };

@@ -1,6 +1,7 @@
 #include "scenes/graphics_setting.h"
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 GraphicsChoice GraphicsChoice::Read(engine::Engine& e) {

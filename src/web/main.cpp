@@ -16,6 +16,7 @@
 
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "scenes/graphics_setting.h"
 #include "web/gl_context.h"

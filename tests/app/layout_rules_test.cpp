@@ -12,6 +12,7 @@
 #include "content/buildings.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"

@@ -23,6 +23,7 @@
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/prefs.h"
 
 namespace site_test {
 
