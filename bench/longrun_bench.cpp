@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "construction/truck_ai.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
+#include "platform/navigation.h"
 #include "platform/prefs.h"
 
 namespace {
@@ -104,6 +106,11 @@ void Report(benchmark::State& state, Session& s, double frame_ns) {
   state.counters["updating"] = static_cast<double>(s.e.updatingCount());
   state.counters["tweens"] = static_cast<double>(s.e.tweens().activeCount());
   state.counters["vs_1min"] = g_first_frame_ns > 0 ? frame_ns / g_first_frame_ns : 1.0;
+  // Navigation agents, and those the last frame stepped (a standing one that settled costs none).
+  if (auto* nav = s.e.GetSystem<engine::NavigationSystem>()) {
+    state.counters["agents"] = static_cast<double>(nav->agentCount());
+    state.counters["agents_stepped"] = static_cast<double>(nav->steppedCount());
+  }
 }
 
 // Times the frames of the benchmark loop in batches of ten seconds of game time; the cheapest
@@ -161,5 +168,35 @@ void BM_FreshFrameAtTheSameSpeed(benchmark::State& state) {
   state.counters["digger_speed"] = speed;
 }
 BENCHMARK(BM_FreshFrameAtTheSameSpeed)->Iterations(6000)->Unit(benchmark::kMicrosecond);
+
+// How fast a balance run plays: one game hour of the real play scene with the greedy bot, the
+// store flushed once a second of real time as `digsite simulate` does. x_real_time is game time
+// over real time (the aim is 10,000). `digsite simulate --hours 10`, interleaved with the build
+// before standing agents settled, balance runs flushed by the real clock and their HUD view was
+// switched off, on the shared 15-core machine (two rounds each time):
+//   28.1 s and 35.4 s before, 10.4 s and 10.5 s after the navigation and the flushes (3.0x);
+//   28.3 s and 26.9 s before, 9.7 s and 9.7 s with the HUD view off too (2.8x; 3,710x real
+//   time). User time 22.4 s before, 9.6 s after; system time 1.7 s before (4,850 fdatasync
+//   calls and 219,483 page writes), 0.03 s after (11 and 151).
+void BM_BalanceRunSpeed(benchmark::State& state) {
+  for (auto _ : state) {
+    Session s;
+    const auto start = std::chrono::steady_clock::now();
+    auto real = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    const long target = 3600 * kFramesPerSecond;
+    while (s.frames < target) {
+      s.e.Step();
+      s.bot.Tick(s.e);
+      s.e.prefs().Tick(real());
+      ++s.frames;
+    }
+    const double seconds = real();
+    state.counters["x_real_time"] = 3600.0 / seconds;
+    state.counters["frame_us"] = seconds * 1e6 / static_cast<double>(target);
+  }
+}
+BENCHMARK(BM_BalanceRunSpeed)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace

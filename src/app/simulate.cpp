@@ -27,6 +27,7 @@
 #include "platform/profile_lock.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
+#include "progress/hud_view.h"
 #include "progress/keys.h"
 #include "progress/milestones.h"
 
@@ -80,6 +81,12 @@ class CountingSink : public engine::LogSink {
   int count_ = 0;
   std::vector<std::string> kept_;
 };
+
+// Nothing reads the HUD's texts in a balance run: its view formats none of them.
+void QuietHud(engine::Engine& engine) {
+  for (auto& o : engine.objects())
+    if (auto* view = o->GetComponent<HudView>()) view->set_enabled(false);
+}
 
 // A bar on a terminal, a few plain lines elsewhere (a log file, a CI run).
 class Progress {
@@ -422,6 +429,7 @@ int Simulate(const SimulateOptions& so) {
       return Code(ExitCode::kCannotWrite);
     }
     engine.LoadScene(options.start_scene);
+    QuietHud(engine);
 
     g_simulate_stop = 0;
     // A stop asked for (Ctrl-C, kill, a closed terminal) ends the run and writes what there is;
@@ -435,6 +443,13 @@ int Simulate(const SimulateOptions& so) {
     Progress progress(so.hours, so.session_play_seconds > 0 ? "the day" : "game time");
     auto running = [&] { return !g_simulate_stop && !engine.app().quitRequested(); };
     const long frames = std::max(1L, std::lround(so.hours * 3600 / kStep));
+    // The store flushes at most once a second of real time, as a player's does: a balance run
+    // plays hours of game time in a real second, and a kill loses no more of its work than a
+    // player's loses of play. Flushes change no value, so the run stays the same run.
+    const auto run_start = std::chrono::steady_clock::now();
+    auto real_seconds = [&] {
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - run_start).count();
+    };
     long f = 0;  // game frames played
     // Plays `count` frames; `done` tells the progress bar how far the run is after frame f.
     auto play = [&](long count, long last, auto done) {
@@ -442,7 +457,7 @@ int Simulate(const SimulateOptions& so) {
         ++f;
         engine.Step(kStep);
         bot.Tick(engine);
-        engine.prefs().Tick(engine.time().unscaledTime());
+        engine.prefs().Tick(real_seconds());
         recorder.Frame(engine);
         if (f == 1 || f % kFramesPerMinute == 0 || f == last) {
           recorder.Sample(engine);
@@ -477,6 +492,7 @@ int Simulate(const SimulateOptions& so) {
         }
         if (day_time >= day - kStep / 2) break;
         engine.LoadScene(options.start_scene);
+        QuietHud(engine);
       }
       progress.Update(1, Economy::Instance.get(engine) ? Economy::Instance(engine).levelNo : 0);
     }

@@ -48,7 +48,7 @@ void BuildWorld(engine::Engine& e) {
 void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   // The road of a dug block: strokes pay, a full block goes to the truck, a loaded one shrinks
   // away, and the cubes it becomes take the colour of the dig site's next ground.
-  dig.strokeToPay.Connect(economy, &Economy::AddCoins);
+  dig.strokeToPay.Connect(economy, &Economy::AddCoinsAt);
   dig.blockFull.Connect(site, &BuildManager::AddTarget);
   site.blockLoaded.Connect(dig, &DigManager::CompressDiggedBlock);
   for (engine::Transform* b : site.building)
@@ -78,10 +78,7 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   // What the player sees and hears of it: each payment rises from the block being dug, claims
   // and finished buildings are celebrated.
   if (auto* feedback = economy.gameObject().GetComponent<PlayFeedback>()) {
-    economy.paid.Connect(*feedback, [&dig, feedback](float amount) {
-      engine::Vec3 at{0, 0, 12};
-      const auto i = static_cast<size_t>(dig.currentDiggedBlock);
-      if (i < dig.diggedBlock.size() && dig.diggedBlock[i]) at = dig.diggedBlock[i]->position();
+    economy.paid.Connect(*feedback, [feedback](float amount, engine::Vec3 at) {
       feedback->Payment(amount, at + engine::Vec3{0, 2.0f, 0});
     });
     economy.rewardClaimed.Connect(*feedback, &PlayFeedback::RewardClaimed);

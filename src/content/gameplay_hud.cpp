@@ -3,6 +3,7 @@
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "progress/economy.h"
+#include "progress/hud_view.h"
 #include "progress/play_feedback.h"
 #include "progress/upgrade_card.h"
 
@@ -79,19 +80,24 @@ Economy& BuildHud(engine::Engine& e) {
   auto& canvas = UiCanvas(e, "HUD");
   auto* root = &canvas.transform();
   auto& econ = e.CreateObject("Economy").AddComponent<Economy>();
+  // The HUD's texts, formatted by their view whenever the economy changes.
+  auto& view = econ.gameObject().AddComponent<HudView>();
+  view.economy = &econ;
+  econ.changed.Connect(view, &HudView::Show);
+  econ.rewardShown.Connect(view, &HudView::ShowReward);
 
   // Top bar: level, balance, diamonds. A banner advert takes its own strip above the HUD.
   auto& top = UiImage(e, "TopBar", root, {{0, 1}, {1, 1}, {0, -180}, {0, 0}}, palette::kPanel);
   auto* tt = &top.transform();
-  econ.levelTxt =
+  view.levelTxt =
       &ShrinkToFit(UiText(e, "LevelText", tt, At({0, 0}, {190, 90}, {340, 70}), "Level No. 1", 40,
                           palette::kText, engine::TextAlign::kLeft, true));
-  econ.coinsTxt =
+  view.coinsTxt =
       &ShrinkToFit(UiText(e, "CoinsText", tt, At({0.5f, 0}, {30, 90}, {380, 100}), "$ 0.00", 68,
                           palette::kGold, engine::TextAlign::kCenter, true));
   // The three stand side by side, never over each other; with diamonds, their bonus goes on a
   // second line.
-  econ.diamondTxt =
+  view.diamondTxt =
       &ShrinkToFit(UiText(e, "DiamondText", tt, At({1, 0}, {-165, 90}, {290, 80}), "Diamonds 0", 36,
                           {0.6f, 0.9f, 1, 1}, engine::TextAlign::kRight));
 
@@ -107,7 +113,7 @@ Economy& BuildHud(engine::Engine& e) {
   // Feedback on every coin: numbers over the dig site, sounds, the balance's pulse.
   HudSounds sounds{&econ.gameObject().AddComponent<engine::AudioSource>()};
   auto& feedback = econ.gameObject().AddComponent<PlayFeedback>();
-  feedback.balance = econ.coinsTxt;
+  feedback.balance = view.coinsTxt;
   feedback.audioSource = sounds.source;
   feedback.coinSound = sounds.coin;
   feedback.fanfare = sounds.fanfare;
@@ -116,21 +122,21 @@ Economy& BuildHud(engine::Engine& e) {
   PaymentNumbers(e, root, feedback);
 
   // The three upgrades along the bottom edge.
-  UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", econ.speedTxt,
-                econ.speedGainTxt, econ.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
+  UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", view.speedTxt,
+                view.speedGainTxt, view.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
   UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
-                econ.diggerWorkerTxt, econ.diggerGainTxt, econ.diggerLvlTxt,
+                view.diggerWorkerTxt, view.diggerGainTxt, view.diggerLvlTxt,
                 UpgradeCard::Kind::kDigger, sounds);
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
-                econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
+                view.earningTxt, view.earningGainTxt, view.earningLvlTxt,
                 UpgradeCard::Kind::kEarning, sounds);
   // How many levels a card's tap buys (one, ten, MAX): one switch for the three, at their left.
   auto& amount =
       UiButton(e, "BtnBuyAmount", root, At({0, 0}, {100, 460}, {170, 150}), palette::kPanelSolid,
                Economy::BuyAmountLabel(econ.buyAmount), econ, "CycleBuyAmount", 50);
-  econ.buyAmountTxt = amount.gameObject().GetComponentInChildren<engine::Text>();
+  view.buyAmountTxt = amount.gameObject().GetComponentInChildren<engine::Text>();
   // "BUY" over the amount; the amount takes the lower part of the face.
-  if (auto* label = econ.buyAmountTxt->gameObject().GetComponent<engine::RectTransform>())
+  if (auto* label = view.buyAmountTxt->gameObject().GetComponent<engine::RectTransform>())
     label->offsetMax.y -= 36;
   UiText(e, "Title", &amount.transform(), At({0.5f, 1}, {0, -30}, {160, 40}), "BUY", 28,
          palette::kText, engine::TextAlign::kCenter, true);
@@ -148,7 +154,7 @@ Economy& BuildHud(engine::Engine& e) {
   auto* bt = &box.transform();
   UiText(e, "Title", bt, At({0.5f, 1}, {0, -100}, {800, 110}), "TIME BONUS!", 66, palette::kGold,
          engine::TextAlign::kCenter, true);
-  econ.rewardForLevelCompletionTxt =
+  view.rewardForLevelCompletionTxt =
       &ShrinkToFit(UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46,
                           palette::kText, engine::TextAlign::kCenter));
   auto& claim = UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),

@@ -99,7 +99,8 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
 
   // What the record counts, and the moment it shows.
   dig.blockFull.Connect(counter, [&counter](engine::Transform*) { counter.BlockDug(); });
-  economy.paid.Connect(counter, [&counter](float coins) { counter.CoinsEarned(coins); });
+  economy.paid.Connect(counter,
+                       [&counter](float coins, engine::Vec3) { counter.CoinsEarned(coins); });
   economy.rewardClaimed.Connect(
       counter, [&counter, &economy] { counter.CoinsEarned(economy.rewardForLevelCompletion); });
   counter.reached.Connect(record, [&record](std::string title) { record.Moment(title); });

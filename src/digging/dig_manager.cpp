@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "digging/digger_man_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -157,7 +158,13 @@ void DigManager::SetIncreasedSpeed() {
   for (engine::GameObject* man : diggerMan) {
     engine::GameObject& m = engine::Need(man, "digger man");
     engine::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
-    engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed = diggerManSpeed;
+    // The man owns his walking speed (a stand stays a stand); a man without his behaviour
+    // walks at the pace as it is.
+    if (auto* ai = m.GetComponent<DiggerManAI>())
+      ai->PaceChanged();
+    else
+      engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed =
+          diggerManSpeed;
   }
 }
 
@@ -214,6 +221,11 @@ int DigManager::GetActiveDigArea() {
   return currentDigArea;
 }
 
+engine::Vec3 DigManager::StrokePlace() const {
+  if (const engine::Transform* block = CurrentBlock()) return block->position();
+  return kSiteMiddle;
+}
+
 engine::Transform* DigManager::CurrentBlock() const {
   if (currentDiggedBlock < 0 || currentDiggedBlock >= static_cast<int>(diggedBlock.size()))
     return nullptr;
@@ -252,7 +264,7 @@ void DigManager::LateParticleOfDiggedBlock() {
     engine::Need(effect.gameObject().GetComponent<engine::ParticleSystem>(), "dug block particles")
         .Play();
   }
-  strokeToPay.EmitOrFault();
+  strokeToPay.EmitOrFault(StrokePlace());
 }
 
 void DigManager::CompressDiggedBlock(const std::string& name) {

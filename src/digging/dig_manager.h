@@ -49,8 +49,10 @@ class DigManager : public engine::Component {
   float blockScaleY = 0;  // height given to the block being filled
 
   // What the dig site announces; the scene's content connects the listeners.
-  // A dig stroke's payment is due (0.3 s after the stroke).
-  engine::Signal<> strokeToPay{"Economy.Instance"};
+  // A dig stroke's payment is due (0.3 s after the stroke), with where it happened: the block
+  // being dug, else the middle of the dig site.
+  engine::Signal<engine::Vec3> strokeToPay{"Economy.Instance"};
+  static constexpr engine::Vec3 kSiteMiddle{0, 0, 12};
   // A block is full and waits for the truck.
   engine::Signal<engine::Transform*> blockFull{"BuildManager.instance"};
 
@@ -91,4 +93,6 @@ class DigManager : public engine::Component {
   void LogSpeed();
   void ActivateMan(int index);
   engine::Transform* CurrentBlock() const;
+  // Where a stroke's payment is shown to come from.
+  engine::Vec3 StrokePlace() const;
 };

@@ -39,7 +39,7 @@ void DiggerManAI::LateStart() {
   agent = gameObject().GetComponent<engine::NavMeshAgent>();
   engine::NavMeshAgent& walker = engine::Need(agent, "digger man agent");
   walker.SetDestination(engine::Need(target, "dig target").position());
-  walker.speed = site.diggerManSpeed;
+  ApplySpeed();
   engine::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
   InvokeRepeating("CheckRemainingDistance", kArrivalCheckEvery, kArrivalCheckEvery);
 }
@@ -75,9 +75,11 @@ engine::Routine DiggerManAI::Wait4NextTarget() {
 #pragma clang diagnostic ignored "-Winfinite-recursion"
 #endif
 engine::Routine DiggerManAI::WalkStop() {
-  engine::Need(agent, "digger man agent").speed = DigManager::instance(engine()).diggerManSpeed;
+  standing_ = false;
+  ApplySpeed();
   co_await engine::Wait(kWalkSeconds);
-  engine::Need(agent, "digger man agent").speed = 0;
+  standing_ = true;
+  ApplySpeed();
   co_await engine::Wait(kStandSeconds);
   StartCoroutine(WalkStop());
 }
@@ -97,5 +99,18 @@ void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
   engine::Need(agent, "digger man agent").SetDestination(engine::Need(t, "destination").position());
   engine::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
       .SetBool(kDigParameter, false);
-  agent->speed = DigManager::instance(engine()).diggerManSpeed;
+  // He sets off at once, a stand of the rhythm or not; the rhythm goes on from there.
+  standing_ = false;
+  ApplySpeed();
+}
+
+void DiggerManAI::PaceChanged() {
+  ApplySpeed();
+}
+
+void DiggerManAI::ApplySpeed() {
+  // Before his start step the man has no agent of his own yet: the one on his object.
+  engine::NavMeshAgent* walker = agent ? agent : gameObject().GetComponent<engine::NavMeshAgent>();
+  engine::Need(walker, "digger man agent").speed =
+      standing_ ? 0.0f : DigManager::instance(engine()).diggerManSpeed;
 }

@@ -32,10 +32,18 @@ class DiggerManAI : public engine::Component {
   void CheckEvent();
   // For the scene's buttons: walk to t; arrivals no longer count and digging stops.
   void MoveBackToInitalPosition(engine::Transform* t);
+  // The dig site's pace changed (a speed purchase): the man walks at it from now on, and a
+  // stand of the rhythm stays a stand. This component is the one writer of the agent's speed.
+  void PaceChanged();
+  // Whether the walk-and-stop rhythm holds him still now.
+  bool standing() const { return standing_; }
 
  private:
   void LateStart();
   void CheckRemainingDistance();
   engine::Routine Wait4NextTarget();
   engine::Routine WalkStop();
+  // The man's agent speed: 0 in a stand, else the dig site's pace.
+  void ApplySpeed();
+  bool standing_ = false;
 };

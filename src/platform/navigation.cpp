@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "platform/navigation_agent.h"
@@ -312,6 +313,9 @@ bool NavigationSystem::built() const {
 size_t NavigationSystem::agentCount() const {
   return impl_->agents.size();
 }
+size_t NavigationSystem::steppedCount() const {
+  return impl_->stepped;
+}
 
 Vec3 NavigationSystem::Project(const Vec3& p) const {
   float in[3], out[3];
@@ -407,11 +411,13 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
   // Before the crowd moves: place, follow outside moves, plan, and set this step's speed.
   for (NavMeshAgent* a : m.agents) {
     if (!a->placed_) {
+      a->settled_ = false;
       if (!m.Place(*a, engine.log())) continue;
     } else {
       const Vec3 now = a->transform().position();
       if ((now - a->written_).SqrLength() > 1e-6f) {
         // Game code moved the object: the agent goes there, and walks on from there.
+        a->settled_ = false;
         const bool walking = a->has_path_ && !a->arrived_;
         dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
         float p[3], pt[3];
@@ -428,7 +434,10 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
         }
       }
     }
-    if (a->path_pending_) m.Plan(*a);
+    if (a->path_pending_) {
+      a->settled_ = false;
+      m.Plan(*a);
+    }
     dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
     const float speed = std::max(a->speed, 0.0f);
     const float accel = std::max(a->acceleration, 0.0f);
@@ -444,6 +453,7 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
       dtVset(ag->nvel, 0, 0, 0);
       continue;
     }
+    a->settled_ = false;
     // Braking: never faster than what still stops at the stopping point.
     const float stop = std::max(a->stoppingDistance, 0.0f);
     float cap = speed;
@@ -457,13 +467,37 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
     ag->params.maxSpeed = cap;
   }
 
-  if (dt > 0) m.crowd->update(dt, nullptr);
+  // The crowd's step, for the agents that may move: a settled one would come out of it as it
+  // went in. Where it was before this step tells whether it has settled now.
+  m.step_from.resize(m.agents.size() * 3);
+  for (size_t i = 0; i < m.agents.size(); ++i) {
+    NavMeshAgent* a = m.agents[i];
+    if (a->placed_) dtVcopy(&m.step_from[i * 3], m.crowd->getAgent(a->crowd_index_)->npos);
+  }
+  m.stepped = 0;
+  if (dt > 0) {
+    if (!stepThroughCrowd && m.PlainStates()) {
+      for (NavMeshAgent* a : m.agents) {
+        if (!a->placed_ || a->settled_) continue;
+        m.StepAgent(m.crowd->getEditableAgent(a->crowd_index_), dt);
+        ++m.stepped;
+      }
+    } else {
+      for (NavMeshAgent* a : m.agents) {
+        a->settled_ = false;
+        m.stepped += a->placed_ ? 1 : 0;
+      }
+      m.crowd->update(dt, nullptr);
+    }
+  }
 
   // After: arrivals, what is left to walk, and the objects.
-  for (NavMeshAgent* a : m.agents) {
-    if (!a->placed_) continue;
+  for (size_t i = 0; i < m.agents.size(); ++i) {
+    NavMeshAgent* a = m.agents[i];
+    if (!a->placed_ || a->settled_) continue;
     dtCrowdAgent* ag = m.crowd->getEditableAgent(a->crowd_index_);
     const bool walking = a->has_path_ && !a->arrived_;
+    const bool arrived_before = a->arrived_;
     if (walking && dt > 0) {
       float old[3];
       ToF(a->position_, old);
@@ -499,6 +533,71 @@ void NavigationSystem::Step(Engine& engine, float scaled_dt) {
       a->velocity_ = {};
     }
     m.WriteTransform(*a, dt);
+    // Settled: standing, and this step changed nothing the next one would start from.
+    if (dt > 0 && !stepThroughCrowd && ag->params.maxSpeed == 0 && !a->path_pending_ &&
+        a->arrived_ == arrived_before && ag->vel[0] == 0 && ag->vel[1] == 0 && ag->vel[2] == 0 &&
+        std::memcmp(&m.step_from[i * 3], ag->npos, sizeof(float) * 3) == 0)
+      a->settled_ = true;
+  }
+}
+
+bool NavigationSystem::Impl::PlainStates() const {
+  for (const NavMeshAgent* a : agents) {
+    if (!a->placed_) continue;
+    const dtCrowdAgent* ag = crowd->getAgent(a->crowd_index_);
+    if (ag->state != DT_CROWDAGENT_STATE_WALKING) return false;
+    if (ag->targetState != DT_CROWDAGENT_TARGET_NONE &&
+        ag->targetState != DT_CROWDAGENT_TARGET_VALID)
+      return false;
+  }
+  return true;
+}
+
+// dtCrowd::update's passes for one agent, in its order and with its arithmetic: path validity
+// (only its clock: the mesh is the one the path was planned on), corners, straight steering with
+// the slow-down near the end, velocity as desired, the acceleration limit, the collision pass
+// (no neighbours: a zero push) and the move along the surface.
+void NavigationSystem::Impl::StepAgent(dtCrowdAgent* ag, float dt) {
+  dtNavMeshQuery* q = const_cast<dtNavMeshQuery*>(crowd->getNavMeshQuery());
+  const dtQueryFilter* f = crowd->getFilter(ag->params.queryFilterType);
+  ag->targetReplanTime += dt;
+  const bool has_target = ag->targetState == DT_CROWDAGENT_TARGET_VALID;
+  if (has_target) {
+    ag->ncorners = ag->corridor.findCorners(ag->cornerVerts, ag->cornerFlags, ag->cornerPolys,
+                                            DT_CROWDAGENT_MAX_CORNERS, q, f);
+    float dvel[3] = {0, 0, 0};
+    if (ag->ncorners) {
+      dtVsub(dvel, &ag->cornerVerts[0], ag->npos);
+      dvel[1] = 0;
+      dtVnormalize(dvel);
+    }
+    const float slow_down = ag->params.radius * 2;
+    float to_goal = slow_down;
+    if (ag->ncorners && (ag->cornerFlags[ag->ncorners - 1] & DT_STRAIGHTPATH_END))
+      to_goal = dtMin(dtVdist2D(ag->npos, &ag->cornerVerts[(ag->ncorners - 1) * 3]), slow_down);
+    const float speed_scale = to_goal / slow_down;
+    ag->desiredSpeed = ag->params.maxSpeed;
+    dtVscale(dvel, dvel, ag->desiredSpeed * speed_scale);
+    dtVcopy(ag->dvel, dvel);
+  }
+  dtVcopy(ag->nvel, ag->dvel);
+  const float max_delta = ag->params.maxAcceleration * dt;
+  float dv[3];
+  dtVsub(dv, ag->nvel, ag->vel);
+  const float ds = dtVlen(dv);
+  if (ds > max_delta) dtVscale(dv, dv, max_delta / ds);
+  dtVadd(ag->vel, ag->vel, dv);
+  if (dtVlen(ag->vel) > 0.0001f)
+    dtVmad(ag->npos, ag->npos, ag->vel, dt);
+  else
+    dtVset(ag->vel, 0, 0, 0);
+  dtVset(ag->disp, 0, 0, 0);
+  for (int iter = 0; iter < 4; ++iter) dtVadd(ag->npos, ag->npos, ag->disp);
+  ag->corridor.movePosition(ag->npos, q, f);
+  dtVcopy(ag->npos, ag->corridor.getPos());
+  if (!has_target) {
+    ag->corridor.reset(ag->corridor.getFirstPoly(), ag->npos);
+    ag->partial = false;
   }
 }
 
@@ -554,6 +653,7 @@ float NavMeshAgent::remainingDistance() const {
 
 void NavMeshAgent::Warp(const Vec3& position) {
   path_pending_ = false;
+  settled_ = false;
   has_path_ = false;
   arrived_ = false;
   remaining_ = 0;

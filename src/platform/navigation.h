@@ -76,6 +76,14 @@ class NavMeshAgent : public Component {
   bool path_cut_ = false;            // the path was cut short by the search limits
   Vec3 position_{};                  // the agent's point on the surface
   Vec3 written_{};                   // what the last step wrote into the object's position
+  // Standing (no target, or speed 0) and its last step changed nothing: the step leaves it
+  // alone until something asks it to move, moves its object or gives it speed.
+  bool settled_ = false;
+  // The object's rotation when its Euler angles were last worked out, and those angles: a walk
+  // that already faces its motion leaves the rotation as it is, frame after frame.
+  bool euler_known_ = false;
+  Quat euler_of_{};
+  Vec3 euler_{};
 };
 
 class NavigationSystem : public FrameSystem {
@@ -99,6 +107,12 @@ class NavigationSystem : public FrameSystem {
   void AddAgent(NavMeshAgent* a);
   void RemoveAgent(NavMeshAgent* a);
   size_t agentCount() const;
+  // Agents the last step moved through the crowd's passes: the walking ones and those that
+  // just stopped; a standing agent that has settled costs none.
+  size_t steppedCount() const;
+  // Every agent through DetourCrowd's own update each step, as the reference the faster step
+  // must match (for tests).
+  bool stepThroughCrowd = false;
 
   // Recast settings, in metres. A 0.3 m cell (the agent radius) builds a 60 x 100 ground with
   // a few dozen obstacles in about 20 ms; 0.2 m takes about 50 ms.

@@ -1,5 +1,7 @@
 #include "platform/navigation_agent.h"
 
+#include <cstring>
+
 #include "platform/math.h"
 #include "platform/navigation.h"
 #include "platform/object.h"
@@ -23,13 +25,20 @@ void NavigationSystem::WriteAgentTransform(NavMeshAgent& a, float dt) {
   // A standing agent (most of them, most frames) costs no angle conversions.
   const Vec3& v = a.velocity_;
   if (dt <= 0 || v.x * v.x + v.z * v.z < 1e-8f) return;
-  const Vec3 e = t.eulerAngles();
+  const Quat r = t.rotation();
+  if (!a.euler_known_ || std::memcmp(&r, &a.euler_of_, sizeof r) != 0) {
+    a.euler_of_ = r;
+    a.euler_ = r.ToEuler();
+    a.euler_known_ = true;
+  }
+  const Vec3 e = a.euler_;
   if (const auto yaw = nav::TurnTowardsMotion(e.y, a.velocity_.x, a.velocity_.z,
                                               std::max(a.angularSpeed, 0.0f) * dt))
     t.set_eulerAngles({e.x, *yaw, e.z});
 }
 
 void NavigationSystem::BeginAgentPeriod(NavMeshAgent& a) {
+  a.settled_ = false;
   a.crowd_index_ = -1;
   a.placed_ = false;
   a.has_path_ = false;
@@ -41,6 +50,7 @@ void NavigationSystem::BeginAgentPeriod(NavMeshAgent& a) {
 }
 
 void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
+  a.settled_ = false;
   if (a.placed_ && a.has_path_ && !a.arrived_) a.path_pending_ = true;
   a.placed_ = false;
   a.crowd_index_ = -1;
@@ -48,6 +58,7 @@ void NavigationSystem::UnplaceAgent(NavMeshAgent& a) {
 }
 
 void NavigationSystem::EndAgentPeriod(NavMeshAgent& a) {
+  a.settled_ = false;
   a.crowd_index_ = -1;
   a.placed_ = false;
   a.path_pending_ = false;

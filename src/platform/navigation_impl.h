@@ -23,6 +23,8 @@ struct NavigationSystem::Impl {
   std::vector<NavObstacle*> obstacles;
   std::vector<NavMeshAgent*> agents;  // registration order: the order of every pass
   bool dirty = true;
+  size_t stepped = 0;
+  std::vector<float> step_from;  // each agent's crowd position before this step (x, y, z)
 
   dtNavMesh* mesh = nullptr;
   dtNavMeshQuery* query = nullptr;
@@ -72,6 +74,12 @@ struct NavigationSystem::Impl {
   bool Settle(NavMeshAgent& a, dtCrowdAgent* ag, const float* corners, const unsigned char* flags,
               int n);
   float FullRemaining(const NavMeshAgent& a) const;
+  // What dtCrowd::update does to one agent under this crowd's settings (no neighbours, no
+  // avoidance, no off-mesh links, the mesh unchanged since the path was planned), so that a
+  // step touches only the agents that may move.
+  void StepAgent(dtCrowdAgent* ag, float dt);
+  // Whether every agent is in a state StepAgent covers (else the crowd steps them all).
+  bool PlainStates() const;
   void WriteTransform(NavMeshAgent& a, float dt);
 };
 

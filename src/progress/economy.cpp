@@ -1,5 +1,5 @@
 // The economy: balance, income, upgrades and their prices, the level timer bar and the
-// completion reward. Each change is saved whole before the HUD is refreshed from the store.
+// completion reward. Each change is saved whole before the HUD's view is told, from the store.
 #include "progress/economy.h"
 
 #include <algorithm>
@@ -75,51 +75,6 @@ float GrownIncome(float r, int level) {
   return std::isnormal(grown) && grown > 0 ? grown : r;
 }
 
-// An amount short enough for a line of a card at any size: "0.0151", "12.35", "1.23K", "456.7B";
-// past a thousand trillion, "1.2E+15".
-std::string ShortAmount(float v) {
-  struct Unit {
-    float from;
-    int pow10;
-    const char* name;
-  };
-  static constexpr Unit kUnits[] = {
-      {1e12f, 12, "T"}, {1e9f, 9, "B"}, {1e6f, 6, "M"}, {1e3f, 3, "K"}};
-  if (v >= 1e15f) return engine::FormatGeneral(v, 2);
-  for (const Unit& u : kUnits)
-    if (v >= u.from) return engine::FormatScaled(v, u.pow10, 2) + u.name;
-  if (v >= 1) return engine::FormatScaled(v, 0, 2);
-  return engine::FormatGeneral(v, 3);
-}
-
-// A finite, positive, normal number: what a price, an income or a duration must be to play.
-bool PositiveAmount(float v) {
-  return std::isnormal(v) && v > 0;
-}
-
-// The balance: cents in the device's number format while that stays short; from a million on,
-// where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
-std::string BalanceText(float coins) {
-  constexpr float kShortFrom = 1000000.0f;
-  return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
-}
-
-// A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
-// short form beyond, where it would run to dozens of digits.
-std::string AmountText(float coins) {
-  constexpr float kShortFrom = 1e12f;
-  return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
-}
-
-// The panel's text for a reward: the plain claim and the doubled one.
-std::string RewardText(float reward) {
-  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
-}
-
-void SetText(engine::Text* text, std::string value) {
-  if (text) text->text = std::move(value);
-}
-
 // Whether any key of the economy group is in the store.
 bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
   for (const std::string_view key :
@@ -129,6 +84,11 @@ bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
         keys::kTimeToCompleteLevel})
     if (prefs.HasKey(key)) return true;
   return false;
+}
+
+// A finite, positive, normal number: what a price, an income or a duration must be to play.
+bool PositiveAmount(float v) {
+  return std::isnormal(v) && v > 0;
 }
 
 }  // namespace
@@ -230,70 +190,22 @@ void Economy::ReadPrefs() {
 
 void Economy::UpdateTextValues() {
   ReadPrefs();
-  SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
-  SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "\n" +
-                                              town::BonusText(diamondsTotal)
-                                        : "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + AmountText(speedCoins));
-  const bool diggers_full = DiggersAtMax();
-  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + AmountText(earningCoins));
-  SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
-  SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
-  SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
-  // Percent of the starting speed, which each step adds to.
-  SetText(speedGainTxt,
-          "+" +
-              engine::FormatGeneral(
-                  100.0f * keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault, 3) +
-              " % dig speed");
-  SetText(diggerGainTxt, diggers_full ? "full crew" : "+1 digger");
-  // What a stroke will pay more, diamonds' bonus included, as Payment() pays it.
-  const float gain = NextIncome() - rateOfCurrentWorkDoing;
-  SetText(earningGainTxt,
-          "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
-              " per stroke");
-  UpdateBulkTexts();
+  RefreshPlans();
+  // The HUD's texts are the view's (HudView): it formats them from these values.
+  changed.Emit();
 }
 
 std::string Economy::BuyAmountLabel(BuyAmount amount) {
   return amount == BuyAmount::kTen ? "\u00d710" : amount == BuyAmount::kMax ? "MAX" : "\u00d71";
 }
 
-// Ten and MAX: each card's price is that of all its levels together, its gain what they give
-// together, and its level line where they take it ("Speed Level 5 → 15").
-void Economy::UpdateBulkTexts() {
-  SetText(buyAmountTxt, BuyAmountLabel(buyAmount));
+// Ten and MAX: what each card's tap buys now, worked out when the values change (not within a
+// bulk purchase, whose end does it once); the view shows them and the cards' cues read them.
+void Economy::RefreshPlans() {
   if (buyAmount == BuyAmount::kOne || buying_) return;
-  const auto level_line = [](const char* name, int level, int levels) {
-    return std::string(name) + " Level " + engine::FormatInt(level) + " \u2192 " +
-           engine::FormatInt(WrappedSum(level, levels));
-  };
-  const BulkPlan speed = shown_[0] = Plan(Upgrade::kSpeed);
-  SetText(speedTxt, "$ " + AmountText(static_cast<float>(speed.price)));
-  SetText(speedLvlTxt, level_line("Speed", speedLvl, speed.levels));
-  SetText(speedGainTxt,
-          "+" +
-              engine::FormatGeneral(static_cast<float>(speed.levels) * 100.0f *
-                                        keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault,
-                                    3) +
-              " % dig speed");
-  shown_[1] = BulkPlan{};
-  if (!DiggersAtMax()) {
-    const BulkPlan digger = shown_[1] = Plan(Upgrade::kDigger);
-    SetText(diggerWorkerTxt, "$ " + AmountText(static_cast<float>(digger.price)));
-    SetText(diggerLvlTxt, level_line("Digger", diggerLvl, digger.levels));
-    SetText(diggerGainTxt,
-            "+" + engine::FormatInt(digger.levels) + (digger.levels == 1 ? " digger" : " diggers"));
-  }
-  const BulkPlan earning = shown_[2] = Plan(Upgrade::kEarning);
-  SetText(earningTxt, "$ " + AmountText(static_cast<float>(earning.price)));
-  SetText(earningLvlTxt, level_line("Earning", earningLvl, earning.levels));
-  const float gain = earning.incomeAfter - rateOfCurrentWorkDoing;
-  SetText(earningGainTxt,
-          "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
-              " per stroke");
+  shown_[0] = Plan(Upgrade::kSpeed);
+  shown_[1] = DiggersAtMax() ? BulkPlan{} : Plan(Upgrade::kDigger);
+  shown_[2] = Plan(Upgrade::kEarning);
 }
 
 // Stored values that play never makes and the economy cannot play on: a level below 1, a balance
@@ -363,6 +275,10 @@ void Economy::Charge(float price) {
 // --- payments and upgrades ---
 
 void Economy::AddCoins() {
+  AddCoinsAt({});
+}
+
+void Economy::AddCoinsAt(engine::Vec3 where) {
   const float payment = Payment();
   pace_.Add(engine().time().timeExact(), payment);
   // A payment near the balance's precision rounds away (or up) in the float balance: below
@@ -378,7 +294,7 @@ void Economy::AddCoins() {
   coinsCarry = std::fabs(owed) < 8 * step && std::isfinite(carry) ? static_cast<float>(carry) : 0;
   SavePrefs();
   UpdateTextValues();
-  paid.Emit(payment);
+  paid.Emit(payment, where);
 }
 
 void Economy::CreditCoins(float coins) {
@@ -469,7 +385,8 @@ void Economy::Buy(Upgrade upgrade) {
   for (int i = 0; i < plan.levels; ++i)
     if (!once()) break;
   buying_ = false;
-  UpdateBulkTexts();
+  RefreshPlans();
+  changed.Emit();
 }
 
 void Economy::CycleBuyAmount() {
@@ -500,6 +417,7 @@ Economy::BulkPlan Economy::Plan(Upgrade upgrade) {
   int level = upgrade == Upgrade::kSpeed    ? speedLvl
               : upgrade == Upgrade::kDigger ? diggerLvl
                                             : earningLvl;
+  const int from = level;
   float price = upgrade == Upgrade::kSpeed    ? speedCoins
                 : upgrade == Upgrade::kDigger ? diggerWorkerCoins
                                               : earningCoins;
@@ -534,8 +452,10 @@ Economy::BulkPlan Economy::Plan(Upgrade upgrade) {
   if (bought == 0 && room > 0 && PositiveAmount(price)) {
     plan.levels = 1;
     plan.price = price;
-    plan.incomeAfter = upgrade == Upgrade::kEarning ? GrownIncome(income, engine::Next(level)) : income;
+    plan.incomeAfter =
+        upgrade == Upgrade::kEarning ? GrownIncome(income, engine::Next(level)) : income;
   }
+  plan.levelAfter = WrappedSum(from, plan.levels);
   return plan;
 }
 
@@ -608,7 +528,7 @@ bool Economy::RestoreWaitingReward() {
   if (stored < 0) return false;
   rewardForLevelCompletion = stored;
   rewardWaiting_ = true;
-  SetText(rewardForLevelCompletionTxt, RewardText(stored));
+  rewardShown.Emit(stored);
   if (levelFillBar) levelFillBar->fillAmount = 1;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
   return true;
@@ -629,7 +549,7 @@ void Economy::GenerateRewardForLevelCompletion() {
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
-  SetText(rewardForLevelCompletionTxt, RewardText(reward));
+  rewardShown.Emit(reward);
 }
 
 void Economy::ClaimReward() {

@@ -3,7 +3,8 @@
 // bar and the level-complete reward.
 //
 // The preference store is the lasting truth: every change saves the eleven stored values at
-// once, and every refresh of the HUD reads them back first. The fields are a working copy.
+// once, and every refresh of the HUD reads them back first. The fields are a working copy; the
+// HUD's texts are formatted by HudView from them (progress/hud_view.h).
 // A level reward not claimed yet is stored beside them, so the panel outlives a stop.
 #pragma once
 
@@ -23,23 +24,9 @@
 class Economy : public engine::Component {
   ENGINE_COMPONENT(Economy)
  public:
-  // HUD texts, set in the scene.
-  engine::Text* levelTxt = nullptr;
-  engine::Text* coinsTxt = nullptr;
-  engine::Text* diamondTxt = nullptr;
-  engine::Text* speedTxt = nullptr;
-  engine::Text* diggerWorkerTxt = nullptr;
-  engine::Text* earningTxt = nullptr;
-  engine::Text* speedLvlTxt = nullptr;
-  engine::Text* diggerLvlTxt = nullptr;
-  engine::Text* earningLvlTxt = nullptr;
-  // What the next step of each upgrade gives ("+1 digger"), shown on its card beside the price.
-  engine::Text* speedGainTxt = nullptr;
-  engine::Text* diggerGainTxt = nullptr;
-  engine::Text* earningGainTxt = nullptr;
-  // The level timer bar (fill amount 0 to 1) and the level-complete panel with its reward text.
+  // The level timer bar (fill amount 0 to 1) and the level-complete panel. The HUD's texts are
+  // HudView's, fed by `changed` and `rewardShown`.
   engine::Image* levelFillBar = nullptr;
-  engine::Text* rewardForLevelCompletionTxt = nullptr;
   engine::GameObject* pnLevelComplete = nullptr;
 
   float timeToCompleteLevel = 0;       // seconds of one level; stored
@@ -69,6 +56,7 @@ class Economy : public engine::Component {
   // Worked out with the same steps as the purchases, so the levels are what they buy.
   struct BulkPlan {
     int levels = 0;
+    int levelAfter = 0;  // the upgrade's level after them
     double price = 0;
     float incomeAfter = 0;  // EARNING: the income per stroke after the levels
     bool affordable = false;
@@ -90,15 +78,22 @@ class Economy : public engine::Component {
   engine::Signal<> videoWanted{"Ads.Instance"};
   engine::Signal<> interstitialWanted{"Ads.Instance"};
   // For the player's eyes and ears: a work payment of this many coins, a level reward claimed.
-  engine::Signal<float> paid{"the payment feedback"};
+  // A work payment carries where it happened (a stroke's block), for the number that rises there.
+  engine::Signal<float, engine::Vec3> paid{"the payment feedback"};
   engine::Signal<> rewardClaimed{"the payment feedback"};
+  // The stored values were read back after a change: the HUD shows them. A completed level's
+  // reward is offered (a bar's end, or one restored from the store).
+  engine::Signal<> changed{"the HUD view"};
+  engine::Signal<float> rewardShown{"the HUD view"};
 
   void Awake() override;
   void Start() override;
   std::span<const engine::Operation> Operations() const override;
 
-  // One work payment; the dig site calls it 0.3 s after each dig stroke.
+  // One work payment; the dig site asks for it 0.3 s after each dig stroke, with where the
+  // stroke happened. Without a place (the operation, tests) it is shown at the origin.
   void AddCoins();
+  void AddCoinsAt(engine::Vec3 where);
   // The three upgrade buttons: speed, one more digger man, higher earnings. Each buys the levels
   // the buy amount says, one purchase after another, all in this call: one; ten (or up to the
   // full crew), or none unless the balance covers them all; MAX as many as it covers.
@@ -112,7 +107,6 @@ class Economy : public engine::Component {
   const BulkPlan& shownPlan(Upgrade upgrade) const { return shown_[static_cast<int>(upgrade)]; }
   // The switch's label: "×1", "×10", "MAX".
   static std::string BuyAmountLabel(BuyAmount amount);
-  engine::Text* buyAmountTxt = nullptr;
   float Speed();
   // Every digger man works already: the DIGGER card shows MAX, and a tap buys nothing and costs
   // nothing. Saves that bought past the last man (older versions) show MAX too.
@@ -139,6 +133,7 @@ class Economy : public engine::Component {
 
   void SavePrefs();
   void ReadPrefs();
+  // Reads the stored values back and tells the HUD (`changed`).
   void UpdateTextValues();
   // New price of one upgrade after its purchase ("SPEED", "DIGGER", "EARN"; for "EARN" the
   // income first); any other value recomputes nothing. Always saves, refreshes and logs.
@@ -169,7 +164,7 @@ class Economy : public engine::Component {
   bool BuyEarningOnce();
   void Buy(Upgrade upgrade);
   // The card texts of the buy amount in force (one: as they always were).
-  void UpdateBulkTexts();
+  void RefreshPlans();
   int DiggerRoomLeft();
   bool Affordable(float price) const;
   // Takes a price from the balance; the stroke carry is settled with it, since the lower

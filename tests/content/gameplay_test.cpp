@@ -12,6 +12,9 @@
 #include "digging/dig_manager.h"
 #include "platform/engine.h"
 #include "progress/economy.h"
+#include "support/hud.h"
+
+using test_support::View;
 
 namespace {
 
@@ -111,7 +114,7 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
   EXPECT_GT(strokes.size(), 20u);
   EXPECT_NEAR(panel_at, 55.0, 1.0 / 60 + 1e-6);
   EXPECT_FLOAT_EQ(econ->rewardForLevelCompletion, 1.5f);
-  EXPECT_EQ(econ->rewardForLevelCompletionTxt->text, "Level Completion Reward $1.5\n X2 $3");
+  EXPECT_EQ(View(*econ).rewardForLevelCompletionTxt->text, "Level Completion Reward $1.5\n X2 $3");
 
   const float before = econ->coinsTotal;
   ASSERT_TRUE(ButtonFor("ClaimReward")->Press());

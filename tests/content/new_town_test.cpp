@@ -23,7 +23,10 @@
 #include "progress/town.h"
 #include "scenes/new_town.h"
 #include "scenes/town_record.h"
+#include "support/hud.h"
 #include "support/temp_folder.h"
+
+using test_support::View;
 
 namespace {
 
@@ -186,9 +189,9 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
   // What the scene shows of it: the first building only, the first level, the diamonds.
   ASSERT_NE(BuildManager::instance.get(g.e), nullptr);
   EXPECT_EQ(BuildManager::instance(g.e).currentBuilding, 0);
-  ASSERT_NE(Economy::Instance(g.e).diamondTxt, nullptr);
+  ASSERT_NE(View(Economy::Instance(g.e)).diamondTxt, nullptr);
   const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings) + 1;
-  EXPECT_EQ(Economy::Instance(g.e).diamondTxt->text,
+  EXPECT_EQ(View(Economy::Instance(g.e)).diamondTxt->text,
             "Diamonds " + std::to_string(diamonds) + "\n+" +
                 std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
 }
@@ -203,7 +206,7 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     // Before: every payment is the stroke's rate exactly.
     std::vector<float> paid;
     Economy::Instance(g.e).paid.Connect(Economy::Instance(g.e),
-                                        [&paid](float p) { paid.push_back(p); });
+                                        [&paid](float p, engine::Vec3) { paid.push_back(p); });
     g.Play(10);
     ASSERT_FALSE(paid.empty());
     for (float p : paid) EXPECT_EQ(p, Economy::Instance(g.e).rateOfCurrentWorkDoing);
@@ -227,7 +230,7 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     EXPECT_FALSE(nt->foundButton->activeSelf());
 
     std::vector<float> raised;
-    econ.paid.Connect(econ, [&raised](float p) { raised.push_back(p); });
+    econ.paid.Connect(econ, [&raised](float p, engine::Vec3) { raised.push_back(p); });
     const float coins_before = econ.coinsTotal;
     g.Play(10);
     ASSERT_FALSE(raised.empty());
@@ -282,7 +285,8 @@ TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
     ASSERT_NE(Milestones::Instance.get(g.e), nullptr);
     Milestones::Instance(g.e).reached.Connect(Milestones::Instance(g.e),
                                               [&moments](std::string t) { moments.push_back(t); });
-    Economy::Instance(g.e).paid.Connect(Economy::Instance(g.e), [&paid](float p) { paid += p; });
+    Economy::Instance(g.e).paid.Connect(Economy::Instance(g.e),
+                                        [&paid](float p, engine::Vec3) { paid += p; });
     g.Play(60);
     const milestones::Stats s = Milestones::Instance(g.e).Read();
     EXPECT_GE(s.buildings, 1);  // the first building is done at 46 s

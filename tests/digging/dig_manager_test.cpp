@@ -331,6 +331,30 @@ TEST(DigManagerBlocks, EveryStrokePaysOnceAfterAThirdOfASecond) {
   EXPECT_FLOAT_EQ(s.e.prefs().GetFloat("_coinsTotal"), s.economy->coinsTotal);
 }
 
+// Each payment carries where its stroke happened: the block being dug when it is due (after a
+// hand-over, the new one), so that the number rises there without anyone reading the dig site.
+TEST(DigManagerBlocks, EveryPaymentCarriesTheBlockItRisesFrom) {
+  Scene s({.economy = true});
+  s.e.Step();
+  std::vector<engine::Vec3> places;
+  s.economy->paid.Connect(*s.economy, [&places](float, engine::Vec3 at) { places.push_back(at); });
+  s.dm->diggedBlock[0]->set_position({3, 0, 4});
+  s.dm->diggedBlock[1]->set_position({-2, 0, 7});
+  for (int stroke = 1; stroke <= 9; ++stroke) {
+    s.dm->Dig();
+    s.e.RunFor(0.35);
+  }
+  ASSERT_EQ(places.size(), 9u);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(places[i], (engine::Vec3{3, 0, 4})) << "stroke " << i + 1;
+  EXPECT_EQ(places[8], (engine::Vec3{-2, 0, 7})) << "the hand-over stroke pays at the new block";
+  // With no block at all, the middle of the dig site.
+  s.dm->diggedBlock.clear();
+  s.dm->Dig();
+  s.e.RunFor(0.35);
+  ASSERT_EQ(places.size(), 10u);
+  EXPECT_EQ(places[9], DigManager::kSiteMiddle);
+}
+
 TEST(DigManagerBlocks, StrokesInQuickSuccessionEachPay) {
   Scene s({.economy = true});
   s.e.Step();

@@ -124,7 +124,7 @@ class Scene {
       dm->blockFull.Connect(*build, &BuildManager::AddTarget);
       build->blockLoaded.Connect(*dm, &DigManager::CompressDiggedBlock);
     }
-    if (economy) dm->strokeToPay.Connect(*economy, &Economy::AddCoins);
+    if (economy) dm->strokeToPay.Connect(*economy, &Economy::AddCoinsAt);
 
     auto place = shape_.targetAt ? shape_.targetAt : [](int, int t) {
       return engine::Vec3{static_cast<float>(t % 8) - 4, 0, static_cast<float>(t / 8) - 4};

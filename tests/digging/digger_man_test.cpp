@@ -117,6 +117,34 @@ TEST(DiggerMan, TheRhythmPicksUpASpeedPurchase) {
   EXPECT_EQ(fastest, 1.025f);
 }
 
+// A purchase in the middle of a stand leaves the stand a stand: the man neither gets speed nor
+// moves until the rhythm's 2.833 s are over, and walks at the new pace from then on. Also a
+// purchase mid-walk takes effect at once.
+TEST(DiggerMan, ASpeedPurchaseDuringAStandKeepsHimStanding) {
+  Scene s(Row(1));
+  const double t = RunUntilFirstManAppears(s);
+  s.RunUntil(t + 10);
+  // Into a stand from its first frame, then 0.5 s deep.
+  while (s.agent(0).speed == 0) s.e.Step();
+  while (s.agent(0).speed != 0) s.e.Step();
+  const double stand_began = s.now();
+  s.RunUntil(stand_began + 0.5);
+  const engine::Vec3 stood_at = s.man(0).transform().position();
+  s.dm->IncreaseDiggersSpeed();
+  EXPECT_EQ(s.agent(0).speed, 0.0f);
+  s.RunUntil(stand_began + 2.833 - 2 * kFrame, [&] {
+    ASSERT_EQ(s.agent(0).speed, 0.0f) << "at " << s.now() - stand_began << " s of the stand";
+    ASSERT_EQ(s.man(0).transform().position(), stood_at);
+  });
+  s.RunUntil(stand_began + 2.833 + 2 * kFrame);
+  EXPECT_EQ(s.agent(0).speed, 1.025f) << "the next walk goes at the new pace";
+  // Mid-walk, a purchase speeds him up at once.
+  s.RunUntil(s.now() + 0.2);
+  ASSERT_GT(s.agent(0).speed, 0.0f);
+  s.dm->IncreaseDiggersSpeed();
+  EXPECT_EQ(s.agent(0).speed, 1.05f);
+}
+
 TEST(DiggerMan, MenSentTogetherEachCountTheirArrival) {
   Scene s(Row(2));
   RunUntilFirstManAppears(s);

@@ -22,6 +22,9 @@
 #include "progress/economy.h"
 #include "progress/keys.h"
 #include "progress/work_pace.h"
+#include "support/hud.h"
+
+using test_support::View;
 
 namespace {
 
@@ -83,7 +86,10 @@ class AwayScene {
       Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
       eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
       eco.pnLevelComplete = &level_panel;
-      eco.coinsTxt = &en.CreateObject("coinsTxt").AddComponent<engine::Text>();
+      HudView& view = eco.gameObject().AddComponent<HudView>();
+      view.economy = &eco;
+      eco.changed.Connect(view, &HudView::Show);
+      view.coinsTxt = &en.CreateObject("coinsTxt").AddComponent<engine::Text>();
       AwayEarnings& away_c = en.CreateObject("AwayEarnings").AddComponent<AwayEarnings>();
       engine::GameObject& panel = en.CreateObject("pnWelcomeBack");
       panel.AddComponent<engine::Dialog>();

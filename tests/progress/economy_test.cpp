@@ -18,7 +18,10 @@
 #include "platform/number_format.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "support/hud.h"
 #include "support/temp_folder.h"
+
+using test_support::View;
 
 namespace {
 
@@ -43,17 +46,21 @@ Hud BuildEconomy(engine::Engine& e) {
   engine::Image& bar = e.CreateObject("levelFillBar").AddComponent<engine::Image>();
   bar.filled = true;
   Economy& eco = e.CreateObject("Economy").AddComponent<Economy>();
-  eco.levelTxt = AddText(e, "levelTxt");
-  eco.coinsTxt = AddText(e, "coinsTxt");
-  eco.diamondTxt = AddText(e, "diamondTxt");
-  eco.speedTxt = AddText(e, "speedTxt");
-  eco.diggerWorkerTxt = AddText(e, "diggerWorkerTxt");
-  eco.earningTxt = AddText(e, "earningTxt");
-  eco.speedLvlTxt = AddText(e, "speedLvlTxt");
-  eco.diggerLvlTxt = AddText(e, "diggerLvlTxt");
-  eco.earningLvlTxt = AddText(e, "earningLvlTxt");
+  HudView& view = eco.gameObject().AddComponent<HudView>();
+  view.economy = &eco;
+  eco.changed.Connect(view, &HudView::Show);
+  eco.rewardShown.Connect(view, &HudView::ShowReward);
+  view.levelTxt = AddText(e, "levelTxt");
+  view.coinsTxt = AddText(e, "coinsTxt");
+  view.diamondTxt = AddText(e, "diamondTxt");
+  view.speedTxt = AddText(e, "speedTxt");
+  view.diggerWorkerTxt = AddText(e, "diggerWorkerTxt");
+  view.earningTxt = AddText(e, "earningTxt");
+  view.speedLvlTxt = AddText(e, "speedLvlTxt");
+  view.diggerLvlTxt = AddText(e, "diggerLvlTxt");
+  view.earningLvlTxt = AddText(e, "earningLvlTxt");
   eco.levelFillBar = &bar;
-  eco.rewardForLevelCompletionTxt = AddText(e, "rewardTxt", &panel.transform());
+  view.rewardForLevelCompletionTxt = AddText(e, "rewardTxt", &panel.transform());
   eco.pnLevelComplete = &panel;
   hud.economy = &eco;
   hud.bar = &bar;
@@ -117,15 +124,34 @@ TEST(Economy, FirstRunStoresTheStartingValuesAndWritesTheHud) {
   EXPECT_EQ(p.GetFloat(keys::kTimeToCompleteLevel), 55.0f);
 
   const std::pair<engine::Text*, const char*> texts[] = {
-      {eco.levelTxt, "Level No. 1"},          {eco.coinsTxt, "$ 0.00"},
-      {eco.diamondTxt, "Diamonds 0"},         {eco.speedTxt, "$ 1"},
-      {eco.diggerWorkerTxt, "$ 1"},           {eco.earningTxt, "$ 1"},
-      {eco.speedLvlTxt, "Speed Level 1"},     {eco.diggerLvlTxt, "Digger Level 1"},
-      {eco.earningLvlTxt, "Earning Level 1"},
+      {View(eco).levelTxt, "Level No. 1"},          {View(eco).coinsTxt, "$ 0.00"},
+      {View(eco).diamondTxt, "Diamonds 0"},         {View(eco).speedTxt, "$ 1"},
+      {View(eco).diggerWorkerTxt, "$ 1"},           {View(eco).earningTxt, "$ 1"},
+      {View(eco).speedLvlTxt, "Speed Level 1"},     {View(eco).diggerLvlTxt, "Digger Level 1"},
+      {View(eco).earningLvlTxt, "Earning Level 1"},
   };
   for (const auto& [text, expected] : texts)
     EXPECT_EQ(text->text, expected) << text->gameObject().name();
   EXPECT_FALSE(s.hud.panel->activeSelf());
+}
+
+// The HUD's texts are the view's: switched off (a balance run, where nothing reads them) it
+// formats none of them, payments and a level's reward included, and shows what is current the
+// moment it is switched on again.
+TEST(Economy, ADisabledHudViewFormatsNothingAndCatchesUpWhenEnabled) {
+  EconomyScene s;
+  s.Begin();
+  HudView& view = View(s.eco());
+  ASSERT_EQ(view.coinsTxt->text, "$ 0.00");
+  view.set_enabled(false);
+  s.eco().AddCoins();
+  s.CompleteLevel();
+  ASSERT_TRUE(s.eco().rewardWaiting());
+  EXPECT_EQ(view.coinsTxt->text, "$ 0.00");
+  EXPECT_EQ(view.rewardForLevelCompletionTxt->text, "");
+  view.set_enabled(true);
+  EXPECT_EQ(view.coinsTxt->text, "$ 0.10");
+  EXPECT_EQ(view.rewardForLevelCompletionTxt->text, kRewardPrefix + "1.5\n X2 $3");
 }
 
 TEST(Economy, BalanceFollowsTheDeviceDecimalSeparator) {
@@ -136,8 +162,8 @@ TEST(Economy, BalanceFollowsTheDeviceDecimalSeparator) {
   EconomyScene s;
   s.Begin();
   s.eco().AddCoins();
-  EXPECT_EQ(s.eco().coinsTxt->text, "$ 0,10");
-  EXPECT_EQ(s.eco().speedTxt->text, "$ 1");  // the short form stays invariant
+  EXPECT_EQ(View(s.eco()).coinsTxt->text, "$ 0,10");
+  EXPECT_EQ(View(s.eco()).speedTxt->text, "$ 1");  // the short form stays invariant
 }
 
 TEST(Economy, SecondStartRestoresFromTheStore) {
@@ -154,7 +180,7 @@ TEST(Economy, SecondStartRestoresFromTheStore) {
   e.Step();
   EXPECT_EQ(log->Count(" once setting prefs"), 0);
   EXPECT_FLOAT_EQ(hud.economy->coinsTotal, 0.3f);
-  EXPECT_EQ(hud.economy->coinsTxt->text, "$ 0.30");
+  EXPECT_EQ(View(*hud.economy).coinsTxt->text, "$ 0.30");
   EXPECT_EQ(hud.economy->timeToCompleteLevel, 55.0f);
 }
 
@@ -171,8 +197,8 @@ TEST(Economy, MissingKeysAfterTheInitialisationUseTheReadDefaults) {
   EXPECT_EQ(eco.earningCoins, 3.0f);
   EXPECT_EQ(eco.rateOfCurrentWorkDoing, 0.01f);
   EXPECT_EQ(eco.timeToCompleteLevel, 40.0f);
-  EXPECT_EQ(eco.earningTxt->text, "$ 3");
-  EXPECT_EQ(eco.diggerWorkerTxt->text, "$ 2");
+  EXPECT_EQ(View(eco).earningTxt->text, "$ 3");
+  EXPECT_EQ(View(eco).diggerWorkerTxt->text, "$ 2");
 }
 
 TEST(Economy, PaymentCreditsTheIncomeAndSaves) {
@@ -181,7 +207,7 @@ TEST(Economy, PaymentCreditsTheIncomeAndSaves) {
   s.eco().AddCoins();
   s.eco().AddCoins();
   EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 0.1f + 0.1f);
-  EXPECT_EQ(s.eco().coinsTxt->text, "$ 0.20");
+  EXPECT_EQ(View(s.eco()).coinsTxt->text, "$ 0.20");
 }
 
 // Late in the game the float balance's step outgrows a stroke's pay: at 2.2M a payment of 0.2
@@ -236,17 +262,17 @@ TEST(Economy, PurchaseOfExactlyTheBalanceCompletesWithoutDigSite) {
     const char* button;
     int Economy::*level;
     float Economy::*price;
-    engine::Text* Economy::*priceTxt;
+    engine::Text* HudView::*priceTxt;
     float new_price;
     const char* missing_manager_line;  // null when the upgrade has no dig-site step
   };
   const Case cases[] = {
-      {"AddSpeed", &Economy::speedLvl, &Economy::speedCoins, &Economy::speedTxt, 36,
+      {"AddSpeed", &Economy::speedLvl, &Economy::speedCoins, &HudView::speedTxt, 36,
        "DigManager.instance is missing in this scene (Economy.AddSpeed)"},
       {"AddDiggerWorker", &Economy::diggerLvl, &Economy::diggerWorkerCoins,
-       &Economy::diggerWorkerTxt, 60,
+       &HudView::diggerWorkerTxt, 60,
        "DigManager.instance is missing in this scene (Economy.AddDiggerWorker)"},
-      {"AddBuilderWorker", &Economy::earningLvl, &Economy::earningCoins, &Economy::earningTxt, 80,
+      {"AddBuilderWorker", &Economy::earningLvl, &Economy::earningCoins, &HudView::earningTxt, 80,
        nullptr},
   };
   for (const Case& c : cases) {
@@ -262,9 +288,9 @@ TEST(Economy, PurchaseOfExactlyTheBalanceCompletesWithoutDigSite) {
     EXPECT_EQ(eco.coinsTotal, 0.0f);
     EXPECT_EQ(eco.*c.level, 2);
     EXPECT_EQ(eco.*c.price, c.new_price);
-    EXPECT_EQ((eco.*c.priceTxt)->text, "$ " + Economy::ToKMB(c.new_price));
+    EXPECT_EQ((View(eco).*c.priceTxt)->text, "$ " + Economy::ToKMB(c.new_price));
     EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal, -1), 0.0f);
-    EXPECT_EQ(eco.coinsTxt->text, "$ 0.00");
+    EXPECT_EQ(View(eco).coinsTxt->text, "$ 0.00");
     if (c.missing_manager_line)
       EXPECT_EQ(s.log->Count(engine::LogLevel::kError, c.missing_manager_line), 1);
     else
@@ -403,7 +429,7 @@ TEST(Economy, RecomputeOfAllChangesNothingButSavesAndLogs) {
   EXPECT_EQ(eco.RewardPrice(), 0.1f);
   EXPECT_EQ(eco.speedCoins + eco.diggerWorkerCoins + eco.earningCoins, 3.0f);
   EXPECT_EQ(s.e.prefs().GetFloat(keys::kCoinsTotal), 7.0f);
-  EXPECT_EQ(eco.coinsTxt->text, "$ 7.00");
+  EXPECT_EQ(View(eco).coinsTxt->text, "$ 7.00");
   EXPECT_EQ(s.log->Count(engine::LogLevel::kInfo, "Rate of Work Done : 0.1"), 1);
 }
 
@@ -415,7 +441,7 @@ TEST(Economy, RisingLevelNumberLeavesPricesUntilTheNextPurchase) {
   s.e.prefs().SetFloat(keys::kCoinsTotal, 36);
   s.Begin();
   Economy& eco = s.eco();
-  EXPECT_EQ(eco.speedTxt->text, "$ 36");
+  EXPECT_EQ(View(eco).speedTxt->text, "$ 36");
   eco.AddSpeed();
   EXPECT_EQ(eco.coinsTotal, 0.0f);
   EXPECT_EQ(eco.speedLvl, 3);
@@ -457,7 +483,7 @@ TEST(Economy, LevelBarFillsOverFiftyFiveSecondsThenShowsThePanel) {
   EXPECT_TRUE(s.hud.panel->activeSelf());
   // First run: prices 1, 1, 1 at level 1.
   EXPECT_EQ(s.eco().rewardForLevelCompletion, 1.5f);
-  EXPECT_EQ(s.eco().rewardForLevelCompletionTxt->text, kRewardPrefix + "1.5\n X2 $3");
+  EXPECT_EQ(View(s.eco()).rewardForLevelCompletionTxt->text, kRewardPrefix + "1.5\n X2 $3");
 }
 
 TEST(Economy, RewardBandsAtTheirEdges) {
@@ -501,7 +527,7 @@ TEST(Economy, RewardText) {
     s.SeedAfterFirstRun(c.level_no, c.speed, c.digger, c.earning);
     s.Begin();
     s.CompleteLevel();
-    EXPECT_EQ(s.eco().rewardForLevelCompletionTxt->text, kRewardPrefix + c.text);
+    EXPECT_EQ(View(s.eco()).rewardForLevelCompletionTxt->text, kRewardPrefix + c.text);
   }
 }
 
@@ -519,8 +545,8 @@ TEST(Economy, PlainClaimCreditsAndStartsTheNextLevel) {
   EXPECT_EQ(eco.coinsTotal, 1.5f);
   EXPECT_EQ(eco.levelNo, 2);
   EXPECT_EQ(s.e.prefs().GetInt(keys::kLevelNo), 2);
-  EXPECT_EQ(eco.levelTxt->text, "Level No. 2");
-  EXPECT_EQ(eco.coinsTxt->text, "$ 1.50");
+  EXPECT_EQ(View(eco).levelTxt->text, "Level No. 2");
+  EXPECT_EQ(View(eco).coinsTxt->text, "$ 1.50");
   EXPECT_FALSE(s.hud.panel->activeSelf());
   EXPECT_EQ(s.hud.bar->fillAmount, 0.0f);
   // The next bar runs its full length too.
@@ -620,12 +646,12 @@ TEST(Economy, PurchasesWhileThePanelIsOpenLeaveTheReward) {
   s.Begin();
   s.CompleteLevel();
   Economy& eco = s.eco();
-  const std::string text = eco.rewardForLevelCompletionTxt->text;
+  const std::string text = View(eco).rewardForLevelCompletionTxt->text;
   eco.coinsTotal = 10;
   eco.AddSpeed();
   eco.AddBuilderWorker();
   EXPECT_EQ(eco.rewardForLevelCompletion, 1.5f);
-  EXPECT_EQ(eco.rewardForLevelCompletionTxt->text, text);
+  EXPECT_EQ(View(eco).rewardForLevelCompletionTxt->text, text);
   eco.ClaimReward();
   EXPECT_EQ(eco.coinsTotal, 10 - 1 - 1 + 1.5f);
 }
@@ -659,9 +685,9 @@ TEST(Economy, AStoredLevelRewardComesBackAsThePanel) {
     EXPECT_EQ(s.log->Contains(engine::LogLevel::kWarning, "\"_levelReward\""), c.warning);
     if (c.panel) {
       EXPECT_EQ(eco.rewardForLevelCompletion, *c.stored);
-      EXPECT_EQ(eco.rewardForLevelCompletionTxt->text, kRewardPrefix + Economy::ToKMB(*c.stored) +
-                                                           "\n X2 $" +
-                                                           Economy::ToKMB(*c.stored + *c.stored));
+      EXPECT_EQ(View(eco).rewardForLevelCompletionTxt->text,
+                kRewardPrefix + Economy::ToKMB(*c.stored) + "\n X2 $" +
+                    Economy::ToKMB(*c.stored + *c.stored));
       EXPECT_EQ(s.hud.bar->fillAmount, 1.0f);
       eco.ClaimReward();
       EXPECT_EQ(eco.coinsTotal, *c.stored);

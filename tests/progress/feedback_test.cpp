@@ -186,7 +186,7 @@ TEST(PlayFeedback, TheEconomyAnnouncesPaymentsAndPayingClaims) {
   eco.pnLevelComplete = &panel;
   std::vector<float> paid;
   int claims = 0;
-  eco.paid.Connect(eco, [&](float a) { paid.push_back(a); });
+  eco.paid.Connect(eco, [&](float a, engine::Vec3) { paid.push_back(a); });
   eco.rewardClaimed.Connect(eco, [&] { ++claims; });
   e.Step();
   eco.AddCoins();

@@ -19,7 +19,10 @@
 #include "progress/town.h"
 #include "scenes/scene_fixture.h"
 #include "session/game_session.h"
+#include "support/hud.h"
 #include "support/temp_folder.h"
+
+using test_support::View;
 
 namespace {
 
@@ -151,16 +154,16 @@ TEST(DiggerCard, ShowsMaxAtAFullCrewAndATapThereBuysNothing) {
     // Before the first man arrives (5 s): no stroke pays meanwhile.
     play.Run(3);
     Economy& econ = *Economy::Instance.get(play.game.engine());
-    EXPECT_EQ(econ.diggerWorkerTxt->text, c.sells ? "$ 5K" : "MAX");
-    EXPECT_EQ(econ.diggerGainTxt->text, c.sells ? "+1 digger" : "full crew");
+    EXPECT_EQ(View(econ).diggerWorkerTxt->text, c.sells ? "$ 5K" : "MAX");
+    EXPECT_EQ(View(econ).diggerGainTxt->text, c.sells ? "+1 digger" : "full crew");
     if (c.sells) {
       ASSERT_TRUE(play.Tap("AddDiggerWorker"));
       play.Run(kFrame);
       EXPECT_EQ(econ.coinsTotal, 95000.0f);
       EXPECT_EQ(play.e.prefs().GetInt(keys::kDiggerLvl), c.digger_lvl + 1);
       EXPECT_EQ(play.e.prefs().GetInt(keys::kDiggerManCount), c.digger_men + 1);
-      EXPECT_EQ(econ.diggerWorkerTxt->text, "MAX");
-      EXPECT_EQ(econ.diggerGainTxt->text, "full crew");
+      EXPECT_EQ(View(econ).diggerWorkerTxt->text, "MAX");
+      EXPECT_EQ(View(econ).diggerGainTxt->text, "full crew");
     }
     const float coins = econ.coinsTotal;
     const int level = play.e.prefs().GetInt(keys::kDiggerLvl);
@@ -176,8 +179,8 @@ TEST(DiggerCard, ShowsMaxAtAFullCrewAndATapThereBuysNothing) {
     EXPECT_EQ(play.e.prefs().GetInt(keys::kDiggerManCount), men);
     EXPECT_EQ(play.log->Count("Active Bulldozer here or do something else - digger 10 Completed"),
               0);
-    EXPECT_EQ(econ.diggerWorkerTxt->text, "MAX");
-    EXPECT_EQ(econ.diggerLvlTxt->text, "Digger Level " + std::to_string(level));
+    EXPECT_EQ(View(econ).diggerWorkerTxt->text, "MAX");
+    EXPECT_EQ(View(econ).diggerLvlTxt->text, "Digger Level " + std::to_string(level));
   }
 }
 
@@ -284,8 +287,8 @@ TEST(UpgradeCards, TheEarningCardSaysWhatTheNextStepAdds) {
   play.Open();
   play.Run(3);
   Economy& econ = *Economy::Instance.get(play.game.engine());
-  EXPECT_EQ(econ.speedGainTxt->text, "+2.5 % dig speed");
-  EXPECT_EQ(econ.earningGainTxt->text, "+$0.0151 per stroke");
+  EXPECT_EQ(View(econ).speedGainTxt->text, "+2.5 % dig speed");
+  EXPECT_EQ(View(econ).earningGainTxt->text, "+$0.0151 per stroke");
   const float before = econ.rateOfCurrentWorkDoing;
   const float promised = econ.NextIncome();
   ASSERT_TRUE(play.Tap("AddBuilderWorker"));
@@ -303,7 +306,7 @@ TEST(UpgradeCards, TheEarningCardCountsTheDiamondsBonus) {
   Economy& econ = *Economy::Instance.get(play.game.engine());
   ASSERT_EQ(econ.diamondsTotal, 10);
   ASSERT_FLOAT_EQ(town::PaymentFactor(10), 2.0f) << "ten diamonds double every payment";
-  EXPECT_EQ(econ.earningGainTxt->text, "+$0.0301 per stroke") << "twice the 0.01505 of none";
+  EXPECT_EQ(View(econ).earningGainTxt->text, "+$0.0301 per stroke") << "twice the 0.01505 of none";
 }
 
 // The reset question says what goes and what stays, inside its box on a phone page and in the
@@ -390,7 +393,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     Economy* econ = Economy::Instance.get(g.e());
     ASSERT_TRUE(econ->pnLevelComplete->activeSelf());
     const float reward = econ->rewardForLevelCompletion;
-    const std::string text = econ->rewardForLevelCompletionTxt->text;
+    const std::string text = View(*econ).rewardForLevelCompletionTxt->text;
     const int level = econ->levelNo;
     ASSERT_GT(reward, 0);
     if (c.leave == Leave::kQuit) {
@@ -406,7 +409,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     econ = Economy::Instance.get(g.e());
     ASSERT_TRUE(econ->pnLevelComplete->activeInHierarchy()) << "no TIME BONUS after the return";
     EXPECT_TRUE(econ->pnLevelComplete->GetComponent<engine::Dialog>()->shown());
-    EXPECT_EQ(econ->rewardForLevelCompletionTxt->text, text);
+    EXPECT_EQ(View(*econ).rewardForLevelCompletionTxt->text, text);
     EXPECT_EQ(econ->rewardForLevelCompletion, reward);
     EXPECT_EQ(econ->levelFillBar->fillAmount, 1.0f);
     EXPECT_EQ(econ->coinsTotal, coins);
