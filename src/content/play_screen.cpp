@@ -24,6 +24,7 @@
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
+#include "scenes/display_settings.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
@@ -624,6 +625,7 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddDisplayScreens(e, settings, dt);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -660,8 +662,11 @@ void AddBackButton(engine::Engine& e) {
   // last), the game over (the main menu) and in play the pause button.
   auto* policy = e.FindObjectOfType<PolicyReader>();
   if (policy) RaisePolicyPanel(*policy);
+  const auto* shown = e.FindObjectOfType<DisplaySettings>();
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
+      step(shown ? shown->languagePanel : nullptr, "CloseScreens"),
+      step(shown ? shown->displayPanel : nullptr, "CloseScreens"),
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),

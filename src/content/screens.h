@@ -56,6 +56,9 @@ inline constexpr Vec2 kSettingsWindowSize{900, 1400};
 inline constexpr float kSettingsColumnX = 215;
 Anchors SettingsSlot(int column, int row);
 
+// The LANGUAGE and DISPLAY screens under `dialogs`, their buttons in the settings window.
+void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
+
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.
 void AddPlayScreen(engine::Engine& e);

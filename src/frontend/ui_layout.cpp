@@ -31,6 +31,7 @@ struct Ctx {
   double now;
   float scale;
   std::vector<UiItem>* out;
+  const engine::Display* display;
 };
 
 void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx& ctx,
@@ -90,6 +91,10 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     item.button = owner;
     item.dialog = dialog;
     item.scale = ctx.scale * squeeze.k;
+    if (ctx.display) {
+      if (!ctx.display->english()) item.shown = &ctx.display->Shown(p.text->text);
+      item.text_scale = ctx.display->textScale;
+    }
     ctx.out->push_back(item);
   }
   for (const engine::Transform* child : o.transform().children()) {
@@ -101,11 +106,11 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
 }  // namespace
 
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
-                  std::vector<UiItem>& out) {
+                  std::vector<UiItem>& out, const engine::Display* display) {
   const engine::Canvas* canvas = FindUiParts(root).canvas;
   if (!canvas || !canvas->enabled()) return;
   const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
-  Ctx ctx{&screen, now, frame.scale, &out};
+  Ctx ctx{&screen, now, frame.scale, &out, display};
   Visit(root, frame.area, ctx, nullptr, nullptr, {});
 }
 
@@ -118,7 +123,8 @@ void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double
     if (FindUiParts(*o).canvas) canvases.push_back(o);
   }
   SortCanvases(canvases);
-  for (const engine::GameObject* c : canvases) LayoutCanvas(*c, screen, now, out);
+  for (const engine::GameObject* c : canvases)
+    LayoutCanvas(*c, screen, now, out, &engine.display());
 }
 
 const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y) {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/app_services.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/log.h"
@@ -80,6 +81,8 @@ class Engine {
   AudioListener& audioListener() { return audio_listener_; }
   WallClock& clock() { return clock_; }
   DialogQueue& dialogs() { return dialogs_; }
+  Display& display() { return display_; }
+  const Display& display() const { return display_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -204,6 +207,7 @@ class Engine {
   AudioListener audio_listener_;
   WallClock clock_{time_};
   DialogQueue dialogs_;
+  Display display_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;

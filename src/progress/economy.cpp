@@ -104,21 +104,24 @@ bool PositiveAmount(float v) {
 
 // The balance: cents in the device's number format while that stays short; from a million on,
 // where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
-std::string BalanceText(float coins) {
+std::string BalanceText(float coins, const engine::NumberStyle& style) {
+  if (style.notation != engine::Notation::kShort) return engine::FormatShort(coins, style);
   constexpr float kShortFrom = 1000000.0f;
   return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
 }
 
 // A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
 // short form beyond, where it would run to dozens of digits.
-std::string AmountText(float coins) {
+std::string AmountText(float coins, const engine::NumberStyle& style) {
+  if (style.notation != engine::Notation::kShort) return engine::FormatShort(coins, style);
   constexpr float kShortFrom = 1e12f;
   return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
 }
 
 // The panel's text for a reward: the plain claim and the doubled one.
-std::string RewardText(float reward) {
-  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
+std::string RewardText(float reward, const engine::NumberStyle& style) {
+  return "Level Completion Reward $" + AmountText(reward, style) + "\n X2 $" +
+         AmountText(reward + reward, style);
 }
 
 void SetText(engine::Text* text, std::string value) {
@@ -232,14 +235,15 @@ void Economy::ReadPrefs() {
 void Economy::UpdateTextValues() {
   ReadPrefs();
   SetText(levelTxt, "Level No. " + engine::FormatInt(levelNo));
-  SetText(coinsTxt, "$ " + BalanceText(coinsTotal));
+  const engine::NumberStyle& style = engine().display().numbers;
+  SetText(coinsTxt, "$ " + BalanceText(coinsTotal, style));
   SetText(diamondTxt, diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(diamondsTotal) + "\n" +
                                               town::BonusText(diamondsTotal)
                                         : "Diamonds " + engine::FormatInt(diamondsTotal));
-  SetText(speedTxt, "$ " + AmountText(speedCoins));
+  SetText(speedTxt, "$ " + AmountText(speedCoins, style));
   const bool diggers_full = DiggersAtMax();
-  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins));
-  SetText(earningTxt, "$ " + AmountText(earningCoins));
+  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(diggerWorkerCoins, style));
+  SetText(earningTxt, "$ " + AmountText(earningCoins, style));
   SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(speedLvl));
   SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(diggerLvl));
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(earningLvl));
@@ -450,7 +454,7 @@ bool Economy::RestoreWaitingReward() {
   if (stored < 0) return false;
   rewardForLevelCompletion = stored;
   rewardWaiting_ = true;
-  SetText(rewardForLevelCompletionTxt, RewardText(stored));
+  SetText(rewardForLevelCompletionTxt, RewardText(stored, engine().display().numbers));
   if (levelFillBar) levelFillBar->fillAmount = 1;
   if (pnLevelComplete) pnLevelComplete->SetActive(true);
   return true;
@@ -471,7 +475,7 @@ void Economy::GenerateRewardForLevelCompletion() {
   // rather than a balance that is no number either.
   if (!(std::isfinite(reward) && reward >= 0)) reward = 0;
   rewardForLevelCompletion = reward;
-  SetText(rewardForLevelCompletionTxt, RewardText(reward));
+  SetText(rewardForLevelCompletionTxt, RewardText(reward, engine().display().numbers));
 }
 
 void Economy::ClaimReward() {
