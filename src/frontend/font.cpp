@@ -291,7 +291,8 @@ std::vector<uint32_t> Decode(std::string_view s) {
 }  // namespace
 
 engine::Rect LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
-                        engine::TextAlign align, std::vector<GlyphQuad>& out, engine::TextFit fit) {
+                        engine::TextAlign align, std::vector<GlyphQuad>& out, engine::TextFit fit,
+                        bool fit_wrapped) {
   if (em <= 0) return {rect.x + rect.width / 2, rect.y + rect.height / 2, 0, 0};
   const std::vector<uint32_t> cps = Decode(text);
   const bool wrap = fit == engine::TextFit::kWrap;
@@ -337,7 +338,7 @@ engine::Rect LayoutText(Font& font, std::string_view text, float em, const engin
   };
   break_lines(k_asked);
   float k = k_asked;
-  if (wrap) {
+  if (wrap && fit_wrapped) {
     // Wrapped lines that run out of the box below (a longer language, larger text) are drawn
     // smaller until they fit, as a shrinking text is; a text that fits is drawn as asked.
     const auto fits = [&] {

@@ -1004,7 +1004,7 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   const float em = TextEm(item);
   if (em < 1) return;
   glyphs.clear();
-  LayoutText(font, ShownText(item), em, item.rect, t.align, glyphs, t.fit);
+  LayoutText(font, ShownText(item), em, item.rect, t.align, glyphs, t.fit, item.fit_wrapped);
   const engine::Color c = t.color;
   // A soft dark halo, offset a little down, keeps text readable over the busy scene.
   const float px_per_unit = em / Font::kBakeEm / Font::kSdfPerPixel;  // screen px per sdf unit

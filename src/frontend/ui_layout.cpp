@@ -94,6 +94,7 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     if (ctx.display) {
       if (!ctx.display->english()) item.shown = &ctx.display->Shown(p.text->text);
       item.text_scale = ctx.display->textScale;
+      item.fit_wrapped = !ctx.display->english() || ctx.display->textScale != 1;
     }
     ctx.out->push_back(item);
   }

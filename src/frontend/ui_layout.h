@@ -27,7 +27,8 @@ struct UiItem {
   bool hit_target = false;                 // images and buttons catch presses; texts do not
   // A text as the player reads it (in their language); null: the text itself.
   const std::string* shown = nullptr;
-  float text_scale = 1;  // the player's larger text
+  float text_scale = 1;      // the player's larger text
+  bool fit_wrapped = false;  // another language or larger text: wrapped lines fit their box
 };
 
 // The text of a text item as drawn, and its size in window pixels.

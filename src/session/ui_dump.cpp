@@ -88,7 +88,8 @@ ordered_json UiDump(engine::Engine& engine) {
     const engine::Text* text = nullptr;
     const std::string* shown = nullptr;  // the text as the player reads it
     float em = 0;                        // the text's size, as drawn
-    engine::Button* button = nullptr;    // the button this piece belongs to
+    bool fit_wrapped = false;
+    engine::Button* button = nullptr;  // the button this piece belongs to
     const engine::Dialog* dialog = nullptr;
     size_t last = 0;  // index of its last piece in drawing order
     float scale = 1;  // of its text, as drawn
@@ -99,7 +100,7 @@ ordered_json UiDump(engine::Engine& engine) {
     auto [it, fresh] = index.try_emplace(item.object, elements.size());
     if (fresh)
       elements.push_back(
-          {item.object, item.rect, nullptr, nullptr, nullptr, 0, item.button, item.dialog});
+          {item.object, item.rect, nullptr, nullptr, nullptr, 0, false, item.button, item.dialog});
     Element& e = elements[it->second];
     e.last = static_cast<size_t>(&item - items.data());
     if (item.image) e.image = item.image;
@@ -108,6 +109,7 @@ ordered_json UiDump(engine::Engine& engine) {
       e.scale = item.scale;
       e.shown = &frontend::ShownText(item);
       e.em = frontend::TextEm(item);
+      e.fit_wrapped = item.fit_wrapped;
     }
   }
 
@@ -137,8 +139,8 @@ ordered_json UiDump(engine::Engine& engine) {
     if (e.text && !is_button)
       if (frontend::Font* font = MeasureFont(e.text->bold)) {
         std::vector<frontend::GlyphQuad> glyphs;
-        const engine::Rect box =
-            frontend::LayoutText(*font, *e.shown, e.em, e.rect, e.text->align, glyphs, e.text->fit);
+        const engine::Rect box = frontend::LayoutText(*font, *e.shown, e.em, e.rect, e.text->align,
+                                                      glyphs, e.text->fit, e.fit_wrapped);
         j["textBox"] = RectJson(box, screen.height);
       }
     j["canvas"] = CanvasOf(*e.object);
