@@ -91,7 +91,7 @@ try {
   await openPlay(page, base);
   const level = await textOf(page, "LevelText");
   check("a Spanish browser starts in Spanish", level.startsWith("Nivel"), level);
-  check("no language is stored until the player chooses one", (await pref(page, "_language")) === 0);
+  check("no language is stored until the player chooses one", Number.isNaN(await pref(page, "_language")));
   await page.screenshot({ path: join(out, "lang-es-play.png") });
 
   await tap(page, "BtnPause");
