@@ -118,6 +118,7 @@ void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, 
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
               std::vector<UiItem>& out) {
   out.clear();
+  engine.display().TrimShown();
   std::vector<const engine::GameObject*> canvases;
   for (const engine::GameObject* o : engine.roots()) {
     if (!o->activeSelf() || o->destroyed()) continue;

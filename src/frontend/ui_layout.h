@@ -42,6 +42,7 @@ inline float TextEm(const UiItem& item) {
 // Every visible piece of UI of the active canvases, lowest sortingOrder first. Inactive
 // subtrees add nothing, nor do dialogs that wait behind the one on screen. `now` (unscaled seconds)
 // drives press feedback.
+// Texts are shown in the player's language and size; the translations of earlier layouts may go.
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
               std::vector<UiItem>& out);
 
