@@ -103,8 +103,10 @@ test-web: web build
 	node web/test/saves_test.mjs $(WEB_BUILD)/site
 	node web/test/update_test.mjs $(WEB_BUILD)/site
 	node web/test/context_test.mjs $(WEB_BUILD)/site
+	node web/test/graphics_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
 	node web/test/transfer_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
+	node web/test/save_screens_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
 	node web/test/rewards_test.mjs $(WEB_BUILD)/site
 	node web/test/dialogs_test.mjs $(WEB_BUILD)/site
 	node web/test/goal_test.mjs $(WEB_BUILD)/site

@@ -290,6 +290,10 @@ class Parser {
           "Window size in pixels, each side 64 to 16384 (a window is at least 360x640)", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
+    Flag(app_, "--adaptive-resolution", adaptive_resolution_,
+         "Draw the town at fewer pixels while frames run below 30 a second, back up above 40, "
+         "at most halved each way; the UI stays sharp (the GRAPHICS screen's switch, for this "
+         "run)");
     Value(app_, "--ad-ready", "all|none|PLACEMENT,...",
           "Which video placements of the advert sandbox load (the video network's names)", "all",
           "--ad-ready needs all, none or placement names");
@@ -455,6 +459,7 @@ class Parser {
     Options& o = r.options;
     o.headless = headless_;
     o.dev_build = dev_build_;
+    o.adaptive_resolution = adaptive_resolution_;
     if (!NonEmpty(r, app_, "--profile", o.profile_dir)) return false;
     if (!NonEmpty(r, app_, "--start-scene", o.start_scene)) return false;
     if (Given(app_, "--seconds")) {
@@ -598,6 +603,7 @@ class Parser {
   CLI::App* sim_ = nullptr;
   bool headless_ = false;
   bool dev_build_ = false;
+  bool adaptive_resolution_ = false;
   std::map<std::string, std::string> needs_;
 };
 

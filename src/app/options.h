@@ -34,6 +34,7 @@ struct Options {
   int width = 540;
   int height = 960;
   bool dev_build = false;
+  bool adaptive_resolution = false;  // the world's resolution follows the frame rate
   bool ad_ready_set = false;
   std::vector<std::string> ad_ready;  // "all", "none" or placement names
   AdResult ad_result = AdResult::kDefault;

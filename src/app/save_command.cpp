@@ -81,29 +81,15 @@ engine::SaveImage ImageOf(const engine::PrefStore& store) {
   return image;
 }
 
-std::string Balance(float coins) {
-  return "$ " + engine::FormatFixed(coins, 2);
-}
-
 // Both towns side by side, as the player decides between them.
 void PrintComparison(const engine::SaveImage& here, const engine::SaveImage& there,
                      const std::string& there_name) {
-  const progress::SaveSummary a = progress::Summarise(here.values);
-  const progress::SaveSummary b = progress::Summarise(there.values);
-  auto row = [](const char* what, const std::string& x, const std::string& y) {
-    std::printf("  %-14s %-24s %s\n", what, x.c_str(), y.c_str());
+  auto row = [](const std::string& what, const std::string& x, const std::string& y) {
+    std::printf("  %-14s %-24s %s\n", what.c_str(), x.c_str(), y.c_str());
   };
   row("", "this device", "the " + there_name);
-  row("buildings", std::to_string(a.buildings), std::to_string(b.buildings));
-  row("balance", Balance(a.balance), Balance(b.balance));
-  row("diamonds", std::to_string(a.diamonds), std::to_string(b.diamonds));
-  row("level", std::to_string(a.level), std::to_string(b.level));
-  row("time played", progress::FormatPlayed(a.played_seconds),
-      progress::FormatPlayed(b.played_seconds));
-  row("last played", progress::FormatMoment(a.last_played), progress::FormatMoment(b.last_played));
-  row("made", "now", progress::FormatMoment(there.made_at));
-  row("game version", std::string(engine::kGameVersion),
-      there.game_version.empty() ? "unknown" : there.game_version);
+  for (const progress::ComparisonRow& r : progress::Compare(here, there))
+    row(r.what, r.here, r.there);
   std::fflush(stdout);
 }
 
@@ -148,19 +134,19 @@ int Replace(OpenProfile& p, const std::string& profile, const engine::SaveImage&
     }
   }
   std::string why;
-  if (!here.values.empty() &&
-      !engine::WriteSaveFile(engine::BackupFile(profile, "previous"), here, &why)) {
-    std::fprintf(stderr,
-                 "digsite: could not keep this device's town as a backup first (%s); nothing "
-                 "changed\n",
-                 why.c_str());
-    return kExitWriteFailed;
-  }
-  p.store->ReplaceAll(there.values);
-  if (!p.store->Flush()) {
-    std::fprintf(stderr, "digsite: could not write the save (%s); it holds the town it had\n",
-                 p.store->saveProblem().c_str());
-    return kExitWriteFailed;
+  switch (engine::ReplaceSave(*p.store, profile, here, there.values, &why)) {
+    case engine::ReplaceOutcome::kBackupFailed:
+      std::fprintf(stderr,
+                   "digsite: could not keep this device's town as a backup first (%s); nothing "
+                   "changed\n",
+                   why.c_str());
+      return kExitWriteFailed;
+    case engine::ReplaceOutcome::kWriteFailed:
+      std::fprintf(stderr, "digsite: could not write the save (%s); it holds the town it had\n",
+                   why.c_str());
+      return kExitWriteFailed;
+    case engine::ReplaceOutcome::kDone:
+      break;
   }
   std::fprintf(stderr,
                "digsite: this device now plays the %s's town; the one it had is kept as the backup "
@@ -250,7 +236,7 @@ int List(const Args& a) {
     const progress::SaveSummary s = progress::Summarise(b.image.values);
     std::printf("%-9s made %s: %d buildings, %s, level %d, played %s\n", b.slot.c_str(),
                 progress::FormatMoment(b.image.made_at).c_str(), s.buildings,
-                Balance(s.balance).c_str(), s.level,
+                progress::FormatBalance(s.balance).c_str(), s.level,
                 progress::FormatPlayed(s.played_seconds).c_str());
   }
   return 0;

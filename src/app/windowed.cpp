@@ -26,6 +26,7 @@ int RunWindowed(session::GameSession& game, const Options& options,
   wo.vsync = !screenshot;
   wo.audio = !screenshot;
   wo.skip_unchanged = !screenshot;  // the saved frame is the one drawn last
+  wo.adaptive_resolution = options.adaptive_resolution;
   std::string message;
   if (const int code = window.Open(game, wo, &message); code != 0) {
     std::fprintf(stderr, "digsite: %s\n", message.c_str());

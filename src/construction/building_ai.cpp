@@ -75,6 +75,17 @@ void BuildingAI::AlreadyBuildParts() {
     engine::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
         .set_enabled(true);
   }
+  if (built && shown > 0) built->gameObject().Settle();
+  if (totalPartsHaveBuild >= PartCount()) {
+    PartsSettle();
+    // Standing since before this scene: nothing of it moves again (its cubes are gone, its
+    // builder rests), so the whole building, table and builder too, is one piece.
+    gameObject().Settle();
+  }
+}
+
+void BuildingAI::PartsSettle() {
+  if (parts) parts->gameObject().Settle();
 }
 
 void BuildingAI::ChangeCubesColor() {
@@ -208,6 +219,14 @@ void BuildingAI::PartLanded() {
   if (totalPartsHaveBuild >= PartCount()) return;
   if (_currentCubeNo < QueuedCubes()) {
     ++_currentCubeNo;
+    if (built) {
+      // It stands for good: in with what is built (the same place, `built` standing where its
+      // parent does), and that drawn as one piece again.
+      engine::Transform& landed =
+          engine::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
+      landed.SetParent(built, false);
+      built->gameObject().Settle();
+    }
     ++totalPartsHaveBuild;
     MoveCubesList();
     IncreaseBuildingIndex();
@@ -222,6 +241,7 @@ void BuildingAI::IncreaseBuildingIndex() {
   if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
     BuildManager::instance->NextBuilding();
   BuilderRests();
+  PartsSettle();
   engine().log().Info("Building Complete");
   finished.Emit(*this);
 }

@@ -36,6 +36,13 @@ class BuildingAI : public engine::Component {
   std::array<engine::Vec3, kReferenceCubes> cubesSc{};
   std::vector<engine::Transform*> partPos;         // fixed parts in build order, meshes hidden
   std::vector<engine::Transform*> partToBePlaced;  // flying parts, inactive until their turn
+  // Holds the fixed and the flying parts and nothing else: settled (see GameObject::Settle)
+  // while every part stands in place. May be null.
+  engine::Transform* parts = nullptr;
+  // Under `parts`, standing where it stands: the fixed parts, and each flying part once it has
+  // landed for good; settled again at every landing, so that what stands is drawn as one piece
+  // while the building grows. May be null.
+  engine::Transform* built = nullptr;
 
  private:
   int totalPartsHaveBuild = 0;  // parts built; also the index of the next part
@@ -83,6 +90,8 @@ class BuildingAI : public engine::Component {
   void IncreaseBuildingIndex();
   // A finished building's builder stops his animation.
   void BuilderRests();
+  // Every part stands in place: nothing of them moves again.
+  void PartsSettle();
   void AlreadyBuildParts();
   void ChangeCubesColor();
   std::shared_ptr<engine::Material> CubeColour();

@@ -176,16 +176,20 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   ai.gbCube = &Shape(e, "CubeTemplate", bt, table_at + to * 1.5f - along * 1.5f + Vec3{0, -1.0f, 0},
                      {0.5f, 0.5f, 0.5f}, cube_m);
 
+  // The parts alone under one node, what stands of them under another within it (settled at
+  // every landing); once the building stands, the whole node is settled and drawn as one piece.
+  ai.parts = &Node(e, "Parts", bt).transform();
+  ai.built = &Node(e, "Built", ai.parts).transform();
   for (size_t k = 0; k < d.parts.size(); ++k) {
     const PartSpec& p = d.parts[k];
-    auto& fixed = Shape(e, p.name, bt, p.position, p.scale, part_material(p.kind), p.mesh);
+    auto& fixed = Shape(e, p.name, ai.built, p.position, p.scale, part_material(p.kind), p.mesh);
     fixed.transform().set_localEulerAngles(p.euler);
     fixed.GetComponent<engine::MeshRenderer>()->set_enabled(false);
     ai.partPos.push_back(&fixed.transform());
     // Its flying twin shows up small beside the table and grows with every stroke.
-    auto& flying =
-        Shape(e, p.name + "Flying", bt, table_at - to * 0.2f + along * 0.9f + Vec3{0, 1.6f, 0},
-              {0.2f, 0.2f, 0.2f}, part_material(p.kind), p.mesh);
+    auto& flying = Shape(e, p.name + "Flying", ai.parts,
+                         table_at - to * 0.2f + along * 0.9f + Vec3{0, 1.6f, 0}, {0.2f, 0.2f, 0.2f},
+                         part_material(p.kind), p.mesh);
     flying.SetActive(false);
     ai.partToBePlaced.push_back(&flying.transform());
   }

@@ -26,12 +26,14 @@
 #include "scenes/camera_manager.h"
 #include "scenes/display_settings.h"
 #include "scenes/game_manager.h"
+#include "scenes/graphics_setting.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
 #include "scenes/new_town.h"
 #include "scenes/pin_to_safe_area.h"
 #include "scenes/remove_ads_offer.h"
+#include "scenes/save_screens.h"
 #include "scenes/sound_setting.h"
 #include "scenes/town_record.h"
 
@@ -617,6 +619,7 @@ void AddPlayScreen(engine::Engine& e) {
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
            "Open", 40);
+  AddGraphicsScreen(e, dt, settings, dialogs);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
@@ -625,6 +628,7 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddSaveScreens(e, dt, settings);
   AddDisplayScreens(e, settings, dt);
 
   // Levels, mission lighting, cameras and the goal.
@@ -651,6 +655,7 @@ void AddBackButton(engine::Engine& e) {
   const auto* away = e.FindObjectOfType<AwayEarnings>();
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
+  const auto* graphics = dialogs->GetComponent<GraphicsSetting>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -661,6 +666,7 @@ void AddBackButton(engine::Engine& e) {
   // the finished building (on to the next level, which keeps its unlock; the main menu after the
   // last), the game over (the main menu) and in play the pause button.
   auto* policy = e.FindObjectOfType<PolicyReader>();
+  const auto* saves = dialogs->GetComponent<SaveScreens>();
   if (policy) RaisePolicyPanel(*policy);
   const auto* shown = e.FindObjectOfType<DisplaySettings>();
   dialogs->AddComponent<BackButton>().steps = {
@@ -668,6 +674,8 @@ void AddBackButton(engine::Engine& e) {
       step(shown ? shown->languagePanel : nullptr, "CloseScreens"),
       step(shown ? shown->displayPanel : nullptr, "CloseScreens"),
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(saves ? saves->panel : nullptr, "SavesBack"),
+      step(graphics ? graphics->panel : nullptr, "CloseGraphics"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

@@ -12,6 +12,7 @@
 #include "scenes/policy_reader.h"
 
 class RemoveAdsOffer;
+class SaveScreens;
 
 namespace content {
 
@@ -58,6 +59,13 @@ Anchors SettingsSlot(int column, int row);
 
 // The LANGUAGE and DISPLAY screens under `dialogs`, their buttons in the settings window.
 void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
+// SAVES: its settings button in slot (0,2) of `settings` and its screens under `dialogs`.
+SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
+                            engine::Transform* settings);
+// The GRAPHICS button in the settings window `settings` and the screen it opens, under
+// `dialogs`; its switches on `holder`.
+void AddGraphicsScreen(engine::Engine& e, engine::Transform* dialogs, engine::Transform* settings,
+                       engine::GameObject& holder);
 
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.

@@ -16,6 +16,8 @@
 #include "desktop/audio_out.h"
 #include "frontend/font.h"
 #include "frontend/held_keys.h"
+#include "frontend/world_scale.h"
+#include "scenes/graphics_setting.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
@@ -49,6 +51,10 @@ struct Window::Impl {
   AudioOut audio;
   Uint64 frame_start = 0;
   frontend::HeldKeys keys;
+  // The world's resolution, by the page's rule where the player or the command line allows it.
+  bool adaptive_resolution = false;
+  frontend::WorldScaleGovernor world_scale;
+  Uint64 last_drawn = 0;
 
   void SyncSize(engine::Engine& engine);
   void PressAtWindow(float x, float y, session::GameSession& session);
@@ -58,6 +64,7 @@ Window::Window() : impl_(std::make_unique<Impl>()) {}
 
 Window::~Window() {
   Impl& m = *impl_;
+  if (m.session) m.session->engine().app().set_clipboard({}, {}, false);
   if (m.gl) {
     if (m.session) m.session->CloseScreen();  // GL objects go while their context is current
     SDL_GL_DeleteContext(m.gl);
@@ -173,6 +180,7 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   SDL_SetWindowMinimumSize(m.window, kMinWidth, kMinHeight);
   m.vsync = options.vsync;
   m.skip_unchanged = options.skip_unchanged;
+  m.adaptive_resolution = options.adaptive_resolution;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   prepare.join();
   if (!assets) return fail(assets_error);
@@ -184,6 +192,15 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   m.SyncSize(engine);
   m.want_audio = options.audio;
   m.log = &engine.log();
+  // The system's clipboard for the transfer code: COPY puts it there, PASTE reads it back.
+  engine.app().set_clipboard([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
+                             [&engine](engine::AppServices::TextSource) {
+                               char* text = SDL_GetClipboardText();
+                               engine.app().GiveText(text != nullptr ? text : "");
+                               SDL_free(text);
+                               return true;
+                             },
+                             false);
   m.frame_start = SDL_GetPerformanceCounter();
   return 0;
 }
@@ -320,7 +337,17 @@ void Window::PushClick(float x, float y) {
 void Window::Render(session::GameSession& session) {
   Impl& m = *impl_;
   m.SyncSize(session.engine());
-  if (session.Compose(m.hidden, &m.audio)) session.Draw();
+  if (!session.Compose(m.hidden, &m.audio)) return;
+  const GraphicsChoice choice = GraphicsChoice::Read(session.engine());
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double ms = m.last_drawn ? static_cast<double>(now - m.last_drawn) * 1000.0 /
+                                       static_cast<double>(SDL_GetPerformanceFrequency())
+                                 : 0;
+  m.last_drawn = now;
+  session.renderer().set_world_scale(
+      frontend::ChooseWorldScale(m.world_scale, m.adaptive_resolution || choice.adaptive_resolution,
+                                 choice.battery_saver, ms));
+  session.Draw();
 }
 
 void Window::Present(session::GameSession& session) {
@@ -355,10 +382,13 @@ void Window::Pace(session::GameSession& session) {
   constexpr int kQuietFramesBeforeRest = 30;
   constexpr double kRestingStep = 0.1;
   const bool resting = m.skip_unchanged && session.quietFrames() >= kQuietFramesBeforeRest;
-  const double target = m.hidden ? hidden_step : (resting ? kRestingStep : 1.0 / 60.0);
+  // The battery saver: 30 frames a second at most, whatever the display's rate.
+  const bool saver = GraphicsChoice::Read(engine).battery_saver;
+  const double visible_step = saver ? 1.0 / frontend::kSaverFps : 1.0 / 60.0;
+  const double target = m.hidden ? hidden_step : (resting ? kRestingStep : visible_step);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
-  if (m.vsync || m.hidden) {
+  if (m.vsync || m.hidden || saver) {
     const double wait = target - spent;
     if (resting && !m.hidden && wait > 0.001)
       SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));  // the event stays queued

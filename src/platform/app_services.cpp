@@ -52,4 +52,28 @@ bool AppServices::OpenSitePage(std::string_view page) {
   return LaunchSitePage(p, log_);
 }
 
+void AppServices::CopyText(const std::string& text) {
+  if (writer_)
+    writer_(text);
+  else
+    clipboard_ = text;
+}
+
+bool AppServices::AskForText(TextSource source) {
+  if (asker_ && (source == TextSource::kClipboard || files_)) return asker_(source);
+  if (source != TextSource::kClipboard) return false;
+  given_ = clipboard_;
+  return true;
+}
+
+std::optional<std::string> AppServices::TakeText() {
+  std::optional<std::string> out = std::move(given_);
+  given_.reset();
+  return out;
+}
+
+bool AppServices::OfferFile(const std::string& name, const std::string& text) {
+  return file_offerer_ && file_offerer_(name, text);
+}
+
 }  // namespace engine

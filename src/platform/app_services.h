@@ -1,8 +1,10 @@
 // Application services the game asks of its host: opening a web page, quitting, the screen
-// sleep timeout and whether this is a development build.
+// sleep timeout, whether this is a development build, and the clipboard and files a player
+// moves a transfer code with.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,11 +51,42 @@ class AppServices {
   bool quitRequested() const { return quit_requested_; }
   void set_quit_handler(std::function<void()> handler) { quit_handler_ = std::move(handler); }
 
+  // The clipboard: the system's in the window (SDL), the browser's in the page; a clipboard of
+  // its own where the host gives none (headless runs, tests).
+  void CopyText(const std::string& text);
+  // Where a text the game asks for comes from: the clipboard, or a file the player picks where
+  // the host can show a picker (the page).
+  enum class TextSource { kClipboard, kFile };
+  // Asks the host for a text; it arrives, at once or later (a browser answers a paste or a
+  // picked file after the frame), through TakeText(). False when the host cannot.
+  bool AskForText(TextSource source);
+  // What the host hands back; TakeText() gives it once.
+  void GiveText(std::string text) { given_ = std::move(text); }
+  std::optional<std::string> TakeText();
+  // Offers a text to keep as a file (the page's download); false where the host has none.
+  bool OfferFile(const std::string& name, const std::string& text);
+  bool canPickFiles() const { return static_cast<bool>(asker_) && files_; }
+  bool canOfferFiles() const { return static_cast<bool>(file_offerer_); }
+  // A host's clipboard: `write` puts a text on it, `ask` asks for one (answered by GiveText);
+  // `files` says whether `ask` can also pick a file.
+  void set_clipboard(std::function<void(const std::string&)> write,
+                     std::function<bool(TextSource)> ask, bool files) {
+    writer_ = std::move(write);
+    asker_ = std::move(ask);
+    files_ = files;
+  }
+  void set_file_offerer(std::function<bool(const std::string&, const std::string&)> offer) {
+    file_offerer_ = std::move(offer);
+  }
+
   static constexpr int kNeverSleep = -1;
   int sleepTimeout = 0;  // 0: the system's setting; kNeverSleep keeps the screen on
   bool isDevelopmentBuild = false;
   // Set by the ad sandboxes while a full-screen advert covers the game.
   bool advertOnScreen = false;
+  // Whether the world's resolution follows the frame rate where the player has not said: the
+  // page's does, the window's does not.
+  bool adaptiveResolutionByDefault = false;
 
  private:
   Log& log_;
@@ -62,6 +95,12 @@ class AppServices {
   std::vector<std::string> opened_;
   std::function<void()> quit_handler_;
   bool quit_requested_ = false;
+  std::function<void(const std::string&)> writer_;
+  std::function<bool(TextSource)> asker_;
+  std::function<bool(const std::string&, const std::string&)> file_offerer_;
+  bool files_ = false;
+  std::string clipboard_;  // the clipboard where the host gives none
+  std::optional<std::string> given_;
 };
 
 }  // namespace engine

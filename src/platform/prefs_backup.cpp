@@ -200,4 +200,17 @@ int RotateBackups(const std::filesystem::path& profile, const SaveImage& image, 
   return written;
 }
 
+ReplaceOutcome ReplaceSave(PrefStore& store, const std::filesystem::path& profile,
+                           const SaveImage& here, const std::vector<PrefStore::Entry>& values,
+                           std::string* why) {
+  if (!here.values.empty() && !WriteSaveFile(BackupFile(profile, "previous"), here, why))
+    return ReplaceOutcome::kBackupFailed;
+  store.ReplaceAll(values);
+  if (!store.Flush()) {
+    *why = store.saveProblem();
+    return ReplaceOutcome::kWriteFailed;
+  }
+  return ReplaceOutcome::kDone;
+}
+
 }  // namespace engine

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/prefs.h"
 #include "platform/save_transfer.h"
 
 namespace engine {
@@ -48,5 +49,14 @@ std::vector<BackupEntry> ListBackups(const std::filesystem::path& profile);
 // `image`, made at `now`. Returns how many were written; problems go to *why (the last one).
 int RotateBackups(const std::filesystem::path& profile, const SaveImage& image, std::int64_t now,
                   std::string* why);
+
+// Puts `values` in place of the store's, as an import or a restore does on every host: `here`
+// (the store's values as they stand) first kept as the backup "previous" of `profile`, then the
+// new values in one transaction. kBackupFailed changes nothing; kWriteFailed leaves the new
+// values in the store's memory, written at its next flush that works.
+enum class ReplaceOutcome { kDone, kBackupFailed, kWriteFailed };
+ReplaceOutcome ReplaceSave(PrefStore& store, const std::filesystem::path& profile,
+                           const SaveImage& here, const std::vector<PrefStore::Entry>& values,
+                           std::string* why);
 
 }  // namespace engine

@@ -143,6 +143,13 @@ inline constexpr std::string_view kLargeText = "_largeText";
 inline constexpr std::string_view kSafePalette = "_safePalette";
 inline constexpr std::string_view kReducedMotion = "_reducedMotion";
 inline constexpr std::string_view kHaptics = "_haptics";
+// The GRAPHICS screen's switches, 1 on. The world's resolution following the frame rate (the
+// page always lets it; the window only when this or its command line says so), and the
+// battery saver (at most 30 frames a second, the world at fewer pixels).
+inline constexpr std::string_view kAdaptiveResolution = "_adaptiveResolution";
+inline constexpr int kAdaptiveResolutionDefault = 0;
+inline constexpr std::string_view kBatterySaver = "_batterySaver";
+inline constexpr int kBatterySaverDefault = 0;
 
 // --- towns ---
 // Towns founded so far (0 while the first town is played). Founding a new town writes these
@@ -212,6 +219,8 @@ inline constexpr std::string_view kAllNames[] = {
     kLevelUnlock,
     kScore,
     kSoundOn,
+    kAdaptiveResolution,
+    kBatterySaver,
     kLevelReward,
     kAwayClockReal,
     kAwayClockFrames,

@@ -69,12 +69,35 @@ SaveSummary Summarise(const std::vector<engine::PrefStore::Entry>& values) {
   s.buildings = static_cast<int>(Number(values, keys::kCurrentBuilding, 0));
   s.balance = static_cast<float>(Number(values, keys::kCoinsTotal, 0));
   s.diamonds = static_cast<int>(Number(values, keys::kDiamondsTotal, 0));
+  s.towns = static_cast<int>(Number(values, keys::kTownCount, keys::kTownCountDefault));
   s.level = static_cast<int>(Number(values, keys::kLevelNo, keys::kLevelNoDefault));
   s.played_seconds = static_cast<int>(Number(values, keys::kStatSeconds, 0));
   const double clock =
       std::max(Number(values, keys::kAwayClock, 0), Number(values, keys::kAwayClockHigh, 0));
   s.last_played = clock > 0 ? keys::kAwayClockEpoch + static_cast<std::int64_t>(clock) : 0;
   return s;
+}
+
+std::string FormatBalance(float coins) {
+  return "$ " + engine::FormatFixed(coins, 2);
+}
+
+std::vector<ComparisonRow> Compare(const engine::SaveImage& here, const engine::SaveImage& there) {
+  const SaveSummary a = Summarise(here.values);
+  const SaveSummary b = Summarise(there.values);
+  auto n = [](int v) { return std::to_string(v); };
+  return {
+      {"buildings", n(a.buildings), n(b.buildings)},
+      {"balance", FormatBalance(a.balance), FormatBalance(b.balance)},
+      {"diamonds", n(a.diamonds), n(b.diamonds)},
+      {"towns founded", n(a.towns), n(b.towns)},
+      {"level", n(a.level), n(b.level)},
+      {"time played", FormatPlayed(a.played_seconds), FormatPlayed(b.played_seconds)},
+      {"last played", FormatMoment(a.last_played), FormatMoment(b.last_played)},
+      {"made", "now", FormatMoment(there.made_at)},
+      {"game version", here.game_version.empty() ? "unknown" : here.game_version,
+       there.game_version.empty() ? "unknown" : there.game_version},
+  };
 }
 
 std::string PlayableProblem(const std::vector<engine::PrefStore::Entry>& values) {

@@ -1,5 +1,7 @@
 #include "session/game_session.h"
 
+#include <algorithm>
+
 #include "content/scenes.h"
 #include "frontend/textures.h"
 #include "platform/prefs_backup.h"
@@ -13,9 +15,8 @@ namespace {
 
 // The rotating backups are refreshed from what the store has just loaded, and only from a save
 // that loaded whole and can be written: never from one that failed to load or was moved aside.
-// The page keeps only the store's own file in the browser's storage, so it keeps no backups.
+// The page keeps them too: its storage holds the store's folder with its backups/.
 void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_file) {
-#ifndef __EMSCRIPTEN__
   engine::PrefStore& prefs = engine.prefs();
   if (prefs.state() != engine::PrefStore::OpenState::kWritable || !prefs.keptAside().empty())
     return;
@@ -27,10 +28,6 @@ void RefreshBackups(engine::Engine& engine, const std::filesystem::path& store_f
   std::string why;
   engine::RotateBackups(store_file.parent_path(), image, engine.clock().Now(), &why);
   if (!why.empty()) engine.log().Warning("prefs: could not refresh a backup: " + why);
-#else
-  (void)engine;
-  (void)store_file;
-#endif
 }
 
 }  // namespace
@@ -172,7 +169,13 @@ bool GameSession::ReopenScreen(std::string* error) {
 bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
   frontend::WalkScene(engine_, bursts_, scene_);
   for (const frontend::Burst& b : scene_.bursts) particles_.Spawn(b);
-  particles_.Step(engine_.time().deltaTime());
+  // By the game time since the last composed frame: a host may step twice between two (the
+  // page's battery saver), and the bursts fly on at the game's pace all the same.
+  const double game_time = engine_.time().timeExact();
+  const double since =
+      composed_time_ >= 0 ? game_time - composed_time_ : engine_.time().deltaTime();
+  composed_time_ = game_time;
+  particles_.Step(static_cast<float>(std::clamp(since, 0.0, 0.25)));
   const double now = engine_.time().unscaledTime();
   // Every frame, seen or not, so that no play waits to be heard late.
   if (sound)
@@ -233,6 +236,7 @@ void GameSession::Draw() {
   renderer_->DrawWorld(World());
   renderer_->DrawUi(fonts_);
   stats_.drawn = true;
+  frames_drawn_.fetch_add(1, std::memory_order_relaxed);
   stats_.draw_calls = renderer_->drawCalls();
   stats_.passes = renderer_->passTimes();
 }

@@ -10,6 +10,7 @@
 //   if (session.Compose(hidden, &sound)) { session.Draw(); /* swap */ }
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -129,6 +130,9 @@ class GameSession {
   // Frames in a row that changed nothing on screen; a host rests after a while of them.
   int quietFrames() const { return quiet_frames_; }
   const frontend::FrameStats& stats() const { return stats_; }
+  // Frames drawn since the session began; safe to read from another thread (a benchmark's
+  // watch).
+  long framesDrawn() const { return frames_drawn_.load(std::memory_order_relaxed); }
   frontend::Renderer& renderer() { return *renderer_; }
   // For benchmarks: draw only the UI over a cleared background (the renderer's floor).
   void set_draw_world(bool on) { draw_world_ = on; }
@@ -143,7 +147,9 @@ class GameSession {
   SaveNotice save_notice_;
   ScreenOptions screen_options_;
   bool screen_gles_ = false;
-  float world_scale_ = 1;  // the lost renderer's, for the one that replaces it
+  float world_scale_ = 1;      // the lost renderer's, for the one that replaces it
+  double composed_time_ = -1;  // the game time of the last composed frame
+  std::atomic<long> frames_drawn_{0};
   bool show_save_notice_ = false;
   // The wall clock from which a save that has just landed may refresh the rotating backups.
   int64_t next_backup_check_ = 0;

@@ -17,6 +17,7 @@
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
 #include "progress/keys.h"
+#include "scenes/graphics_setting.h"
 #include "web/gl_context.h"
 #include "web/host.h"
 #include "web/page.h"
@@ -116,13 +117,23 @@ void Page::Frame() {
     wake_wanted = wake;
     web::WantWakeLock(wake);
   }
+  // The battery saver draws every other tick of a 60 Hz display: 30 frames a second at most.
+  // The game still steps every tick, so it runs at the same pace; sounds wait for the next
+  // drawn frame.
+  const GraphicsChoice graphics = GraphicsChoice::Read(engine);
+  if (graphics.battery_saver && drew_last_frame && !scripted &&
+      !frontend::SaverFrameDue(now - last_drawn_ms))
+    return;
   if (!game.Compose(false, &audio)) {
     drew_last_frame = false;
     return;
   }
   const double t_draw = emscripten_get_now();
-  // The world's resolution follows the pace of drawn frames; the UI stays sharp.
-  if (drew_last_frame) game.renderer().set_world_scale(world_scale.Frame(now - last_drawn_ms));
+  // The world's resolution follows the pace of drawn frames (unless the player said no); the UI
+  // stays sharp.
+  if (drew_last_frame)
+    game.renderer().set_world_scale(frontend::ChooseWorldScale(
+        world_scale, graphics.adaptive_resolution, graphics.battery_saver, now - last_drawn_ms));
   drew_last_frame = true;
   last_drawn_ms = now;
   game.Draw();
@@ -233,6 +244,7 @@ int main() {
   engine::Engine& e = p.engine;
   e.log().AddSink(std::make_shared<ConsoleLogSink>());
   p.scripted = web::PageParameter("script") == "1";
+  web::ConnectClipboard(e);
   // The page mounted the store's folder and loaded it from IndexedDB before main.
   std::string error;
   if (!p.game.Open(PageSettings(e.log(), p.scripted), &error)) {
@@ -245,6 +257,7 @@ int main() {
   else if (!start.empty())
     e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
   e.app().set_quit_handler([&p] { p.to_menu = true; });
+  e.app().adaptiveResolutionByDefault = true;
   e.set_on_scene_change([&p] { p.SaveStore(); });
 
   if (!p.game.LoadAssets(1, &error)) {

@@ -7,6 +7,10 @@
 
 #include "frontend/page_geometry.h"
 
+namespace engine {
+class Engine;
+}
+
 namespace web {
 
 // One log line to the console: console.log, console.warn or console.error by level.
@@ -34,6 +38,8 @@ void AskToKeepData();
 // Once per browser, where it has not granted persistent storage: suggests adding the game to the
 // home screen and saving a copy of the town's transfer code as a file (save_api.cpp).
 void RemindToKeepACopy();
+// The browser's clipboard, file picker and download for the game's SAVES screens.
+void ConnectClipboard(engine::Engine& e);
 
 // A parameter of the page's address as written (?start=GamePlay gives "GamePlay" for
 // "start"); empty when there is none. The page reads "start" (the desktop's --start-scene),

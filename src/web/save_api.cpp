@@ -1,8 +1,9 @@
 // The page's transfer code: what the page's scripts and tests call to export the save, weigh a
-// code against this page's town and import it. An import keeps the town it replaces beside the
-// store as "prefs-previous.sqlite3" (the page's storage keeps every plain file of the store's
-// folder), replaces the values in one transaction, hands the store to the browser's storage and
-// starts over from the first scene, as a reset of progress does.
+// code against this page's town and import it, and the browser's clipboard, file picker and
+// download behind the game's SAVES screens. An import keeps the town it replaces as the backup
+// "previous" in the store's folder (the page's storage keeps its files and its backups/),
+// replaces the values in one transaction, hands the store to the browser's storage and starts
+// over from the first scene, as a reset of progress does.
 #include <emscripten.h>
 
 #include <nlohmann/json.hpp>
@@ -80,6 +81,61 @@ EM_JS(void, js_remind_to_keep_a_copy, (), {
   if (!navigator.storage || !navigator.storage.persist) { show(); return; }
   navigator.storage.persist().then((kept) => { if (!kept) show(); }).catch(show);
 });
+
+// The browser's clipboard; a browser that refuses (no permission, no secure page) is logged.
+EM_JS(void, js_copy_text, (const char* text), {
+  const t = UTF8ToString(text);
+  if (!navigator.clipboard || !navigator.clipboard.writeText) {
+    console.log("warning\tthe browser gives no clipboard here");
+    return;
+  }
+  navigator.clipboard.writeText(t).catch((e) => console.log("warning\tcopy refused: " + e));
+});
+
+// A paste or a picked file, handed to the game by digsite_give_text once the browser answers.
+EM_JS(int, js_ask_for_text, (int from_file), {
+  const give = (t) => {
+    const n = lengthBytesUTF8(t) + 1;
+    const p = _malloc(n);
+    stringToUTF8(t, p, n);
+    Module._digsite_give_text(p);
+    _free(p);
+  };
+  if (from_file) {
+    const input = document.createElement("input");
+    input.type = "file";
+    input.accept = ".txt,text/plain";
+    input.id = "digsite-code-file";
+    input.style.display = "none";
+    input.onchange = () => {
+      const f = input.files && input.files[0];
+      input.remove();
+      if (!f) return;
+      // No code is longer than a megabyte: a wrong file costs no memory.
+      f.slice(0, 1 << 20).text().then(give).catch(() => give(""));
+    };
+    document.body.appendChild(input);
+    input.click();
+    return 1;
+  }
+  if (!navigator.clipboard || !navigator.clipboard.readText) return 0;
+  navigator.clipboard.readText().then(give).catch((e) => {
+    console.log("warning\tpaste refused: " + e);
+    give("");
+  });
+  return 1;
+});
+
+EM_JS(int, js_offer_file, (const char* name, const char* text), {
+  const a = document.createElement("a");
+  a.href = URL.createObjectURL(new Blob([UTF8ToString(text)], { type: "text/plain" }));
+  a.download = UTF8ToString(name);
+  document.body.appendChild(a);
+  a.click();
+  a.remove();
+  setTimeout(() => URL.revokeObjectURL(a.href), 60000);
+  return 1;
+});
 // clang-format on
 
 }  // namespace
@@ -90,9 +146,26 @@ void RemindToKeepACopy() {
   js_remind_to_keep_a_copy();
 }
 
+void ConnectClipboard(engine::Engine& e) {
+  e.app().set_clipboard(
+      [](const std::string& text) { js_copy_text(text.c_str()); },
+      [](engine::AppServices::TextSource from) {
+        return js_ask_for_text(from == engine::AppServices::TextSource::kFile ? 1 : 0) != 0;
+      },
+      true);
+  e.app().set_file_offerer([](const std::string& name, const std::string& text) {
+    return js_offer_file(name.c_str(), text.c_str()) != 0;
+  });
+}
+
 }  // namespace web
 
 extern "C" {
+
+// A paste or a file the game asked for (SAVES' IMPORT), from the page's scripts.
+EMSCRIPTEN_KEEPALIVE void digsite_give_text(const char* text) {
+  if (g_page) g_page->engine.app().GiveText(text != nullptr ? text : "");
+}
 
 // The transfer code of the page's save as it stands now.
 EMSCRIPTEN_KEEPALIVE const char* digsite_save_export() {
@@ -121,15 +194,13 @@ EMSCRIPTEN_KEEPALIVE int digsite_save_import(const char* code) {
     g_page->engine.log().Warning("prefs: the transfer code is refused: " + d.why);
     return 0;
   }
-  const engine::SaveImage here = PageImage();
   std::string why;
-  if (!here.values.empty() &&
-      !engine::WriteSaveFile(prefs.path().parent_path() / "prefs-previous.sqlite3", here, &why)) {
+  if (engine::ReplaceSave(prefs, prefs.path().parent_path(), PageImage(), d.image.values, &why) ==
+      engine::ReplaceOutcome::kBackupFailed) {
     g_page->engine.log().Warning("prefs: could not keep the town as a backup first (" + why +
                                  "); nothing changed");
     return 0;
   }
-  prefs.ReplaceAll(d.image.values);
   g_page->engine.LoadScene(0);
   g_page->SaveStore();
   g_page->engine.log().Info("prefs: imported a transfer code");

@@ -225,6 +225,16 @@ void LateGame(scenes_test::Game& g) {
   p.SetInt(keys::kCurrentBuilding, 42);
 }
 
+// SAVES, from the pause dialog and the settings.
+void OpenSaves(scenes_test::Game& g) {
+  Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenSaves");
+}
+// This town's code copied and pasted back: the comparison of the town with itself.
+void CopyAndPaste(scenes_test::Game& g) {
+  Press(g, "OpenExport"), Press(g, "CopyCode"), Press(g, "SavesBack"), Press(g, "OpenImport"),
+      Press(g, "PasteCode");
+}
+
 const Moment kMoments[] = {
     {"consent", [](auto& g) { g.e().LoadScene(0), g.Run(1); }},
     {"splash", [](auto& g) { g.e().LoadScene(1), g.Run(0.5); }},
@@ -302,6 +312,17 @@ const Moment kMoments[] = {
        g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3), Press(g, "OfferNewTown"),
            Press(g, "PreviewYes"), Press(g, "FoundNewTown"), g.Run(1);
      }},
+    {"saves menu", [](auto& g) { OpenSaves(g); }},
+    {"saves export", [](auto& g) { OpenSaves(g), Press(g, "OpenExport"); }},
+    {"saves, a refused code",
+     [](auto& g) {
+       OpenSaves(g), g.e().app().CopyText("DS1-not-a-town"), Press(g, "OpenImport"),
+           Press(g, "PasteCode");
+     }},
+    {"saves comparison", [](auto& g) { OpenSaves(g), CopyAndPaste(g); }},
+    {"late game, saves export", [](auto& g) { LateGame(g), OpenSaves(g), Press(g, "OpenExport"); }},
+    {"late game, saves comparison", [](auto& g) { LateGame(g), OpenSaves(g), CopyAndPaste(g); }},
+    {"saves backups", [](auto& g) { OpenSaves(g), Press(g, "OpenBackups"); }},
     {"statistics", [](auto& g) { Play(g, 3), Press(g, "OpenStats"); }},
     {"achievements", [](auto& g) { Play(g, 3), Press(g, "OpenAchievements"); }},
 };
@@ -363,6 +384,8 @@ TEST_P(LayoutRulesIn, EveryLanguageAndLargerText) {
       for (const auto& e : dump["elements"]) {
         if (e["kind"] != "text" || e["canvas"] == "Test Banner") continue;
         const std::string english = e.contains("source") ? e["source"] : e["text"];
+        // A transfer code is data, not words.
+        if (english.rfind("DS1-", 0) == 0) continue;
         bool found = false;
         table->Translate(english, &found);
         EXPECT_TRUE(found) << "no " << look.language << " text for " << ordered_json(english).dump()

@@ -32,7 +32,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --seconds 90.5 --bot greedy --log x.log "
       "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
-      "--dev-build --ad-ready "
+      "--dev-build --adaptive-resolution --ad-ready "
       "Rewarded_Android,Interstitial_Android "
       "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
@@ -55,6 +55,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_TRUE(o.dev_build);
+  EXPECT_TRUE(o.adaptive_resolution);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"Rewarded_Android", "Interstitial_Android"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
   EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
@@ -67,6 +68,7 @@ TEST(Options, DefaultsArePortraitAndNoBot) {
   EXPECT_EQ(r.options.height, 960);
   EXPECT_EQ(r.options.bot, app::BotMode::kNone);
   EXPECT_FALSE(r.options.seconds.has_value());
+  EXPECT_FALSE(r.options.adaptive_resolution) << "the window keeps every pixel unless asked";
 }
 
 TEST(Options, RefusesBadArgumentsWithAReason) {
@@ -153,7 +155,8 @@ TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheSubcommand) {
   } pages[] = {
       {{"--help"},
        {"--profile", "--start-scene", "--headless", "--seconds", "--bot", "--log", "--screenshot",
-        "--ui-dump", "--at", "--size", "--dev-build", "--ad-ready", "--ad-result"},
+        "--ui-dump", "--at", "--size", "--dev-build", "--adaptive-resolution", "--ad-ready",
+        "--ad-result"},
        "usage: digsite ["},
       {{"simulate", "--help"},
        {"--hours", "--bot", "--profile", "--csv", "--plot"},

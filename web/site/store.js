@@ -1,6 +1,7 @@
 // The page's saved progress in the browser's IndexedDB: the store's file (and any damaged copy
 // the game keeps beside it) as one record per file, written whole after each flush of the
-// game's store. Records have the shape emscripten's IndexedDB file system gave them, in the same
+// game's store, and the rotating backups of its folder "backups/", each written again whenever
+// the game has replaced it. Records have the shape emscripten's IndexedDB file system gave them, in the same
 // database, so progress saved by earlier builds reads as it is.
 //
 // A write that fails (a full quota) or does not finish in time is reported to the game, which
@@ -11,6 +12,7 @@ const DB_NAME = "/prefs";
 const DB_VERSION = 21;
 const STORE = "FILE_DATA";
 const FOLDER = "/prefs";
+const BACKUPS = FOLDER + "/backups";
 const WRITE_TIMEOUT_MS = 5000;
 const RETRY_FIRST_MS = 1000;
 const RETRY_MOST_MS = 30000;
@@ -48,6 +50,7 @@ export class PageStore {
     this.failing = "";       // why writes fail now; empty while they work
     this.written = 0;        // writes that reached the database
     this.keptAside = new Set();
+    this.backupsWritten = new Map();  // backup file -> the modification time last written
     this.onProblem = () => {};  // (why) the game's banner: why, or "" once it works again
     this.onWritten = () => {};
     this.cleared = false;
@@ -93,6 +96,16 @@ export class PageStore {
     });
     for (const [path, entry] of records) {
       if (!path.startsWith(FOLDER + "/") || !entry || !entry.contents) continue;
+      if (path.startsWith(BACKUPS + "/")) {
+        // Only plain names: a record can never reach outside the backups' folder.
+        const name = path.slice(BACKUPS.length + 1);
+        if (!/^[A-Za-z0-9_.-]+$/.test(name) || name.endsWith(".part")) continue;
+        try { FS.mkdir(BACKUPS); } catch (e) {}
+        FS.writeFile(path, entry.contents);
+        this.backupsWritten.set(path, FS.stat(path).mtime.getTime());
+        continue;
+      }
+      if (path.slice(FOLDER.length + 1).includes("/")) continue;
       FS.writeFile(path, entry.contents);
       if (path !== FOLDER + "/prefs.sqlite3") this.keptAside.add(path);
     }
@@ -109,6 +122,19 @@ export class PageStore {
       const stat = FS.stat(path);
       if (!FS.isFile(stat.mode)) continue;
       files.push([path, { timestamp: new Date(), mode: stat.mode, contents: FS.readFile(path) }]);
+    }
+    // The backups the game wrote or replaced since they were last kept; a part still being
+    // written is not one.
+    let names = [];
+    try { names = FS.readdir(BACKUPS); } catch (e) {}
+    for (const name of names) {
+      if (name === "." || name === ".." || name.endsWith(".part") || name.endsWith("-journal")) continue;
+      const path = BACKUPS + "/" + name;
+      const stat = FS.stat(path);
+      if (!FS.isFile(stat.mode)) continue;
+      const mtime = stat.mtime.getTime();
+      if (this.backupsWritten.get(path) === mtime) continue;
+      files.push([path, { timestamp: new Date(), mode: stat.mode, contents: FS.readFile(path), mtime }]);
     }
     return files;
   }
@@ -157,7 +183,10 @@ export class PageStore {
   succeeded(files) {
     this.written++;
     this.onWritten();
-    for (const [path] of files) if (path !== FOLDER + "/prefs.sqlite3") this.keptAside.add(path);
+    for (const [path, entry] of files) {
+      if (path.startsWith(BACKUPS + "/")) this.backupsWritten.set(path, entry.mtime);
+      else if (path !== FOLDER + "/prefs.sqlite3") this.keptAside.add(path);
+    }
     this.retryMs = 0;
     if (this.failing) {
       this.failing = "";
