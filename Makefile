@@ -113,6 +113,7 @@ test-web: web build
 	node web/test/touch_test.mjs $(WEB_BUILD)/site
 	node web/test/town_test.mjs $(WEB_BUILD)/site
 	node web/test/bulk_test.mjs $(WEB_BUILD)/site
+	node web/test/lang_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -13,6 +13,7 @@
 #include "app/bot.h"
 #include "app/notice.h"
 #include "app/windowed.h"
+#include "desktop/window.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "platform/prefs.h"
@@ -162,6 +163,7 @@ session::Settings SessionSettings(const Options& options) {
   s.away_seconds =
       options.away_seconds ? static_cast<int64_t>(std::floor(*options.away_seconds)) : 0;
   s.start_scene = options.start_scene;
+  s.locales = desktop::PreferredLocales();
   return s;
 }
 

@@ -96,7 +96,8 @@ void BuildingCamera::AimAt(int index, bool glide) {
   if (lo.x > hi.x) lo = hi = b->position();
   const Aim aim = framing == Framing::kBuilding ? Building(lo, hi) : SiteAndBuilding(pit, lo, hi);
   const engine::Vec3 angles = LookAt(aim.eye, aim.target);
-  if (!glide || glideSeconds <= 0) {
+  // Less motion: the camera cuts to its new place rather than swinging there.
+  if (!glide || glideSeconds <= 0 || engine().display().reducedMotion) {
     transform().set_position(aim.eye);
     transform().set_eulerAngles(angles);
     return;

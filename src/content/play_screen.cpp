@@ -24,6 +24,7 @@
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
+#include "scenes/display_settings.h"
 #include "scenes/foremen.h"
 #include "scenes/game_manager.h"
 #include "scenes/graphics_setting.h"
@@ -630,6 +631,7 @@ void AddPlayScreen(engine::Engine& e) {
   AddKeysScreen(e, settings, dt);
   AddForemenScreen(e, settings, dt);
   AddSaveScreens(e, dt, settings);
+  AddDisplayScreens(e, settings, dt);
 
   // Levels, mission lighting, cameras and the goal.
   BuildLevels(e);
@@ -670,8 +672,11 @@ void AddBackButton(engine::Engine& e) {
   auto* policy = e.FindObjectOfType<PolicyReader>();
   const auto* saves = dialogs->GetComponent<SaveScreens>();
   if (policy) RaisePolicyPanel(*policy);
+  const auto* shown = e.FindObjectOfType<DisplaySettings>();
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
+      step(shown ? shown->languagePanel : nullptr, "CloseScreens"),
+      step(shown ? shown->displayPanel : nullptr, "CloseScreens"),
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
       step(keys ? keys->panel : nullptr, "CloseKeys"),
       step(foremen ? foremen->panel : nullptr, "CloseForemen"),

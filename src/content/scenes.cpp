@@ -1,6 +1,7 @@
 #include "content/scenes.h"
 
 #include "content/gameplay.h"
+#include "content/languages.h"
 #include "content/screens.h"
 #include "platform/engine.h"
 
@@ -13,6 +14,10 @@ void RegisterScenes(engine::Engine& engine) {
   engine.RegisterScene("MainMenu", BuildMainMenu);
   engine.RegisterScene("Loading", BuildLoading);
   engine.RegisterScene("GamePlay", BuildGamePlay);
+  // The languages the texts can be shown in; the game plays on in English without them.
+  std::string error;
+  if (!engine.display().SetLanguages(LanguageSources(), &error))
+    engine.log().Error("Languages: " + error);
 }
 
 }  // namespace content

@@ -63,6 +63,8 @@ void AddKeysScreen(engine::Engine& e, engine::Transform* settings, engine::Trans
 // The settings' FOREMEN button (slot (1,3)) and the panel it opens, under `dialogs`.
 void AddForemenScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
 
+// The LANGUAGE and DISPLAY screens under `dialogs`, their buttons in the settings window.
+void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
 // SAVES: its settings button in slot (0,2) of `settings` and its screens under `dialogs`.
 SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
                             engine::Transform* settings);

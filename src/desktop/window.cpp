@@ -60,6 +60,16 @@ const char* ShortcutCode(SDL_Keycode key) {
 
 }  // namespace
 
+std::vector<std::string> PreferredLocales() {
+  std::vector<std::string> out;
+  SDL_Locale* list = SDL_GetPreferredLocales();
+  if (!list) return out;
+  for (const SDL_Locale* l = list; l->language; ++l)
+    out.push_back(std::string(l->language) + (l->country ? std::string("_") + l->country : ""));
+  SDL_free(list);
+  return out;
+}
+
 struct Window::Impl {
   SDL_Window* window = nullptr;
   SDL_GLContext gl = nullptr;

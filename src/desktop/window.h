@@ -29,6 +29,10 @@ struct WindowOptions {
   std::string title = "Dig Site";
 };
 
+// The system's preferred locales, best first ("de_DE", "en"), as SDL reads them from the
+// environment; needs no window.
+std::vector<std::string> PreferredLocales();
+
 // Exit code for "cannot run here": no display, or no font.
 inline constexpr int kExitCannotRun = 3;
 

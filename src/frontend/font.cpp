@@ -291,7 +291,8 @@ std::vector<uint32_t> Decode(std::string_view s) {
 }  // namespace
 
 engine::Rect LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
-                        engine::TextAlign align, std::vector<GlyphQuad>& out, engine::TextFit fit) {
+                        engine::TextAlign align, std::vector<GlyphQuad>& out, engine::TextFit fit,
+                        bool fit_wrapped) {
   if (em <= 0) return {rect.x + rect.width / 2, rect.y + rect.height / 2, 0, 0};
   const std::vector<uint32_t> cps = Decode(text);
   const bool wrap = fit == engine::TextFit::kWrap;
@@ -307,33 +308,51 @@ engine::Rect LayoutText(Font& font, std::string_view text, float em, const engin
     float width;  // at the bake size
   };
   std::vector<Line> lines;
-  const float k_asked = em / Font::kBakeEm;
-  const float room = (rect.width + 0.5f) / k_asked;
-  size_t start = 0;
-  while (start <= cps.size()) {
-    size_t i = start, last_space = std::string::npos;
-    float w = 0, w_at_space = 0;
-    bool wrapped = false;
-    for (; i < cps.size() && cps[i] != '\n'; ++i) {
-      const float a = advance(i);
-      if (cps[i] == ' ') {
-        last_space = i;
-        w_at_space = w;
-      } else if (wrap && w + a > room && last_space != std::string::npos) {
-        lines.push_back({start, last_space, w_at_space});
-        start = last_space + 1;
-        wrapped = true;
-        break;
-      }
-      w += a;
-    }
-    if (wrapped) continue;
-    lines.push_back({start, i, w});
-    start = i + 1;
-  }
   const float line_units = font.ascent() - font.descent() + font.lineGap();
-  const float block_units = line_units * static_cast<float>(lines.size()) - font.lineGap();
+  const float k_asked = em / Font::kBakeEm;
+  const auto break_lines = [&](float k_try) {
+    lines.clear();
+    const float room = (rect.width + 0.5f) / k_try;
+    size_t start = 0;
+    while (start <= cps.size()) {
+      size_t i = start, last_space = std::string::npos;
+      float w = 0, w_at_space = 0;
+      bool wrapped = false;
+      for (; i < cps.size() && cps[i] != '\n'; ++i) {
+        const float a = advance(i);
+        if (cps[i] == ' ') {
+          last_space = i;
+          w_at_space = w;
+        } else if (wrap && w + a > room && last_space != std::string::npos) {
+          lines.push_back({start, last_space, w_at_space});
+          start = last_space + 1;
+          wrapped = true;
+          break;
+        }
+        w += a;
+      }
+      if (wrapped) continue;
+      lines.push_back({start, i, w});
+      start = i + 1;
+    }
+  };
+  break_lines(k_asked);
   float k = k_asked;
+  if (wrap && fit_wrapped) {
+    // Wrapped lines that run out of the box below (a longer language, larger text) are drawn
+    // smaller until they fit, as a shrinking text is; a text that fits is drawn as asked.
+    const auto fits = [&] {
+      float widest = 0;
+      for (const Line& line : lines) widest = std::max(widest, line.width);
+      const float block = line_units * static_cast<float>(lines.size()) - font.lineGap();
+      return block * k <= rect.height + 0.5f && widest * k <= rect.width + 0.5f;
+    };
+    for (int tries = 0; tries < 24 && !fits(); ++tries) {
+      k *= 0.94f;
+      break_lines(k);
+    }
+  }
+  const float block_units = line_units * static_cast<float>(lines.size()) - font.lineGap();
   if (!wrap) {
     // Sizes scale every length alike, so one division finds the size that fits; a hair under
     // it keeps the box inside after rounding.

@@ -91,9 +91,11 @@ struct GlyphQuad {
 // `rect`, aligned horizontally as asked and centred vertically. Appends the glyph quads and
 // returns the box the lines take (each line's pen width, the lines' heights), window pixels.
 // With TextFit::kShrink no line wraps and the size comes down from `em` until that box fits
-// inside `rect`: the one place where a text is made to fit, for every panel.
+// inside `rect`: the one place where a text is made to fit, for every panel. With
+// `fit_wrapped`, wrapped lines that would leave `rect` are drawn smaller until they fit too (a
+// player's longer language or larger text); without, they are drawn at `em` whatever their room.
 engine::Rect LayoutText(Font& font, std::string_view text, float em, const engine::Rect& rect,
                         engine::TextAlign align, std::vector<GlyphQuad>& out,
-                        engine::TextFit fit = engine::TextFit::kWrap);
+                        engine::TextFit fit = engine::TextFit::kWrap, bool fit_wrapped = false);
 
 }  // namespace frontend

@@ -1398,10 +1398,10 @@ void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
 void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   const engine::Text& t = *item.text;
   Font& font = fonts.For(t.bold);
-  const float em = t.fontSize * item.scale;
+  const float em = TextEm(item);
   if (em < 1) return;
   glyphs.clear();
-  LayoutText(font, t.text, em, item.rect, t.align, glyphs, t.fit);
+  LayoutText(font, ShownText(item), em, item.rect, t.align, glyphs, t.fit, item.fit_wrapped);
   const engine::Color c = t.color;
   // A soft dark halo, offset a little down, keeps text readable over the busy scene.
   const float px_per_unit = em / Font::kBakeEm / Font::kSdfPerPixel;  // screen px per sdf unit

@@ -32,6 +32,7 @@ struct Ctx {
   double now;
   float scale;
   std::vector<UiItem>* out;
+  const engine::Display* display;
 };
 
 void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx& ctx,
@@ -91,6 +92,11 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
     item.button = owner;
     item.dialog = dialog;
     item.scale = ctx.scale * squeeze.k;
+    if (ctx.display) {
+      if (!ctx.display->english()) item.shown = &ctx.display->Shown(p.text->text);
+      item.text_scale = ctx.display->textScale;
+      item.fit_wrapped = !ctx.display->english() || ctx.display->textScale != 1;
+    }
     ctx.out->push_back(item);
   }
   for (const engine::Transform* child : o.transform().children()) {
@@ -102,24 +108,26 @@ void Visit(const engine::GameObject& o, const engine::Rect& parent_px, const Ctx
 }  // namespace
 
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
-                  std::vector<UiItem>& out) {
+                  std::vector<UiItem>& out, const engine::Display* display) {
   const engine::Canvas* canvas = FindUiParts(root).canvas;
   if (!canvas || !canvas->enabled()) return;
   const engine::CanvasFrame frame = engine::FrameCanvas(*canvas, screen);
-  Ctx ctx{&screen, now, frame.scale, &out};
+  Ctx ctx{&screen, now, frame.scale, &out, display};
   Visit(root, frame.area, ctx, nullptr, nullptr, {});
 }
 
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
               std::vector<UiItem>& out) {
   out.clear();
+  engine.display().TrimShown();
   std::vector<const engine::GameObject*> canvases;
   for (const engine::GameObject* o : engine.roots()) {
     if (!o->activeSelf() || o->destroyed()) continue;
     if (FindUiParts(*o).canvas) canvases.push_back(o);
   }
   SortCanvases(canvases);
-  for (const engine::GameObject* c : canvases) LayoutCanvas(*c, screen, now, out);
+  for (const engine::GameObject* c : canvases)
+    LayoutCanvas(*c, screen, now, out, &engine.display());
 }
 
 const UiItem* TopItemAt(const std::vector<UiItem>& items, float x, float y) {

@@ -26,17 +26,31 @@ struct UiItem {
   float tint = 1;                          // < 1 while a button shows press feedback
   bool disabled = false;                   // image of a button that is not interactable
   bool hit_target = false;                 // images and buttons catch presses; texts do not
+  // A text as the player reads it (in their language); null: the text itself.
+  const std::string* shown = nullptr;
+  float text_scale = 1;      // the player's larger text
+  bool fit_wrapped = false;  // another language or larger text: wrapped lines fit their box
 };
+
+// The text of a text item as drawn, and its size in window pixels.
+inline const std::string& ShownText(const UiItem& item) {
+  return item.shown ? *item.shown : item.text->text;
+}
+inline float TextEm(const UiItem& item) {
+  return item.text->fontSize * item.scale * item.text_scale;
+}
 
 // Every visible piece of UI of the active canvases, lowest sortingOrder first. Inactive
 // subtrees add nothing, nor do dialogs that wait behind the one on screen. `now` (unscaled seconds)
 // drives press feedback.
+// Texts are shown in the player's language and size; the translations of earlier layouts may go.
 void LayoutUi(const engine::Engine& engine, const engine::Screen& screen, double now,
               std::vector<UiItem>& out);
 
-// Lays out one canvas tree (its root must carry a Canvas); appends to out.
+// Lays out one canvas tree (its root must carry a Canvas); appends to out. With `display`, texts
+// are shown in the player's language and size.
 void LayoutCanvas(const engine::GameObject& root, const engine::Screen& screen, double now,
-                  std::vector<UiItem>& out);
+                  std::vector<UiItem>& out, const engine::Display* display = nullptr);
 
 // Where the world is seen from, for UI pinned over a point of it.
 struct UiCamera {

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/app_services.h"
+#include "platform/display.h"
 #include "platform/input.h"
 #include "platform/instance.h"
 #include "platform/log.h"
@@ -87,6 +88,8 @@ class Engine {
   // The scene-wide managers of this engine's scene (`ManagerSlot`).
   ManagerRegistry& managers() { return managers_; }
   const ManagerRegistry& managers() const { return managers_; }
+  Display& display() { return display_; }
+  const Display& display() const { return display_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -212,6 +215,7 @@ class Engine {
   WallClock clock_{time_};
   std::unique_ptr<DialogQueue> dialogs_;
   ManagerRegistry managers_;
+  Display display_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;

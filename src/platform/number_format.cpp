@@ -192,6 +192,37 @@ std::string FormatShort(float value) {
   }
 }
 
+std::string FormatShort(float value, const NumberStyle& style) {
+  if (style.notation == Notation::kShort) return FormatShort(value);
+  std::string out;
+  if (NonFinite(value, out)) return out;
+  Decimal d = Exact(value);
+  if (d.IsZero() || d.point <= 3) {  // below a thousand: as the short form, two decimals
+    d.Round(d.point + 2);
+    if (d.point <= 3) return d.Fixed(2, 2, style.decimal);
+  }
+  if (style.notation == Notation::kScientific) {
+    d = Exact(value);
+    d.Round(3);
+    while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+    if (d.negative) out += '-';
+    out += d.digits[0];
+    if (d.digits.size() > 1) out += style.decimal + d.digits.substr(1);
+    return out + "e" + std::to_string(d.point - 1);
+  }
+  d = Exact(value);
+  d.Round(d.point);
+  const std::string digits = d.Fixed(0, 0, style.decimal);
+  const size_t first = digits[0] == '-' ? 1 : 0;
+  out = digits.substr(0, first);
+  const size_t count = digits.size() - first;
+  for (size_t i = 0; i < count; ++i) {
+    if (i > 0 && (count - i) % 3 == 0) out += style.thousands;
+    out += digits[first + i];
+  }
+  return out;
+}
+
 namespace detail {
 
 __extension__ typedef unsigned __int128 Uint128;

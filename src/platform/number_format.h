@@ -31,6 +31,19 @@ std::string FormatGeneral(float value, int significant = 7);
 // few characters.
 std::string FormatShort(float value);
 
+// How the player wants amounts: the game's short form (the default), every digit with thousands
+// separators ("1,234,567"), or scientific ("1.23e9"). Separators follow the language.
+enum class Notation { kShort, kFull, kScientific };
+struct NumberStyle {
+  Notation notation = Notation::kShort;
+  std::string thousands = ",";
+  std::string decimal = ".";
+};
+// An amount as the player wants it; the short form is FormatShort's. Below a thousand every
+// notation shows the short form's two decimals (with the style's decimal point outside the
+// short form); from there full digits are whole, scientific has three significant digits.
+std::string FormatShort(float value, const NumberStyle& style);
+
 namespace detail {
 // The exact decimal expansion of a finite, non-zero float: value = 0.digits × 10^point, the
 // first digit non-zero, trailing zeros dropped. The HUD formats a dozen numbers a stroke, so

@@ -198,7 +198,7 @@ void AwayEarnings::RefreshPanel() {
   const bool open = offered_coins_ > 0;
   if (open) {
     SetText(timeAwayTxt, "You were away for " + FormatTimeAway(offered_seconds_));
-    SetText(earnedTxt, "$ " + engine::FormatShort(offered_coins_));
+    SetText(earnedTxt, "$ " + engine::FormatShort(offered_coins_, engine().display().numbers));
   }
   if (open != pnWelcomeBack->activeSelf()) pnWelcomeBack->SetActive(open);
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
@@ -30,21 +31,24 @@ std::string ShortAmount(float v) {
 
 // The balance: cents in the device's number format while that stays short; from a million on,
 // where cents tell nothing, the game's short form ("$ 4.56M"), so that any balance reads.
-std::string BalanceText(float coins) {
+std::string BalanceText(float coins, const engine::NumberStyle& style) {
+  if (style.notation != engine::Notation::kShort) return engine::FormatShort(coins, style);
   constexpr float kShortFrom = 1000000.0f;
   return std::fabs(coins) < kShortFrom ? engine::FormatFixed(coins, 2) : engine::FormatShort(coins);
 }
 
 // A price or reward: the short form of amounts while it reads (up to "999.999B"), the game's
 // short form beyond, where it would run to dozens of digits.
-std::string AmountText(float coins) {
+std::string AmountText(float coins, const engine::NumberStyle& style) {
+  if (style.notation != engine::Notation::kShort) return engine::FormatShort(coins, style);
   constexpr float kShortFrom = 1e12f;
   return std::fabs(coins) < kShortFrom ? Economy::ToKMB(coins) : engine::FormatShort(coins);
 }
 
 // The panel's text for a reward: the plain claim and the doubled one.
-std::string RewardText(float reward) {
-  return "Level Completion Reward $" + AmountText(reward) + "\n X2 $" + AmountText(reward + reward);
+std::string RewardText(float reward, const engine::NumberStyle& style) {
+  return "Level Completion Reward $" + AmountText(reward, style) + "\n X2 $" +
+         AmountText(reward + reward, style);
 }
 
 void SetText(engine::Text* text, std::string value) {
@@ -61,15 +65,16 @@ void HudView::OnEnable() {
 void HudView::Show() {
   if (!economy || !enabled()) return;
   Economy& e = *economy;
+  const engine::NumberStyle& style = engine().display().numbers;
   SetText(levelTxt, "Level No. " + engine::FormatInt(e.levelNo));
-  SetText(coinsTxt, "$ " + BalanceText(e.coinsTotal));
+  SetText(coinsTxt, "$ " + BalanceText(e.coinsTotal, style));
   SetText(diamondTxt, e.diamondsTotal > 0 ? "Diamonds " + engine::FormatInt(e.diamondsTotal) +
                                                 "\n" + town::BonusText(e.diamondsTotal)
                                           : "Diamonds " + engine::FormatInt(e.diamondsTotal));
-  SetText(speedTxt, "$ " + AmountText(e.speedCoins));
+  SetText(speedTxt, "$ " + AmountText(e.speedCoins, style));
   const bool diggers_full = e.DiggersAtMax();
-  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(e.diggerWorkerCoins));
-  SetText(earningTxt, "$ " + AmountText(e.earningCoins));
+  SetText(diggerWorkerTxt, diggers_full ? "MAX" : "$ " + AmountText(e.diggerWorkerCoins, style));
+  SetText(earningTxt, "$ " + AmountText(e.earningCoins, style));
   SetText(speedLvlTxt, "Speed Level " + engine::FormatInt(e.speedLvl));
   SetText(diggerLvlTxt, "Digger Level " + engine::FormatInt(e.diggerLvl));
   SetText(earningLvlTxt, "Earning Level " + engine::FormatInt(e.earningLvl));
@@ -91,6 +96,7 @@ void HudView::Show() {
 
 void HudView::ShowBulk() {
   Economy& e = *economy;
+  const engine::NumberStyle& style = engine().display().numbers;
   SetText(buyAmountTxt, Economy::BuyAmountLabel(e.buyAmount));
   if (e.buyAmount == Economy::BuyAmount::kOne) return;
   const auto level_line = [](const char* name, int level, const Economy::BulkPlan& plan) {
@@ -98,7 +104,7 @@ void HudView::ShowBulk() {
            engine::FormatInt(plan.levelAfter);
   };
   const Economy::BulkPlan& speed = e.shownPlan(Economy::Upgrade::kSpeed);
-  SetText(speedTxt, "$ " + AmountText(static_cast<float>(speed.price)));
+  SetText(speedTxt, "$ " + AmountText(static_cast<float>(speed.price), style));
   SetText(speedLvlTxt, level_line("Speed", e.speedLvl, speed));
   SetText(speedGainTxt,
           "+" +
@@ -108,13 +114,13 @@ void HudView::ShowBulk() {
               " % dig speed");
   if (!e.DiggersAtMax()) {
     const Economy::BulkPlan& digger = e.shownPlan(Economy::Upgrade::kDigger);
-    SetText(diggerWorkerTxt, "$ " + AmountText(static_cast<float>(digger.price)));
+    SetText(diggerWorkerTxt, "$ " + AmountText(static_cast<float>(digger.price), style));
     SetText(diggerLvlTxt, level_line("Digger", e.diggerLvl, digger));
     SetText(diggerGainTxt,
             "+" + engine::FormatInt(digger.levels) + (digger.levels == 1 ? " digger" : " diggers"));
   }
   const Economy::BulkPlan& earning = e.shownPlan(Economy::Upgrade::kEarning);
-  SetText(earningTxt, "$ " + AmountText(static_cast<float>(earning.price)));
+  SetText(earningTxt, "$ " + AmountText(static_cast<float>(earning.price), style));
   SetText(earningLvlTxt, level_line("Earning", e.earningLvl, earning));
   const float gain = earning.incomeAfter - e.rateOfCurrentWorkDoing;
   SetText(
@@ -126,5 +132,5 @@ void HudView::ShowBulk() {
 void HudView::ShowReward(float reward) {
   reward_ = reward;
   if (!enabled()) return;
-  SetText(rewardForLevelCompletionTxt, RewardText(reward));
+  SetText(rewardForLevelCompletionTxt, RewardText(reward, engine().display().numbers));
 }

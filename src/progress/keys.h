@@ -132,6 +132,17 @@ inline constexpr int kScoreDefault = 0;
 // settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
+// The player's display settings. The language: 0 follows the device's (or the browser's), 1 is
+// English, 2 Spanish, 3 German. The notation of amounts: 0 the game's short form, 1 full digits,
+// 2 scientific. The switches: 1 on, 0 off; haptics unset follow the host (on where it vibrates).
+inline constexpr std::string_view kLanguage = "_language";
+inline constexpr int kLanguageDefault = 0;
+inline constexpr std::string_view kNotation = "_notation";
+inline constexpr int kNotationDefault = 0;
+inline constexpr std::string_view kLargeText = "_largeText";
+inline constexpr std::string_view kSafePalette = "_safePalette";
+inline constexpr std::string_view kReducedMotion = "_reducedMotion";
+inline constexpr std::string_view kHaptics = "_haptics";
 // The GRAPHICS screen's switches, 1 on. The world's resolution following the frame rate (the
 // page always lets it; the window only when this or its command line says so), and the
 // battery saver (at most 30 frames a second, the world at fewer pixels).
@@ -238,6 +249,12 @@ inline constexpr std::string_view kAllNames[] = {
     kForemanClaimer,
     kForemanBuilder,
     kForemenPayWith,
+    kLanguage,
+    kNotation,
+    kLargeText,
+    kSafePalette,
+    kReducedMotion,
+    kHaptics,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 

@@ -43,7 +43,7 @@ double PlayFeedback::Now() const {
 
 void PlayFeedback::Show(Rising& r) {
   // The game's short form: cents below a thousand, three digits and a suffix above.
-  r.text->text = "+$" + engine::FormatShort(r.amount);
+  r.text->text = "+$" + engine::FormatShort(r.amount, engine().display().numbers);
 }
 
 bool PlayFeedback::DialogShowing() {
@@ -129,7 +129,9 @@ void PlayFeedback::Update() {
   // The balance swells a little with each payment and settles again.
   if (balance && balanceSize_ > 0) {
     const float since = pulseStarted_ < 0 ? kPulseSeconds : static_cast<float>(now - pulseStarted_);
-    const float swell = since < kPulseSeconds ? 1.0f - since / kPulseSeconds : 0.0f;
+    const float swell = since < kPulseSeconds && !engine().display().reducedMotion
+                            ? 1.0f - since / kPulseSeconds
+                            : 0.0f;
     balance->fontSize = balanceSize_ * (1.0f + 0.12f * swell);
   }
 }

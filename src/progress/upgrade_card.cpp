@@ -68,15 +68,24 @@ void UpgradeCard::Update() {
     // Affordable: the card's own colour breathing gently (a little darker, never lighter, so
     // that its light texts keep their contrast). Too dear: dimmed well down, which keeps the
     // red price and the white texts readable on it.
-    const float glow = 0.5f + 0.5f * std::sin(static_cast<float>(now) * 5.236f);  // 1.2 s
+    const engine::Display& shown = engine().display();
+    const float glow =
+        shown.reducedMotion ? 0.0f : 0.5f + 0.5f * std::sin(static_cast<float>(now) * 5.236f);
     const float k = yes ? 1.0f - 0.1f * glow : 0.32f;
     face->color = {colour_.r * k, colour_.g * k, colour_.b * k, colour_.a};
   }
   // MAX is no price the player lacks coins for: gold, not red, on the dimmed card.
-  if (price) price->color = yes || full ? kPriceAffordable : kPriceTooDear;
+  // The colour-blind-safe palette: blue for a price within reach, orange for one out of it, told
+  // apart by brightness too (the card dims), never by red against green.
+  const bool safe = engine().display().safePalette;
+  if (price)
+    price->color = yes || full ? (safe ? kPriceAffordableSafe : kPriceAffordable)
+                               : (safe ? kPriceTooDearSafe : kPriceTooDear);
   if (rect_ && shakeStarted_ >= 0) {
     float dx = 0;
-    if (shaking()) {
+    if (shaking() && engine().display().reducedMotion) {
+      dx = 0;  // less motion: the "no" sound alone
+    } else if (shaking()) {
       const float t = static_cast<float>(now - shakeStarted_);
       dx = 18.0f * std::sin(t * 50.0f) * (1.0f - t / kShakeSeconds);
     } else {

@@ -44,6 +44,9 @@ class UpgradeCard : public engine::Component {
   static constexpr engine::Color kPriceAffordable{1.0f, 0.82f, 0.20f, 1};
   // A light red, so that the price still reads 4.5 : 1 on the dimmed card.
   static constexpr engine::Color kPriceTooDear{1.0f, 0.6f, 0.55f, 1};
+  // The same two in the colour-blind-safe palette: sky blue and orange.
+  static constexpr engine::Color kPriceAffordableSafe{0.55f, 0.85f, 1.0f, 1};
+  static constexpr engine::Color kPriceTooDearSafe{1.0f, 0.62f, 0.25f, 1};
 
  private:
   engine::Color colour_;                // the face's own colour

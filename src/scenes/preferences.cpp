@@ -59,7 +59,9 @@ void Preferences::Reset() {
     int value;
   };
   std::vector<Kept> kept;
-  for (std::string_view key : {keys::kRemoveAds, keys::kSoundOn})
+  for (std::string_view key :
+       {keys::kRemoveAds, keys::kSoundOn, keys::kLanguage, keys::kNotation, keys::kLargeText,
+        keys::kSafePalette, keys::kReducedMotion, keys::kHaptics})
     if (store_.HasKey(key)) kept.push_back({key, store_.GetInt(key)});
   store_.DeleteAll();
   for (const Kept& k : kept) store_.SetInt(k.key, k.value);

@@ -41,16 +41,24 @@ void TownRecord::Start() {
   ShowBadges();
 }
 
+// Coins in the player's notation; the short form is the cards' own.
+std::string TownRecord::CoinsText(double coins) const {
+  const engine::NumberStyle& style = engine().display().numbers;
+  const float c = static_cast<float>(coins);
+  return style.notation == engine::Notation::kShort ? Economy::ToKMB(c)
+                                                    : engine::FormatShort(c, style);
+}
+
 void TownRecord::OpenStats() {
   const Milestones* m = Milestones::Instance.get(engine());
   const milestones::Stats s = m ? m->Read() : milestones::ReadStats(engine().prefs(), 0);
   if (statsTxt)
     statsTxt->text = "Buildings finished  " + std::to_string(s.buildings) + "\nBlocks dug  " +
-                     std::to_string(s.blocks) + "\nCoins earned  $ " +
-                     Economy::ToKMB(static_cast<float>(s.coins)) + "\nTime played  " +
-                     AwayEarnings::FormatTimeAway(s.seconds) + "\nTowns founded  " +
-                     std::to_string(s.towns) + "\nBest town  " + std::to_string(s.bestTown) +
-                     " buildings\nDiamonds  " + std::to_string(s.diamonds) +
+                     std::to_string(s.blocks) + "\nCoins earned  $ " + CoinsText(s.coins) +
+                     "\nTime played  " + AwayEarnings::FormatTimeAway(s.seconds) +
+                     "\nTowns founded  " + std::to_string(s.towns) + "\nBest town  " +
+                     std::to_string(s.bestTown) + " buildings\nDiamonds  " +
+                     std::to_string(s.diamonds) +
                      (s.diamonds > 0 ? "  (" + town::BonusText(s.diamonds) + ")" : "");
   Show(pnStats, true);
 }

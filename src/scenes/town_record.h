@@ -47,6 +47,7 @@ class TownRecord : public engine::Component {
 
  private:
   void ShowBadges();
+  std::string CoinsText(double coins) const;
   std::vector<std::string> waiting_;
   double moment_until_ = -1;  // unscaled seconds
   double next_badges_ = 0;

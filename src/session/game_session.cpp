@@ -9,6 +9,7 @@
 #include "platform/save_format.h"
 #include "progress/away_earnings.h"
 #include "progress/keys.h"
+#include "scenes/display_settings.h"
 
 namespace session {
 namespace {
@@ -54,6 +55,10 @@ bool Prepare(engine::Engine& engine, const Settings& settings, std::string* erro
   RefreshBackups(engine, settings.store_file);
   engine.set_on_scene_change([&engine] { engine.prefs().Flush(); });
   content::RegisterScenes(engine);
+  // The player's language (the host's while none is chosen), notation, text size and the rest.
+  engine.display().hostLocales = settings.locales;
+  engine.display().hapticsAvailable = settings.haptics;
+  ApplyDisplaySettings(engine);
   if (engine.sceneCount() == 0) {
     if (error) *error = "no scenes are registered";
     return false;
@@ -185,12 +190,16 @@ bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
     shown_valid_ = false;
     return false;
   }
+  // Less motion: no bursts of particles.
+  if (engine_.display().reducedMotion) scene_.bursts.clear();
   particles_.Append(scene_);
   // A host may have resized the screen since the step.
   engine_.FollowScreen();
   const engine::Screen& screen = engine_.screen();
   ui_.clear();
-  for (const engine::GameObject* c : scene_.canvases) frontend::LayoutCanvas(*c, screen, now, ui_);
+  engine_.display().TrimShown();
+  for (const engine::GameObject* c : scene_.canvases)
+    frontend::LayoutCanvas(*c, screen, now, ui_, &engine_.display());
   frontend::PlaceOverWorld(ui_, scene_, static_cast<float>(screen.width),
                            static_cast<float>(screen.height));
   stats_.instances = scene_.instanceCount();

@@ -51,6 +51,10 @@ struct Settings {
   ClockSource clock = ClockSource::kSystem;
   int64_t away_seconds = 0;  // starts as if this long had passed since the last play
   std::string start_scene;   // empty: the first scene of the list
+  // The host's preferred locales, best first ("es-ES", "de_DE.UTF-8"): the game's language while
+  // the player has chosen none. Empty: English.
+  std::vector<std::string> locales;
+  bool haptics = false;  // the host can vibrate (a page with navigator.vibrate)
 };
 
 // Sets the engine up for play: opens the store, chooses the wall clock, sets the advert

@@ -86,6 +86,9 @@ ordered_json UiDump(engine::Engine& engine) {
     engine::Rect rect;
     const engine::Image* image = nullptr;
     const engine::Text* text = nullptr;
+    const std::string* shown = nullptr;  // the text as the player reads it
+    float em = 0;                        // the text's size, as drawn
+    bool fit_wrapped = false;
     engine::Button* button = nullptr;  // the button this piece belongs to
     const engine::Dialog* dialog = nullptr;
     size_t last = 0;  // index of its last piece in drawing order
@@ -96,13 +99,17 @@ ordered_json UiDump(engine::Engine& engine) {
   for (const frontend::UiItem& item : items) {
     auto [it, fresh] = index.try_emplace(item.object, elements.size());
     if (fresh)
-      elements.push_back({item.object, item.rect, nullptr, nullptr, item.button, item.dialog});
+      elements.push_back(
+          {item.object, item.rect, nullptr, nullptr, nullptr, 0, false, item.button, item.dialog});
     Element& e = elements[it->second];
     e.last = static_cast<size_t>(&item - items.data());
     if (item.image) e.image = item.image;
     if (item.text) {
       e.text = item.text;
       e.scale = item.scale;
+      e.shown = &frontend::ShownText(item);
+      e.em = frontend::TextEm(item);
+      e.fit_wrapped = item.fit_wrapped;
     }
   }
 
@@ -116,23 +123,24 @@ ordered_json UiDump(engine::Engine& engine) {
     j["name"] = e.object->name();
     j["path"] = PathOf(*e.object);
     j["kind"] = is_button ? "button" : (e.text ? "text" : "image");
-    std::string text = e.text ? e.text->text : "";
+    std::string text = e.text ? *e.shown : "";
     if (is_button) {
       // A button's text is what its labels say.
       text.clear();
       for (const Element& other : elements)
         if (other.text && other.object != e.object && IsUnder(*other.object, *e.object))
-          text += (text.empty() ? "" : " ") + other.text->text;
+          text += (text.empty() ? "" : " ") + *other.shown;
     }
     j["text"] = text;
+    // In another language, the English text it stands for.
+    if (e.text && !is_button && *e.shown != e.text->text) j["source"] = e.text->text;
     j["rect"] = RectJson(e.rect, screen.height);
     // Where the text's lines go, as the screen lays them out: inside "rect" when it fits.
     if (e.text && !is_button)
       if (frontend::Font* font = MeasureFont(e.text->bold)) {
         std::vector<frontend::GlyphQuad> glyphs;
-        const engine::Rect box =
-            frontend::LayoutText(*font, e.text->text, e.text->fontSize * e.scale, e.rect,
-                                 e.text->align, glyphs, e.text->fit);
+        const engine::Rect box = frontend::LayoutText(*font, *e.shown, e.em, e.rect, e.text->align,
+                                                      glyphs, e.text->fit, e.fit_wrapped);
         j["textBox"] = RectJson(box, screen.height);
       }
     j["canvas"] = CanvasOf(*e.object);

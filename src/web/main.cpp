@@ -160,7 +160,9 @@ void Gesture() {
 void PressCss(double css_x, double css_y) {
   Page& p = *g_page;
   const engine::Vec2 w = frontend::WindowPoint(css_x, css_y, p.dpr, {p.dw, p.dh});
-  p.game.Press(w.x, static_cast<float>(p.dh) - w.y);
+  // A short tap of vibration for a press a button took, where the player keeps it on.
+  if (p.game.Press(w.x, static_cast<float>(p.dh) - w.y) && p.engine.display().haptics)
+    web::Vibrate(15);
 }
 
 EM_BOOL OnTouchStart(int, const EmscriptenTouchEvent* e, void*) {
@@ -226,6 +228,8 @@ session::Settings PageSettings(engine::Log& log, bool scripted) {
   s.store_file = kStoreFile;
   s.clock = scripted ? session::ClockSource::kFrames : session::ClockSource::kSystem;
   s.ads_end_by_themselves = scripted;
+  s.locales = web::PreferredLocales();
+  s.haptics = web::CanVibrate();
   if (const std::string away = web::PageParameter("away"); scripted && !away.empty()) {
     char* end = nullptr;
     const long long v = std::strtoll(away.c_str(), &end, 10);

@@ -4,6 +4,7 @@
 #include <emscripten.h>
 #include <emscripten/html5.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -82,6 +83,24 @@ EM_JS(char*, js_page_parameter, (const char* key), {
   return p;
 });
 
+// The browser's languages, best first, one a line.
+EM_JS(char*, js_preferred_locales, (), {
+  const list = (navigator.languages && navigator.languages.length) ? navigator.languages
+             : [navigator.language || ""];
+  const text = list.join("\n");
+  const n = lengthBytesUTF8(text) + 1, p = _malloc(n);
+  stringToUTF8(text, p, n);
+  return p;
+});
+
+EM_JS(int, js_can_vibrate, (), {
+  return typeof navigator.vibrate === "function" ? 1 : 0;
+});
+
+EM_JS(void, js_vibrate, (int ms), {
+  try { navigator.vibrate(ms); } catch (e) {}
+});
+
 EM_JS(void, js_first_frame, (), {
   window.digsiteFirstFrameMs = performance.now();
   document.body.classList.add("running");
@@ -134,6 +153,29 @@ std::string PageParameter(const char* key) {
   std::string out(value);
   std::free(value);
   return out;
+}
+
+std::vector<std::string> PreferredLocales() {
+  std::vector<std::string> out;
+  char* list = js_preferred_locales();
+  if (!list) return out;
+  std::string text(list);
+  std::free(list);
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    if (end > from) out.push_back(text.substr(from, end - from));
+    from = end + 1;
+  }
+  return out;
+}
+
+bool CanVibrate() {
+  return js_can_vibrate() != 0;
+}
+
+void Vibrate(int ms) {
+  js_vibrate(ms);
 }
 
 bool MakeWebGl2Context() {

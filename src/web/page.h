@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "frontend/page_geometry.h"
 
@@ -44,6 +45,12 @@ void ConnectClipboard(engine::Engine& e);
 // "start"); empty when there is none. The page reads "start" (the desktop's --start-scene),
 // "world-scale" (1 keeps the world at every pixel), "script" and "away" (a scripted page).
 std::string PageParameter(const char* key);
+
+// The browser's preferred languages, best first (navigator.languages).
+std::vector<std::string> PreferredLocales();
+// Whether the browser can vibrate (navigator.vibrate), and a vibration of `ms` milliseconds.
+bool CanVibrate();
+void Vibrate(int ms);
 
 // The canvas's WebGL 2 context, made current; false when the browser has none.
 bool MakeWebGl2Context();

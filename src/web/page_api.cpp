@@ -8,6 +8,7 @@
 #include "platform/prefs.h"
 #include "session/ui_dump.h"
 #include "web/host.h"
+#include "web/page.h"
 
 using web::g_page;
 
@@ -102,7 +103,9 @@ EMSCRIPTEN_KEEPALIVE void digsite_run_to(double seconds, int unscaled) {
 }
 EMSCRIPTEN_KEEPALIVE int digsite_press(double x, double y) {
   if (!g_page || !g_page->scripted) return 0;
-  return g_page->game.Press(static_cast<float>(x), static_cast<float>(y)) ? 1 : 0;
+  if (!g_page->game.Press(static_cast<float>(x), static_cast<float>(y))) return 0;
+  if (g_page->engine.display().haptics) web::Vibrate(15);
+  return 1;
 }
 
 }  // extern "C"

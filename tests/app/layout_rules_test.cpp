@@ -14,6 +14,7 @@
 #include "frontend/ui_layout.h"
 #include "platform/prefs.h"
 #include "progress/keys.h"
+#include "scenes/display_settings.h"
 #include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"
 #include "support/dump_box.h"
@@ -287,6 +288,15 @@ const Moment kMoments[] = {
      }},
     {"settings over pause",
      [](auto& g) { Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"); }},
+    {"the language screen",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenLanguage");
+     }},
+    {"the display screen, every switch on",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenDisplay");
+       for (const char* op : {"ToggleLargeText", "TogglePalette", "ToggleMotion"}) Press(g, op);
+     }},
     {"play, a town to trade: the new-town button",
      [](auto& g) { g.prefs().SetInt(keys::kCurrentBuilding, 18), Play(g, 3); }},
     {"the new-town preview",
@@ -349,6 +359,57 @@ TEST_P(LayoutRules, HoldAtEveryWindowSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Moments, LayoutRules, testing::ValuesIn(kMoments),
+                         [](const testing::TestParamInfo<Moment>& p) {
+                           std::string n;
+                           for (const char* c = p.param.name; *c && *c != ':'; ++c)
+                             n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return n;
+                         });
+
+// Every moment in each language and with larger text, on the two phone sizes: the same rules,
+// and every text the player reads comes from the language's table.
+struct Look {
+  const char* language;
+  float text_scale;
+};
+constexpr Look kLooks[] = {{"es", 1}, {"de", 1}, {"en", 1.3f}, {"de", 1.3f}};
+
+class LayoutRulesIn : public testing::TestWithParam<Moment> {};
+
+TEST_P(LayoutRulesIn, EveryLanguageAndLargerText) {
+  for (const Look& look : kLooks)
+    for (const Size& size : {kSizes[0], kSizes[1]}) {
+      SCOPED_TRACE(std::string(look.language) + " x" + std::to_string(look.text_scale) + " " +
+                   std::to_string(size.w) + "x" + std::to_string(size.h));
+      scenes_test::Game g;
+      content::RegisterScenes(g.e());
+      // As the player's choice, stored, so that the screens' switches keep it.
+      const int stored = std::string(look.language) == "es" ? 2 : look.language[0] == 'd' ? 3 : 1;
+      g.prefs().SetInt(keys::kLanguage, stored);
+      g.prefs().SetInt(keys::kLargeText, look.text_scale > 1 ? 1 : 0);
+      ApplyDisplaySettings(g.e());
+      ASSERT_EQ(g.e().display().language(), look.language);
+      g.e().screen().SetSize(size.w, size.h);
+      GetParam().reach(g);
+      g.Run(1.0 / 60);
+      const ordered_json dump = session::UiDump(g.e());
+      CheckRules(dump, size.min_target);
+      const engine::StringTable* table = g.e().display().Table(look.language);
+      ASSERT_NE(table, nullptr);
+      for (const auto& e : dump["elements"]) {
+        if (e["kind"] != "text" || e["canvas"] == "Test Banner") continue;
+        const std::string english = e.contains("source") ? e["source"] : e["text"];
+        // A transfer code is data, not words.
+        if (english.rfind("DS1-", 0) == 0) continue;
+        bool found = false;
+        table->Translate(english, &found);
+        EXPECT_TRUE(found) << "no " << look.language << " text for " << ordered_json(english).dump()
+                           << " at " << e["path"].get<std::string>();
+      }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, LayoutRulesIn, testing::ValuesIn(kMoments),
                          [](const testing::TestParamInfo<Moment>& p) {
                            std::string n;
                            for (const char* c = p.param.name; *c && *c != ':'; ++c)

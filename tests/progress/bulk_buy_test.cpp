@@ -13,6 +13,7 @@
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/economy.h"
+#include "progress/hud_view.h"
 #include "progress/keys.h"
 #include "support/temp_folder.h"
 
@@ -37,9 +38,13 @@ class Shop {
     engine::GameObject& bar = e.CreateObject("bar");
     eco = &e.CreateObject("Economy").AddComponent<Economy>();
     eco->levelFillBar = &bar.AddComponent<engine::Image>();
-    for (engine::Text** t : {&eco->speedTxt, &eco->diggerWorkerTxt, &eco->earningTxt,
-                             &eco->speedLvlTxt, &eco->diggerLvlTxt, &eco->earningLvlTxt,
-                             &eco->speedGainTxt, &eco->diggerGainTxt, &eco->earningGainTxt})
+    view = &eco->gameObject().AddComponent<HudView>();
+    view->economy = eco;
+    eco->changed.Connect(*view, &HudView::Show);
+    for (engine::Text** t :
+         {&view->speedTxt, &view->diggerWorkerTxt, &view->earningTxt, &view->speedLvlTxt,
+          &view->diggerLvlTxt, &view->earningLvlTxt, &view->speedGainTxt, &view->diggerGainTxt,
+          &view->earningGainTxt, &view->buyAmountTxt})
       *t = &e.CreateObject("text").AddComponent<engine::Text>();
     eco->speedBought.Connect(*eco, [] {});
     eco->diggerBought.Connect(*eco, [this] { ++men_; });
@@ -74,6 +79,7 @@ class Shop {
   engine::Engine e;
   std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
   Economy* eco = nullptr;
+  HudView* view = nullptr;
 
  private:
   int men_;
@@ -170,7 +176,7 @@ TEST(BulkBuy, OneTapIsThatManySinglePurchases) {
 TEST(BulkBuy, TheSwitchCyclesAndIsStored) {
   Shop shop(100, 1, 0);
   engine::Text label;
-  shop.eco->buyAmountTxt = &label;
+  shop.view->buyAmountTxt = &label;
   const std::pair<Amount, const char*> steps[] = {
       {Amount::kTen, "\u00d710"}, {Amount::kMax, "MAX"}, {Amount::kOne, "\u00d71"}};
   for (const auto& [amount, text] : steps) {
@@ -197,17 +203,17 @@ TEST(BulkBuy, TheCardsShowThePriceAndTheLevelsOfTheTap) {
   shop.eco->Call("CycleBuyAmount");
   const Economy::BulkPlan speed = shop.eco->Plan(Upgrade::kSpeed);
   EXPECT_EQ(speed.levels, 10);
-  EXPECT_EQ(shop.eco->speedLvlTxt->text, "Speed Level 1 \u2192 11");
-  EXPECT_EQ(shop.eco->speedGainTxt->text, "+25 % dig speed");
-  EXPECT_EQ(shop.eco->speedTxt->text, "$ " + Economy::ToKMB(static_cast<float>(speed.price)));
-  EXPECT_EQ(shop.eco->diggerLvlTxt->text, "Digger Level 7 \u2192 10");
-  EXPECT_EQ(shop.eco->diggerGainTxt->text, "+3 diggers");
-  EXPECT_EQ(shop.eco->earningLvlTxt->text, "Earning Level 1 \u2192 11");
+  EXPECT_EQ(shop.view->speedLvlTxt->text, "Speed Level 1 \u2192 11");
+  EXPECT_EQ(shop.view->speedGainTxt->text, "+25 % dig speed");
+  EXPECT_EQ(shop.view->speedTxt->text, "$ " + Economy::ToKMB(static_cast<float>(speed.price)));
+  EXPECT_EQ(shop.view->diggerLvlTxt->text, "Digger Level 7 \u2192 10");
+  EXPECT_EQ(shop.view->diggerGainTxt->text, "+3 diggers");
+  EXPECT_EQ(shop.view->earningLvlTxt->text, "Earning Level 1 \u2192 11");
   // One level a tap: the texts as they always were.
   shop.eco->Call("CycleBuyAmount");
   shop.eco->Call("CycleBuyAmount");
-  EXPECT_EQ(shop.eco->speedLvlTxt->text, "Speed Level 1");
-  EXPECT_EQ(shop.eco->diggerGainTxt->text, "+1 digger");
+  EXPECT_EQ(shop.view->speedLvlTxt->text, "Speed Level 1");
+  EXPECT_EQ(shop.view->diggerGainTxt->text, "+1 digger");
 }
 
 }  // namespace

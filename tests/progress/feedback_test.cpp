@@ -286,4 +286,44 @@ TEST(UpgradeCard, AnswersEveryTap) {
   }
 }
 
+// The colour-blind-safe palette tells a price within reach from one out of it by blue against
+// orange (and the card's brightness), never by red against green; less motion keeps the card
+// still: no pulse while it can be bought, no shake at a tap it cannot pay for.
+TEST(UpgradeCard, TheColourSafePaletteAndLessMotion) {
+  for (float coins : {1.0f, 50.0f}) {
+    SCOPED_TRACE(coins);
+    CardScene s(coins);
+    s.e.display().safePalette = true;
+    s.e.display().reducedMotion = true;
+    s.e.Step();
+    const engine::Color c = s.price->color;
+    if (coins >= 2.0f)
+      EXPECT_GT(c.b, c.r) << "blue within reach";
+    else
+      EXPECT_GT(c.r, c.b + 0.5f) << "orange out of reach";
+    EXPECT_GT(c.r + c.g + c.b, 1.8f) << "light enough to read on the dimmed card";
+    const float face = s.face->color.b;
+    for (int i = 0; i < 30; ++i) {
+      s.e.Step();
+      EXPECT_EQ(s.face->color.b, face) << "no pulse";
+    }
+    ASSERT_TRUE(s.button->Press());
+    for (int i = 0; i < 10; ++i) {
+      s.e.Step();
+      EXPECT_EQ(s.rect->offsetMin.x, -160.0f) << "no shake";
+    }
+    EXPECT_EQ(s.source->playCount(), 1) << "the tap is still heard";
+  }
+}
+
+TEST(PlayFeedback, LessMotionKeepsTheBalanceStill) {
+  FeedbackScene s;
+  s.e.display().reducedMotion = true;
+  s.fb->Payment(0.1f, {});
+  for (int i = 0; i < 10; ++i) {
+    s.e.Step();
+    EXPECT_EQ(s.balance->fontSize, 60.0f);
+  }
+}
+
 }  // namespace
