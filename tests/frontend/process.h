@@ -44,6 +44,20 @@ inline Result Run(const std::vector<std::string>& argv, const std::vector<std::s
   // Without a session bus, SDL's window start has D-Bus fork a launcher for one; in a sanitizer
   // build that forked child can hang for good on the sanitizer's allocator lock. A test's game
   // needs no bus: an address that cannot connect keeps D-Bus from launching one.
+  // The game starts in the system's language; a test's game speaks English (the texts it
+  // compares) unless the test sets a language itself.
+  bool sets_language = false;
+  for (const auto& s : set)
+    for (const char* name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+      sets_language = sets_language || s.rfind(name, 0) == 0;
+  if (!sets_language) {
+    std::erase_if(env, [](const std::string& entry) {
+      for (const char* name : {"LANGUAGE=", "LC_ALL=", "LC_MESSAGES=", "LANG="})
+        if (entry.rfind(name, 0) == 0) return true;
+      return false;
+    });
+    env.emplace_back("LANG=C.UTF-8");
+  }
   bool has_bus = false;
   for (const auto& e : env) has_bus = has_bus || e.rfind("DBUS_SESSION_BUS_ADDRESS=", 0) == 0;
   if (!has_bus)
