@@ -63,14 +63,14 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
   saves.exportScreen = screen("SavesExport");
   auto* x = &saves.exportScreen->transform();
   auto& code_box =
-      UiImage(e, "CodeBox", x, At({0.5f, 1}, {0, -430}, {820, 480}), {0.06f, 0.08f, 0.14f, 1}, 20);
+      UiImage(e, "CodeBox", x, At({0.5f, 1}, {0, -410}, {820, 440}), {0.06f, 0.08f, 0.14f, 1}, 20);
   saves.codeTxt = &ShrinkToFit(UiText(e, "Code", &code_box.transform(), Fill(20, 20, 20, 20), "",
                                       30, palette::kText, TextAlign::kCenter));
-  saves.qrButton = &UiButton(e, "BtnShowQr", x, At({0.5f, 0}, {0, 655}, {400, 120}),
+  saves.qrButton = &UiButton(e, "BtnShowQr", x, At({0.5f, 0}, {0, 680}, {400, 150}),
                              palette::kButtonPurple, "QR", saves, "ShowQr", 48)
                         .gameObject();
   saves.qrButton->SetActive(false);
-  saves.exportNote = &UiText(e, "Note", x, At({0.5f, 0}, {0, 500}, {820, 160}), "", 38);
+  saves.exportNote = &UiText(e, "Note", x, At({0.5f, 0}, {0, 510}, {820, 120}), "", 38);
   UiButton(e, "BtnCopyCode", x, Pair(0, !files_out), palette::kButtonGreen, "COPY", saves,
            "CopyCode", 48);
   if (files_out)
