@@ -18,7 +18,7 @@ WEB_PORT ?= 8080
 # Debian's emscripten: its JavaScript optimiser finds acorn only through NODE_PATH.
 WEB_ENV := NODE_PATH=/usr/share/nodejs
 
-.PHONY: all build play test test-asan test-release bench fuzz format clean web serve-web test-web
+.PHONY: all build play test test-asan test-release bench fuzz format format-check clean web serve-web test-web
 
 all: build
 
@@ -103,6 +103,7 @@ test-web: web build
 	node web/test/saves_test.mjs $(WEB_BUILD)/site
 	node web/test/update_test.mjs $(WEB_BUILD)/site
 	node web/test/context_test.mjs $(WEB_BUILD)/site
+	node web/test/graphics_test.mjs $(WEB_BUILD)/site
 	node web/test/resize_test.mjs $(WEB_BUILD)/site
 	node web/test/transfer_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
 	node web/test/save_screens_test.mjs $(WEB_BUILD)/site $(BUILD)/digsite
@@ -111,9 +112,14 @@ test-web: web build
 	node web/test/goal_test.mjs $(WEB_BUILD)/site
 	node web/test/touch_test.mjs $(WEB_BUILD)/site
 	node web/test/town_test.mjs $(WEB_BUILD)/site
+	node web/test/bulk_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+# Fails, naming the files, when any C++ file differs from what `make format` would make of it.
+format-check:
+	git ls-files '*.h' '*.cpp' | xargs clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(WEB_BUILD)

@@ -24,10 +24,11 @@
 #include "app/run.h"
 #include "app/windowed.h"
 #include "desktop/window.h"
-#include "session/game_session.h"
 #include "frontend/scene_walk.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "session/game_session.h"
 
 namespace {
 
@@ -257,6 +258,167 @@ void BM_PlaySceneFrameFullLoad(benchmark::State& state) {
   PlayFrames(state, 600);
 }
 BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
+
+// A grown town as the window shows it: the play scene of a saved profile (DIGSITE_BENCH_PROFILE,
+// one that `digsite simulate --hours H --profile DIR` left, say), copied so that the run leaves
+// it as it was, on two cores at 540 x 960. Reports the frame (step, walk, draw, present; median
+// of frames all drawn), the instances and draw calls of a frame and the resident memory; with
+// DIGSITE_BENCH_SHOTS=DIR also a PNG of the same moment on every run. With the argument 1 the
+// world's resolution follows the frame rate (--adaptive-resolution), settled before timing.
+//
+// Measured on a shared 15-core machine under Xvfb with Mesa's software renderer, pinned to two
+// cores, greedy-bot profiles; medians of three interleaved runs, before finished buildings were
+// drawn as settled pieces and after (frame ms / instances / resident MiB):
+//   1 min    15.9 / 172 / 115   ->  15.5 / 144 / 120
+//   10 min   21.2 / 550 / 118   ->  19.7 / 152 / 124
+//   1 h      28.2 / 2378 / 123  ->  27.2 / 168 / 134
+//   3 h      40.8 / 6094 / 126  ->  31.9 / 168 / 140   (resolution following: 28.8 at 0.8)
+//   100 h    36.8 / 6094 / 126  ->  31.8 / 168 / 140
+// The instances stay flat; what is left of a grown town's frame is the world pass shading the
+// screen its buildings fill (27 ms of 32 at 3 h; the shadow map's share is about 1.2 ms).
+void BM_ProfileFrame(benchmark::State& state) {
+  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
+  if (!source) {
+    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
+    return;
+  }
+  PinnedCores pin(2);
+  engine::Engine e;
+  app::Options o = PlayOptions("profile");
+  o.bot = app::BotMode::kNone;  // a player looking at the town
+  o.away_seconds = 0;           // no earnings while away: the same moment every run
+  std::error_code ec;
+  fs::copy(source, o.profile_dir,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  std::string error;
+  if (ec || !app::Prepare(e, o, &error)) {
+    state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
+    return;
+  }
+  e.LoadScene(o.start_scene);
+  session::GameSession game(e);
+  desktop::Window window;
+  desktop::WindowOptions wo;
+  wo.vsync = false;
+  wo.audio = false;
+  wo.skip_unchanged = false;
+  wo.adaptive_resolution = state.range(0) != 0;
+  if (window.Open(game, wo, &error) != 0) {
+    state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
+    return;
+  }
+  auto frame = [&] {
+    window.PollEvents(game);
+    e.Step(1.0 / 60.0);
+    window.Render(game);
+    window.Present(game);
+  };
+  // Settle: fades, shaders, glyphs, and the resolution's steps.
+  for (int i = 0; i < (wo.adaptive_resolution ? 240 : 120); ++i) frame();
+  if (const char* dir = std::getenv("DIGSITE_BENCH_SHOTS")) {
+    e.Step(1.0 / 60.0);
+    window.Render(game);
+    window.SaveScreenshot(game, (fs::path(dir) / "profile.png").string());
+    window.Present(game);
+  }
+  std::vector<double> ms;
+  long instances = 0, calls = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    frame();
+    ms.push_back(Ms(t0));
+    instances += static_cast<long>(game.stats().instances);
+    calls += game.stats().draw_calls;
+  }
+  const double n = static_cast<double>(std::max<size_t>(1, ms.size()));
+  state.counters["frame_ms"] = Median(ms);
+  state.counters["instances"] = static_cast<double>(instances) / n;
+  state.counters["draw_calls"] = static_cast<double>(calls) / n;
+  state.counters["objects"] = static_cast<double>(e.objectCount());
+  state.counters["rss_MiB"] = ResidentMiB();
+  state.counters["world_scale"] = game.renderer().worldScale();
+  // Pass by pass, from frames after the timed ones (each pass waited for).
+  game.renderer().set_pass_timing(true);
+  std::vector<double> shadow, world;
+  for (int i = 0; i < 40; ++i) {
+    frame();
+    shadow.push_back(game.stats().passes.shadow);
+    world.push_back(game.stats().passes.world);
+  }
+  game.renderer().set_pass_timing(false);
+  double shadow_sum = 0;
+  for (double v : shadow) shadow_sum += v;
+  state.counters["shadow_ms"] = shadow_sum / static_cast<double>(shadow.size());
+  state.counters["world_ms"] = Median(world);
+}
+BENCHMARK(BM_ProfileFrame)
+    ->ArgName("adaptive")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(240);
+
+// The window's own run loop on the play scene of a saved profile (DIGSITE_BENCH_PROFILE) for
+// ten seconds on two cores, with the battery saver off (0) and on (1): frames drawn a second
+// and the process's CPU (every thread) as a share of one core. Measured as above: 1 min
+// 52.6 fps at 120 % of a core -> 30.1 fps at 68 %; 3 h 28.1 fps at 153 % -> 29.6 fps at 126 %.
+void BM_BatterySaver(benchmark::State& state) {
+  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
+  if (!source) {
+    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
+    return;
+  }
+  PinnedCores pin(2);
+  for (auto _ : state) {
+    engine::Engine e;
+    app::Options o = PlayOptions("saver");
+    o.bot = app::BotMode::kNone;
+    o.away_seconds = 0;
+    std::error_code ec;
+    fs::copy(source, o.profile_dir,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+    std::string error;
+    if (ec || !app::Prepare(e, o, &error)) {
+      state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
+      return;
+    }
+    e.prefs().SetInt("_batterySaver", static_cast<int>(state.range(0)));
+    e.LoadScene(o.start_scene);
+    constexpr double kSettle = 2, kSeconds = 10;
+    o.seconds = kSettle + kSeconds + 0.5;
+    session::GameSession game(e);
+    const volatile std::sig_atomic_t no_signal = 0;
+    double cpu = 0, wall = 0;
+    long frames = 0;
+    std::thread watch([&] {
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSettle));
+      const double cpu_before = ProcessCpuSeconds();
+      const long frames_before = game.framesDrawn();
+      const auto t0 = std::chrono::steady_clock::now();
+      std::this_thread::sleep_for(std::chrono::duration<double>(kSeconds));
+      cpu = ProcessCpuSeconds() - cpu_before;
+      frames = game.framesDrawn() - frames_before;
+      wall = Ms(t0) / 1000.0;
+    });
+    const int code = app::RunWindowed(game, o, no_signal);
+    watch.join();
+    if (code != 0) {
+      state.SkipWithError("no display (run under xvfb-run)");
+      return;
+    }
+    state.counters["fps"] = static_cast<double>(frames) / std::max(1e-6, wall);
+    state.counters["cpu_percent_of_core"] = 100.0 * cpu / std::max(1e-6, wall);
+    state.SetIterationTime(wall);
+  }
+}
+BENCHMARK(BM_BatterySaver)
+    ->ArgName("saver")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The window's real run loop for ten seconds on a screen where nothing moves: the main menu,
 // and the play scene paused. Reports the process's CPU time (every thread, the renderer's

@@ -3,14 +3,15 @@
 // minutes of play and again after hours, when cubes, queue entries and parts have piled up.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <unistd.h>
+#include <filesystem>
 
 #include "app/bot.h"
 #include "construction/building_ai.h"
 #include "construction/truck_ai.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 
 namespace {
 

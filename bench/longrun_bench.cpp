@@ -23,6 +23,7 @@
 #include "construction/truck_ai.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 
 namespace {
 

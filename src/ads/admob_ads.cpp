@@ -10,7 +10,7 @@ namespace {
 
 // Handlers the network holds outlive nothing: once the adapter is gone they do nothing.
 template <class Args>
-typename engine::AdEvent<Args>::Handler Bound(AdmobAds* self, std::weak_ptr<int> alive,
+typename engine::AdEvent<Args>::Handler Bound(AdmobAds* self, std::weak_ptr<const void> alive,
                                               void (AdmobAds::*handler)(engine::DisplayAd&,
                                                                         const Args&)) {
   return [self, alive = std::move(alive), handler](engine::DisplayAd& sender, const Args& args) {
@@ -44,9 +44,9 @@ void AdmobAds::RequestAdmobBanner(const std::string& id, const std::string& size
   else if (size == "Normal")
     bannerView = Network().CreateBannerView(id, engine::AdSize::Banner(), engine::AdPosition::kTop);
   if (!bannerView) return;
-  bannerView->OnAdLoaded.Add(Bound(this, alive_.Watch(), &AdmobAds::HandleOnAdLoaded));
+  bannerView->OnAdLoaded.Add(Bound(this, lifetime(), &AdmobAds::HandleOnAdLoaded));
   bannerView->OnAdFailedToLoad.Add(
-      Bound(this, alive_.Watch(), &AdmobAds::HandleOnBannerAdFailedToLoad));
+      Bound(this, lifetime(), &AdmobAds::HandleOnBannerAdFailedToLoad));
   const engine::AdRequest request;
   bannerView->LoadAd(request);
 }
@@ -75,10 +75,9 @@ void AdmobAds::AdmobInterstitial(const std::string& id) {
 void AdmobAds::RequestAdmobInterstitial() {
   engine().log().Info("Loading Admob Interstitial");
   interstitial = Network().CreateInterstitial(interId);
-  interstitial->OnAdLoaded.Add(
-      Bound(this, alive_.Watch(), &AdmobAds::HandleOnInterstitialAdLoaded));
+  interstitial->OnAdLoaded.Add(Bound(this, lifetime(), &AdmobAds::HandleOnInterstitialAdLoaded));
   interstitial->OnAdFailedToLoad.Add(
-      Bound(this, alive_.Watch(), &AdmobAds::HandleOnInterstitialAdFailedToLoad));
+      Bound(this, lifetime(), &AdmobAds::HandleOnInterstitialAdFailedToLoad));
   const engine::AdRequest request;
   interstitial->LoadAd(request);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 
-#include "ads/life_token.h"
 #include "platform/ad_sdk.h"
 #include "platform/component.h"
 
@@ -20,7 +19,6 @@ class AdmobAds : public engine::Component {
   std::shared_ptr<engine::InterstitialAd> interstitial;
   std::shared_ptr<engine::RewardBasedVideoAd> rewardBasedVideo;  // the network's shared one
   std::string interId;
-  std::string bannerId;  // kept for the scene; nothing uses it
   std::string rewardedId;
 
  public:
@@ -52,8 +50,6 @@ class AdmobAds : public engine::Component {
   void RequestAdmobInterstitial();
   void RequestAdmobRewardBasedVideo();
   engine::DisplayAdSdk& Network() const;
-
-  Tavlin::LifeToken alive_;
 };
 
 }  // namespace Admob

@@ -7,11 +7,10 @@
 #include "ads/admob_ads.h"
 #include "ads/unity_adv.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 namespace Tavlin {
-
-engine::InstanceRef<Ads> Ads::Instance{"Ads.Instance"};
 
 std::span<const engine::Operation> Ads::Operations() const {
   static const engine::Operation ops[] = {
@@ -28,8 +27,8 @@ std::span<const engine::Operation> Ads::Operations() const {
 
 void Ads::Awake() {
   engine().DontDestroyOnLoad(gameObject());
-  if (!Instance) {
-    Instance = this;
+  if (!Instance.get(engine())) {
+    Instance.Set(*this);
     // Found now as well as at the start, so that a banner asked for by a component that starts
     // before the mediator still reaches the display network.
     FindAdapters();

@@ -36,7 +36,6 @@ enum class Show_Video : int {
   UnityRewarded = 5
 };
 enum class GooglePlayAccount : int { QuenbyStudio = 0, TavlinGames = 1 };
-enum class AppStoreAccount : int { TavlinStudio = 0, Delvorin = 1 };
 
 class Ads : public engine::Component {
   ENGINE_COMPONENT(Ads)
@@ -56,15 +55,8 @@ class Ads : public engine::Component {
   std::optional<std::string> GP_Admob_Rewarded;
   std::string GP_Bundle_Id;  // the game's package id in the store, for RateUs
   std::optional<std::string> GP_Unity_Id;
-  // The other store's settings; nothing reads them.
+  // The other store's developer page, kept among the store links (all https).
   std::string AS_More_Games = "https://apps.apple.com/developer/id0000000000";  // placeholder id
-  AppStoreAccount appStoreAccount = AppStoreAccount::TavlinStudio;
-  std::string AS_Admob_App_Id;
-  std::string AS_Admob_Banner;
-  std::string AS_Admob_Interstitial;
-  std::string AS_Admob_Rewarded;
-  std::string AS_App_Id;
-  std::string AS_Unity_Id;
   std::string GP_More_Games = "https://play.google.com/store/apps/developer?id=Tavlin+Games";
 
   // The adapters on the same object, found when the mediator starts.
@@ -72,7 +64,7 @@ class Ads : public engine::Component {
   UnityAds::UnityAdv* unityAdv = nullptr;
 
   // The one live mediator.
-  static engine::InstanceRef<Ads> Instance;
+  static constexpr engine::ManagerSlot<Ads> Instance{"Ads.Instance"};
 
  private:
   // Next entry of each sequence; in memory only, from 0 at every launch.

@@ -4,5 +4,5 @@
 #include "ads/ads.h"
 
 void CallingTestAds::Start() {
-  if (Tavlin::Ads* ads = Tavlin::Ads::Instance.get()) ads->ShowVideo();
+  if (Tavlin::Ads* ads = Tavlin::Ads::Instance.get(engine())) ads->ShowVideo();
 }

@@ -9,7 +9,7 @@
 namespace Tavlin {
 
 Ads* ServingMediator(engine::Engine& engine) {
-  if (Ads* earlier = Ads::Instance.get()) return earlier;
+  if (Ads* earlier = Ads::Instance.get(engine)) return earlier;
   engine::GameObject* o = engine.Find("Ads");
   return o ? o->GetComponent<Ads>() : nullptr;
 }
@@ -39,14 +39,6 @@ void BuildMediator(engine::Engine& engine) {
   ads.GP_Admob_Rewarded = "ca-app-pub-3940256099942544/5224354917";
   ads.GP_Bundle_Id = "com.example.digsite";  // placeholder package id
   ads.GP_Unity_Id = "0000000";               // placeholder game id of the video network
-
-  ads.appStoreAccount = AppStoreAccount::TavlinStudio;
-  ads.AS_Admob_App_Id = "ca-app-pub-3940256099942544~1458002511";
-  ads.AS_Admob_Banner = "ca-app-pub-3940256099942544/2934735716";
-  ads.AS_Admob_Interstitial = "ca-app-pub-3940256099942544/4411468910";
-  ads.AS_Admob_Rewarded = "ca-app-pub-3940256099942544/1712485313";
-  ads.AS_App_Id = "0000000000";  // placeholder store id
-  ads.AS_Unity_Id = "0000000";   // placeholder game id
 
   ads.storeAppPage = "https://play.google.com/store/apps/details?id=";
   ads.storeDeveloperPageById =

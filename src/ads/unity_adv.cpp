@@ -5,8 +5,6 @@
 
 namespace UnityAds {
 
-engine::Signal<> UnityAdv::videoFinished{"Economy.Instance"};
-
 engine::VideoAdSdk& UnityAdv::Network() const {
   return engine::VideoAdNetwork(engine());
 }
@@ -33,7 +31,7 @@ void UnityAdv::_Start() {
 
 void UnityAdv::ShowUnityRewarded(std::function<void()> reward) {
   engine::ShowOptions options;
-  options.resultCallback = [this, alive = alive_.Watch(),
+  options.resultCallback = [this, alive = lifetime(),
                             reward = std::move(reward)](engine::ShowResult result) {
     if (!alive.expired()) HandleShowResult(result, reward);
   };

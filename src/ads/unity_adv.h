@@ -7,7 +7,6 @@
 #include <functional>
 #include <string>
 
-#include "ads/life_token.h"
 #include "platform/ad_sdk.h"
 #include "platform/component.h"
 #include "platform/signal.h"
@@ -34,9 +33,9 @@ class UnityAdv : public engine::Component {
  public:
   void Update() override;
 
-  // A rewarded video played to its end: the only advert that pays. One announcement for the
-  // whole run, as the mediator serves every scene; each play scene connects its economy.
-  static engine::Signal<> videoFinished;
+  // A rewarded video played to its end: the only advert that pays. The mediator serves every
+  // scene of its engine's run, so each play scene connects its economy to the serving one.
+  engine::Signal<> videoFinished{"Economy.Instance"};
 
   void InitializeUnityAds(const std::string& id);
   // A finished video pays `reward` when one is given, else the economy's doubled level reward.
@@ -53,8 +52,6 @@ class UnityAdv : public engine::Component {
   // Result of a rewarded show; only "finished" pays.
   void HandleShowResult(engine::ShowResult result, const std::function<void()>& reward);
   engine::VideoAdSdk& Network() const;
-
-  Tavlin::LifeToken alive_;
 };
 
 }  // namespace UnityAds

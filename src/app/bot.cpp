@@ -42,7 +42,7 @@ bool Bot::Press(engine::Button* b) {
 
 void Bot::Tick(engine::Engine& engine) {
   if (mode_ == BotMode::kNone) return;
-  Economy* econ = Economy::Instance.get();
+  Economy* econ = Economy::Instance.get(engine);
   if (!econ) {
     economy_ = nullptr;
     return;
@@ -53,7 +53,7 @@ void Bot::Tick(engine::Engine& engine) {
     FindButtons(engine);
   }
   const double now = engine.time().timeExact();
-  if (const AwayEarnings* away = AwayEarnings::Instance.get(); away && away->panelShown()) {
+  if (const AwayEarnings* away = AwayEarnings::Instance.get(engine); away && away->panelShown()) {
     const bool video = collect_double_ && collect_double_->gameObject().activeInHierarchy();
     if (mode_ == BotMode::kDouble && video) {
       if (now >= next_double_ && !engine.app().advertOnScreen) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "app/exit_code.h"
 #include "app/options.h"
 #include "app/run.h"
 #include "app/save_command.h"
@@ -15,12 +16,12 @@ int main(int argc, char** argv) {
       app::ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (cl.help) {
     std::fputs(cl.help_text.c_str(), stdout);
-    return 0;
+    return app::Code(app::ExitCode::kDone);
   }
   if (!cl.ok) {
     const char* who = cl.command == app::Command::kSimulate ? "digsite simulate" : "digsite";
     std::fprintf(stderr, "%s%s: %s\n", cl.usage.c_str(), who, cl.error.c_str());
-    return 2;
+    return app::Code(app::ExitCode::kBadCommandLine);
   }
   if (cl.command == app::Command::kSimulate) return app::Simulate(cl.simulate);
   return app::Run(cl.options);

@@ -277,6 +277,10 @@ class Parser {
     Value(app_, "--ui-dump", "FILE",
           "Write the laid-out UI as JSON at the moment --at gives, then exit", "none",
           "--ui-dump needs a file name");
+    Value(app_, "--clock-report", "FILE",
+          "Headless: after every frame, rewrite FILE's one line with the frame count and the "
+          "game clock, for a test that stops the game from outside and must know where it stood",
+          "none", "--clock-report needs a file name");
     Value(app_, "--at", "S",
           "Moment of the screenshot and the UI dump in seconds of unscaled time, as --seconds "
           "counts it, so a paused game still gets there (with --screenshot or --ui-dump)",
@@ -290,6 +294,10 @@ class Parser {
           "Window size in pixels, each side 64 to 16384 (a window is at least 360x640)", "540x960",
           kSizeNeeds);
     Flag(app_, "--dev-build", dev_build_, "Run as a development build");
+    Flag(app_, "--adaptive-resolution", adaptive_resolution_,
+         "Draw the town at fewer pixels while frames run below 30 a second, back up above 40, "
+         "at most halved each way; the UI stays sharp (the GRAPHICS screen's switch, for this "
+         "run)");
     Value(app_, "--ad-ready", "all|none|PLACEMENT,...",
           "Which video placements of the advert sandbox load (the video network's names)", "all",
           "--ad-ready needs all, none or placement names");
@@ -455,6 +463,7 @@ class Parser {
     Options& o = r.options;
     o.headless = headless_;
     o.dev_build = dev_build_;
+    o.adaptive_resolution = adaptive_resolution_;
     if (!NonEmpty(r, app_, "--profile", o.profile_dir)) return false;
     if (!NonEmpty(r, app_, "--start-scene", o.start_scene)) return false;
     if (Given(app_, "--seconds")) {
@@ -478,6 +487,7 @@ class Parser {
     if (!NonEmpty(r, app_, "--log", o.log_file)) return false;
     if (!NonEmpty(r, app_, "--screenshot", o.screenshot_file)) return false;
     if (!NonEmpty(r, app_, "--ui-dump", o.ui_dump_file)) return false;
+    if (!NonEmpty(r, app_, "--clock-report", o.clock_report_file)) return false;
     if (Given(app_, "--at")) {
       double s = 0;
       if (!ParseSeconds(Text(app_, "--at"), s))
@@ -543,11 +553,15 @@ class Parser {
     for (const auto& [option, file] :
          {std::pair<const char*, const std::string&>{"--log", o.log_file},
           {"--screenshot", o.screenshot_file},
-          {"--ui-dump", o.ui_dump_file}}) {
+          {"--ui-dump", o.ui_dump_file},
+          {"--clock-report", o.clock_report_file}}) {
       if (file.empty()) continue;
       if (std::string why = OutputClash(option, file, profile); !why.empty())
         return Fail(r, std::move(why)), false;
     }
+    if (!o.headless && !o.clock_report_file.empty())
+      return Fail(r, "--clock-report goes with --headless (the window's frames are not fixed)"),
+             false;
     // A headless run has no window and no GL context: there is no picture to save.
     if (o.headless && !o.screenshot_file.empty())
       return Fail(r,
@@ -598,6 +612,7 @@ class Parser {
   CLI::App* sim_ = nullptr;
   bool headless_ = false;
   bool dev_build_ = false;
+  bool adaptive_resolution_ = false;
   std::map<std::string, std::string> needs_;
 };
 

@@ -29,11 +29,13 @@ struct Options {
   std::string log_file;
   std::string screenshot_file;
   std::string ui_dump_file;             // the laid-out UI as JSON, written at --at
+  std::string clock_report_file;        // headless: the frame and game clock after every frame
   std::optional<double> screenshot_at;  // unscaled seconds of the screenshot and the UI dump
   std::vector<Tap> taps;
   int width = 540;
   int height = 960;
   bool dev_build = false;
+  bool adaptive_resolution = false;  // the world's resolution follows the frame rate
   bool ad_ready_set = false;
   std::vector<std::string> ad_ready;  // "all", "none" or placement names
   AdResult ad_result = AdResult::kDefault;

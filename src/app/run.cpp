@@ -1,6 +1,8 @@
 #include "app/run.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <cmath>
@@ -13,6 +15,7 @@
 #include "app/windowed.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "platform/profile_lock.h"
 #include "session/game_session.h"
 #include "session/ui_dump.h"
@@ -105,6 +108,34 @@ int Refuse(const Options& options, const std::string& text, int code) {
   return code;
 }
 
+// --clock-report: one line, rewritten in place after every frame, with the frame count and the
+// game clock. A fixed width, so a shorter line never leaves the end of a longer one behind; a
+// game stopped from outside shows its last whole frame there.
+class ClockReport {
+ public:
+  ClockReport() = default;
+  ClockReport(const ClockReport&) = delete;
+  ClockReport& operator=(const ClockReport&) = delete;
+  ~ClockReport() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  bool Open(const std::string& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    return fd_ >= 0;
+  }
+  // True when there is no report to write or the line was written whole.
+  bool Write(const engine::Time& time) const {
+    if (fd_ < 0) return true;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "frame %20ld clock %24.9f\n", time.frameCount(),
+                                time.timeExact());
+    return n > 0 && ::pwrite(fd_, line, static_cast<size_t>(n), 0) == n;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::string ProfileDir(const Options& options) {
@@ -156,7 +187,7 @@ int Run(const Options& options) {
   if (lock.Acquire(ProfileDir(options)) == engine::ProfileLock::Outcome::kInUse) {
     const std::string pid = lock.holder() > 0 ? std::to_string(lock.holder()) : "unknown";
     return Refuse(options, "this profile is in use by another Dig Site (pid " + pid + ")",
-                  kExitProfileInUse);
+                  Code(ExitCode::kProfileInUse));
   }
   engine::Engine engine;
   engine.log().AddSink(std::make_shared<engine::StderrLogSink>(engine::LogLevel::kWarning));
@@ -165,7 +196,7 @@ int Run(const Options& options) {
     log_file = LogFile::Open(options.log_file);
     if (!log_file) {
       std::fprintf(stderr, "digsite: cannot write the log file '%s'\n", options.log_file.c_str());
-      return 2;
+      return Code(ExitCode::kBadCommandLine);
     }
     engine.log().AddSink(log_file);
   }
@@ -175,7 +206,7 @@ int Run(const Options& options) {
     if (log_file && log_file->failed()) {
       std::fprintf(stderr, "digsite: the log file '%s' could not be written in full\n",
                    options.log_file.c_str());
-      if (code == 0) code = 1;
+      if (code == Code(ExitCode::kDone)) code = Code(ExitCode::kCannotWrite);
     }
     return code;
   };
@@ -184,7 +215,7 @@ int Run(const Options& options) {
   std::string error;
   if (!game.Open(SessionSettings(options), &error)) {
     std::fprintf(stderr, "%sdigsite: %s\n", Usage().c_str(), error.c_str());
-    return 2;
+    return Code(ExitCode::kBadCommandLine);
   }
   // A save that is there but cannot be read is never played over with a fresh game.
   if (engine.prefs().state() == engine::PrefStore::OpenState::kUnreadable) {
@@ -193,7 +224,7 @@ int Run(const Options& options) {
                       engine.prefs().openProblem() +
                       "); nothing was changed. Let the game read it, or choose another "
                       "profile with --profile.",
-                  kExitSaveUnreadable);
+                  Code(ExitCode::kSaveUnreadable));
   }
 
   // Nobody sits at a headless run: a page the game would open (RATE, MORE, the privacy policy)
@@ -215,6 +246,12 @@ int Run(const Options& options) {
   const double step = 1.0 / 60.0;
   const bool dump = !options.ui_dump_file.empty() && options.screenshot_at;
   size_t next_tap = 0;
+  ClockReport clock_report;
+  if (!options.clock_report_file.empty() && !clock_report.Open(options.clock_report_file)) {
+    std::fprintf(stderr, "digsite: cannot write the clock report '%s'\n",
+                 options.clock_report_file.c_str());
+    return finish(Code(ExitCode::kCannotWrite));
+  }
   while (!g_stop_signal && !engine.app().quitRequested()) {
     const double now = engine.time().unscaledTime();
     // Scripted taps meet the UI as it is laid out at the asked size, as in the window.
@@ -225,14 +262,19 @@ int Run(const Options& options) {
     if (dump && now + 1e-9 >= *options.screenshot_at) {
       if (!session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
-        return finish(1);
+        return finish(Code(ExitCode::kCannotWrite));
       }
-      return finish(0);
+      return finish(Code(ExitCode::kDone));
     }
     if (options.seconds && now + 1e-9 >= *options.seconds) break;
     game.Step(step);
+    if (!clock_report.Write(engine.time())) {
+      std::fprintf(stderr, "digsite: cannot write the clock report '%s'\n",
+                   options.clock_report_file.c_str());
+      return finish(Code(ExitCode::kCannotWrite));
+    }
   }
-  return finish(0);
+  return finish(Code(ExitCode::kDone));
 }
 
 }  // namespace app

@@ -2,17 +2,13 @@
 // frames until the time is up, the game quits or a signal asks it to stop.
 #pragma once
 
+#include "app/exit_code.h"
 #include "app/options.h"
 #include "session/game_session.h"
 
 namespace app {
 
-// Exit codes of a run beside 0 (played and saved), 1 (progress could not be saved), 2 (bad
-// command line) and 3 (no display): the two refusals to start that leave the save untouched.
-inline constexpr int kExitProfileInUse = 4;    // another copy plays on this profile
-inline constexpr int kExitSaveUnreadable = 5;  // the save is there but cannot be read
-
-// Returns the process exit code.
+// Returns the process exit code (app/exit_code.h).
 int Run(const Options& options);
 
 // The profile folder the options name, or the default one.

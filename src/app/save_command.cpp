@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/exit_code.h"
 #include "app/options.h"
 #include "platform/log.h"
 #include "platform/number_format.h"
@@ -27,12 +28,12 @@ namespace {
 namespace fs = std::filesystem;
 
 // Exit codes beyond the play run's: a code or backup refused, and a replacement not agreed to.
-constexpr int kExitWriteFailed = 1;
-constexpr int kExitBadCommandLine = 2;
-constexpr int kExitInUse = 4;
-constexpr int kExitUnreadable = 5;
-constexpr int kExitRefused = 6;
-constexpr int kExitNotConfirmed = 7;
+constexpr int kExitWriteFailed = Code(ExitCode::kCannotWrite);
+constexpr int kExitBadCommandLine = Code(ExitCode::kBadCommandLine);
+constexpr int kExitInUse = Code(ExitCode::kProfileInUse);
+constexpr int kExitUnreadable = Code(ExitCode::kSaveUnreadable);
+constexpr int kExitRefused = Code(ExitCode::kRefused);
+constexpr int kExitNotConfirmed = Code(ExitCode::kNotConfirmed);
 
 struct Args {
   std::string profile;

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "app/bot.h"
+#include "app/exit_code.h"
 #include "app/run.h"
 #include "construction/build_manager.h"
 #include "construction/truck_ai.h"
@@ -135,11 +136,11 @@ class Recorder {
 
   // After every frame and bot tick.
   void Frame(engine::Engine& e) {
-    Economy* econ = Economy::Instance.get();
+    Economy* econ = Economy::Instance.get(e);
     if (!econ) return;
     const double now = e.time().timeExact();
     const size_t first_event = run_.events.size();
-    const AwayEarnings* away = AwayEarnings::Instance.get();
+    const AwayEarnings* away = AwayEarnings::Instance.get(e);
     const double offer = away ? away->offeredCoins() : 0;
     if (econ != econ_ || econ_alive_.expired()) {
       // A new scene (whose economy may take the old one's address): start from what it holds.
@@ -148,11 +149,11 @@ class Recorder {
       prev_ = Read(*econ);
       prev_offer_ = offer;
       parts_keys_.clear();
-      if (BuildManager* bm = BuildManager::instance.get())
+      if (BuildManager* bm = BuildManager::instance.get(e))
         for (engine::Transform* b : bm->building)
           if (b) parts_keys_.push_back(keys::TotalPartsHaveBuild(b->gameObject().name()));
-      prev_buildings_ = Buildings();
-      blocks_base_ = blocks_dug_ - QueuedBlocks();
+      prev_buildings_ = Buildings(e);
+      blocks_base_ = blocks_dug_ - QueuedBlocks(e);
       // A scene that starts with more towns than the last: one was founded.
       const int towns = e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault);
       if (towns_seen_ && towns > towns_) {
@@ -192,12 +193,12 @@ class Recorder {
     // What is left of the change in the balance once spending and rewards are taken out.
     income_ += (cur.balance - prev_.balance) + paid - reward - collected;
     prev_ = cur;
-    const int built = Buildings();
+    const int built = Buildings(e);
     if (built > prev_buildings_)
       for (int b = prev_buildings_ + 1; b <= built; ++b)
         run_.events.push_back({BalanceEvent::Kind::kBuilding, now, Upgrade::kSpeed, b, 0});
     prev_buildings_ = built;
-    blocks_dug_ = blocks_base_ + QueuedBlocks();
+    blocks_dug_ = blocks_base_ + QueuedBlocks(e);
     for (size_t i = first_event; i < run_.events.size(); ++i)
       run_.events[i].day_seconds = now + day_offset_;
   }
@@ -205,7 +206,7 @@ class Recorder {
   // A row at the end of a game minute; `minute` false for one at the end of a session, which
   // shows the balance there and leaves the minute's income to the next row.
   void Sample(engine::Engine& e, bool minute = true) {
-    Economy* econ = Economy::Instance.get();
+    Economy* econ = Economy::Instance.get(e);
     if (!econ) return;
     // A session that ends on a minute already has its row.
     if (!minute && !run_.samples.empty() && run_.samples.back().seconds == e.time().timeExact())
@@ -224,12 +225,12 @@ class Recorder {
     s.digger_price = econ->diggerWorkerCoins;
     s.earning_lvl = econ->earningLvl;
     s.earning_price = econ->earningCoins;
-    if (DigManager* dm = DigManager::instance.get())
+    if (DigManager* dm = DigManager::instance.get(e))
       for (engine::GameObject* man : dm->diggerMan) s.diggers += man && man->activeSelf();
     s.blocks_dug = blocks_dug_;
     for (const std::string& key : parts_keys_)
       s.parts_built += std::max(0, e.prefs().GetInt(key, keys::kTotalPartsHaveBuildDefault));
-    s.buildings_finished = Buildings();
+    s.buildings_finished = Buildings(e);
     s.diamonds = econ->diamondsTotal;
     s.towns = e.prefs().GetInt(keys::kTownCount, keys::kTownCountDefault);
     s.milestones = milestones::MilestoneDiamonds(s.speed_lvl, s.digger_lvl, s.earning_lvl);
@@ -249,14 +250,14 @@ class Recorder {
     return {econ.coinsTotal, econ.levelNo,    econ.speedLvl,          econ.diggerLvl,
             econ.earningLvl, econ.speedCoins, econ.diggerWorkerCoins, econ.earningCoins};
   }
-  static int Buildings() {
-    BuildManager* bm = BuildManager::instance.get();
+  static int Buildings(const engine::Engine& e) {
+    BuildManager* bm = BuildManager::instance.get(e);
     if (!bm) return 0;
     return std::clamp(bm->currentBuilding, 0, static_cast<int>(bm->building.size()));
   }
   // Every full block handed to the truck, as the dig site counts them.
-  static long QueuedBlocks() {
-    TruckAI* truck = TruckAI::instance.get();
+  static long QueuedBlocks(const engine::Engine& e) {
+    TruckAI* truck = TruckAI::instance.get(e);
     if (!truck) return 0;
     return static_cast<long>(truck->blocksQueued);
   }
@@ -363,11 +364,11 @@ int Simulate(const std::vector<std::string>& args) {
   const CommandLine cl = ParseCommandLine(all);
   if (cl.help) {
     std::fputs(cl.help_text.c_str(), stdout);
-    return 0;
+    return Code(ExitCode::kDone);
   }
   if (!cl.ok) {
     std::fprintf(stderr, "%sdigsite simulate: %s\n", cl.usage.c_str(), cl.error.c_str());
-    return 2;
+    return Code(ExitCode::kBadCommandLine);
   }
   return Simulate(cl.simulate);
 }
@@ -380,7 +381,7 @@ int Simulate(const SimulateOptions& so) {
     std::string pattern = (fs::temp_directory_path() / "digsite-simulate-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) {
       std::fprintf(stderr, "digsite simulate: cannot make a temporary profile folder\n");
-      return 1;
+      return Code(ExitCode::kCannotWrite);
     }
     profile = temp_profile = pattern;
   }
@@ -398,7 +399,7 @@ int Simulate(const SimulateOptions& so) {
     const std::string pid = lock.holder() > 0 ? std::to_string(lock.holder()) : "unknown";
     std::fprintf(stderr, "digsite simulate: this profile is in use by another Dig Site (pid %s)\n",
                  pid.c_str());
-    return kExitProfileInUse;
+    return Code(ExitCode::kProfileInUse);
   }
 
   BalanceRun run;
@@ -418,7 +419,7 @@ int Simulate(const SimulateOptions& so) {
     std::string error;
     if (!Prepare(engine, options, &error)) {
       std::fprintf(stderr, "digsite simulate: %s\n", error.c_str());
-      return 1;
+      return Code(ExitCode::kCannotWrite);
     }
     engine.LoadScene(options.start_scene);
 
@@ -445,7 +446,7 @@ int Simulate(const SimulateOptions& so) {
         recorder.Frame(engine);
         if (f == 1 || f % kFramesPerMinute == 0 || f == last) {
           recorder.Sample(engine);
-          const Economy* econ = Economy::Instance.get();
+          const Economy* econ = Economy::Instance.get(engine);
           progress.Update(done(), econ ? econ->levelNo : 0);
         }
       }
@@ -477,7 +478,7 @@ int Simulate(const SimulateOptions& so) {
         if (day_time >= day - kStep / 2) break;
         engine.LoadScene(options.start_scene);
       }
-      progress.Update(1, Economy::Instance ? Economy::Instance->levelNo : 0);
+      progress.Update(1, Economy::Instance.get(engine) ? Economy::Instance(engine).levelNo : 0);
     }
     progress.Finish();
     std::signal(SIGINT, old_int);
@@ -504,17 +505,17 @@ int Simulate(const SimulateOptions& so) {
   };
   if (!write(so.csv_file, WriteBalanceCsv, run)) {
     std::fprintf(stderr, "digsite simulate: cannot write '%s'\n", so.csv_file.c_str());
-    return 1;
+    return Code(ExitCode::kCannotWrite);
   }
   if (!write(so.plot_file, WriteBalanceSvg, run)) {
     std::fprintf(stderr, "digsite simulate: cannot write '%s'\n", so.plot_file.c_str());
-    return 1;
+    return Code(ExitCode::kCannotWrite);
   }
   const BalanceSummary s = Summarize(run);
   std::printf("%s\n", SummaryLine(s).c_str());
   std::printf("wrote %zu rows to %s and the chart to %s\n", run.samples.size(), so.csv_file.c_str(),
               so.plot_file.c_str());
-  return 0;
+  return Code(ExitCode::kDone);
 }
 
 }  // namespace app

@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <string>
 
+#include "app/exit_code.h"
 #include "desktop/window.h"
 #include "platform/engine.h"
 #include "session/ui_dump.h"
 
 namespace app {
+
+static_assert(Code(ExitCode::kCannotRun) == desktop::kExitCannotRun);
 
 int RunWindowed(session::GameSession& game, const Options& options,
                 const volatile std::sig_atomic_t& stop_signal) {
@@ -26,6 +29,7 @@ int RunWindowed(session::GameSession& game, const Options& options,
   wo.vsync = !screenshot;
   wo.audio = !screenshot;
   wo.skip_unchanged = !screenshot;  // the saved frame is the one drawn last
+  wo.adaptive_resolution = options.adaptive_resolution;
   std::string message;
   if (const int code = window.Open(game, wo, &message); code != 0) {
     std::fprintf(stderr, "digsite: %s\n", message.c_str());
@@ -59,20 +63,20 @@ int RunWindowed(session::GameSession& game, const Options& options,
           !window.SaveScreenshot(game, options.screenshot_file)) {
         std::fprintf(stderr, "digsite: cannot write the screenshot '%s'\n",
                      options.screenshot_file.c_str());
-        return 1;
+        return Code(ExitCode::kCannotWrite);
       }
       std::string error;
       if (!options.ui_dump_file.empty() &&
           !session::WriteUiDump(engine, options.ui_dump_file, &error)) {
         std::fprintf(stderr, "digsite: %s\n", error.c_str());
-        return 1;
+        return Code(ExitCode::kCannotWrite);
       }
-      return 0;
+      return Code(ExitCode::kDone);
     }
     window.Present(game);
     window.Pace(game);
   }
-  return 0;
+  return Code(ExitCode::kDone);
 }
 
 }  // namespace app

@@ -7,13 +7,12 @@
 #include "construction/building_ai.h"
 #include "construction/truck_ai.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 
-engine::InstanceRef<BuildManager> BuildManager::instance{"BuildManager.instance"};
-
 void BuildManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> BuildManager::Operations() const {
@@ -25,6 +24,14 @@ std::span<const engine::Operation> BuildManager::Operations() const {
 }
 
 void BuildManager::Start() {
+  // The truck and the buildings announce their arrivals and completions; the site answers.
+  if (TruckAI* truck = trucks ? trucks->gameObject().GetComponent<TruckAI>() : nullptr) {
+    truck->blockReached.Connect(*this, &BuildManager::CompressDiggedBlock);
+    truck->siteReached.Connect(*this, &BuildManager::ActiveCubesNow);
+  }
+  for (engine::Transform* b : building)
+    if (BuildingAI* done = b ? b->gameObject().GetComponent<BuildingAI>() : nullptr)
+      done->complete.Connect(*this, &BuildManager::NextBuilding);
   ActiveBuildings();
 }
 

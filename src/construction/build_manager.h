@@ -17,12 +17,10 @@ class BuildManager : public engine::Component {
   ENGINE_COMPONENT(BuildManager)
  public:
   engine::Transform* trucks = nullptr;                 // the truck, with its TruckAI
-  engine::Transform* diggedAreaTarget = nullptr;       // kept for the scene; nothing reads it
   std::vector<engine::Transform*> building;            // in build order, each with a BuildingAI
-  std::vector<engine::Transform*> buildingParkingPos;  // kept for the scene; nothing reads it
+  std::vector<engine::Transform*> buildingParkingPos;  // each building's truck stop, in build order
   int currentBuilding = 0;  // building under construction; the count of buildings once all done
-  engine::Transform* diggedBlock = nullptr;  // kept for the scene; nothing reads it
-  static engine::InstanceRef<BuildManager> instance;
+  static constexpr engine::ManagerSlot<BuildManager> instance{"BuildManager.instance"};
 
   // The truck has loaded a block (by its object name); the dig site shrinks it away.
   engine::Signal<const std::string&> blockLoaded{"DigManager.instance"};

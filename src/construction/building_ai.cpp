@@ -5,15 +5,13 @@
 
 #include <algorithm>
 
-#include "construction/build_manager.h"
 #include "construction/worker_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/render.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
-
-engine::InstanceRef<BuildingAI> BuildingAI::Instance{"BuildingAI.Instance"};
 
 namespace {
 
@@ -27,10 +25,6 @@ constexpr float kFlightSeconds = 1.0f;
 constexpr float kReferenceSlideSeconds = 0.5f;
 
 }  // namespace
-
-void BuildingAI::Awake() {
-  Instance = this;
-}
 
 std::span<const engine::Operation> BuildingAI::Operations() const {
   static const engine::Operation ops[] = {
@@ -75,6 +69,17 @@ void BuildingAI::AlreadyBuildParts() {
     engine::Need(part.gameObject().GetComponent<engine::MeshRenderer>(), "fixed part mesh")
         .set_enabled(true);
   }
+  if (built && shown > 0) built->gameObject().Settle();
+  if (totalPartsHaveBuild >= PartCount()) {
+    PartsSettle();
+    // Standing since before this scene: nothing of it moves again (its cubes are gone, its
+    // builder rests), so the whole building, table and builder too, is one piece.
+    gameObject().Settle();
+  }
+}
+
+void BuildingAI::PartsSettle() {
+  if (parts) parts->gameObject().Settle();
 }
 
 void BuildingAI::ChangeCubesColor() {
@@ -208,6 +213,14 @@ void BuildingAI::PartLanded() {
   if (totalPartsHaveBuild >= PartCount()) return;
   if (_currentCubeNo < QueuedCubes()) {
     ++_currentCubeNo;
+    if (built) {
+      // It stands for good: in with what is built (the same place, `built` standing where its
+      // parent does), and that drawn as one piece again.
+      engine::Transform& landed =
+          engine::Need(partToBePlaced[static_cast<size_t>(totalPartsHaveBuild)], "flying part");
+      landed.SetParent(built, false);
+      built->gameObject().Settle();
+    }
     ++totalPartsHaveBuild;
     MoveCubesList();
     IncreaseBuildingIndex();
@@ -219,9 +232,9 @@ void BuildingAI::PartLanded() {
 
 void BuildingAI::IncreaseBuildingIndex() {
   if (totalPartsHaveBuild < PartCount()) return;
-  if (BuildManager::instance.Check(*this, "IncreaseBuildingIndex"))
-    BuildManager::instance->NextBuilding();
+  if (complete.Check(*this, "IncreaseBuildingIndex")) complete.Emit();
   BuilderRests();
+  PartsSettle();
   engine().log().Info("Building Complete");
   finished.Emit(*this);
 }

@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "platform/component.h"
-#include "platform/instance.h"
 #include "platform/math.h"
 #include "platform/object.h"
 #include "platform/render.h"
@@ -28,7 +27,6 @@ class BuildingAI : public engine::Component {
   static constexpr float kPartGrowth = 0.4f;  // per stroke, on each axis
 
   engine::Transform* worker = nullptr;      // the builder, with its WorkerAI
-  engine::Transform* table = nullptr;       // kept for the scene; nothing reads it
   engine::Transform* posOnTable = nullptr;  // the working spot
   std::vector<engine::Transform*> cubes;    // reference cubes, recorded and hidden at start
   std::array<engine::Vec3, kReferenceCubes> cubesPos{};
@@ -36,6 +34,13 @@ class BuildingAI : public engine::Component {
   std::array<engine::Vec3, kReferenceCubes> cubesSc{};
   std::vector<engine::Transform*> partPos;         // fixed parts in build order, meshes hidden
   std::vector<engine::Transform*> partToBePlaced;  // flying parts, inactive until their turn
+  // Holds the fixed and the flying parts and nothing else: settled (see GameObject::Settle)
+  // while every part stands in place. May be null.
+  engine::Transform* parts = nullptr;
+  // Under `parts`, standing where it stands: the fixed parts, and each flying part once it has
+  // landed for good; settled again at every landing, so that what stands is drawn as one piece
+  // while the building grows. May be null.
+  engine::Transform* built = nullptr;
 
  private:
   int totalPartsHaveBuild = 0;  // parts built; also the index of the next part
@@ -43,9 +48,10 @@ class BuildingAI : public engine::Component {
 
  public:
   bool isCubesAvailable = false;  // the working spot is being fed
-  static engine::InstanceRef<BuildingAI> Instance;
   // Asks for the colour of new cubes (the dig site's next ground); the listener fills it in.
   engine::Signal<std::shared_ptr<engine::Material>&> cubeColourWanted{"DigManager.instance"};
+  // The last part is in place: the build site moves on to the next building.
+  engine::Signal<> complete{"BuildManager.instance"};
   // The last part is in place, for the player's eyes and ears.
   engine::Signal<BuildingAI&> finished{"the celebration"};
   engine::GameObject* gbCube = nullptr;                // template of the delivered cubes
@@ -58,7 +64,6 @@ class BuildingAI : public engine::Component {
   int _currentCubeNo = 0;  // cube at the working spot
 
  public:
-  void Awake() override;
   void Start() override;
   std::span<const engine::Operation> Operations() const override;
 
@@ -83,6 +88,8 @@ class BuildingAI : public engine::Component {
   void IncreaseBuildingIndex();
   // A finished building's builder stops his animation.
   void BuilderRests();
+  // Every part stands in place: nothing of them moves again.
+  void PartsSettle();
   void AlreadyBuildParts();
   void ChangeCubesColor();
   std::shared_ptr<engine::Material> CubeColour();

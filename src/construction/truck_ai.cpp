@@ -5,15 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "construction/build_manager.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
 
-engine::InstanceRef<TruckAI> TruckAI::instance{"TruckAI.instance"};
-
 void TruckAI::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> TruckAI::Operations() const {
@@ -77,7 +75,7 @@ void TruckAI::StopTruck() {
   const std::string name = stop.name();
   // A fault behind the hand-off (a missing manager) is logged; the truck keeps its rhythm.
   if (name.find("Block") != std::string::npos) {
-    engine().Guarded(this, "StopTruck", [&] { BuildManager::instance->CompressDiggedBlock(name); });
+    engine().Guarded(this, "StopTruck", [&] { blockReached.EmitOrFault(name); });
     DoneWithStop();
     NextStopOrWait();
   } else if (name.find("Site") != std::string::npos) {
@@ -117,7 +115,7 @@ void TruckAI::CheckNewIndexAdded() {
 }
 
 void TruckAI::StartBuilding() {
-  BuildManager::instance->ActiveCubesNow();
+  siteReached.EmitOrFault();
 }
 
 void TruckAI::RotateTyres() {

@@ -9,12 +9,14 @@
 
 #include <deque>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/component.h"
 #include "platform/instance.h"
 #include "platform/navigation.h"
 #include "platform/object.h"
+#include "platform/signal.h"
 
 class TruckAI : public engine::Component {
   ENGINE_COMPONENT(TruckAI)
@@ -29,10 +31,9 @@ class TruckAI : public engine::Component {
   engine::NavMeshAgent* agent = nullptr;  // the truck's own, found at start
 
  public:
-  std::vector<engine::Transform*> tyre;           // wheels 0 to 5 turn
-  std::vector<engine::Transform*> siteParking;    // one spot per building, names hold "Site"
-  std::vector<engine::Transform*> diggedParking;  // kept for the scene; nothing reads it
-  std::deque<engine::Transform*> truckTargets;    // the stops ahead, in the order they were queued
+  std::vector<engine::Transform*> tyre;         // wheels 0 to 5 turn
+  std::vector<engine::Transform*> siteParking;  // one spot per building, names hold "Site"
+  std::deque<engine::Transform*> truckTargets;  // the stops ahead, in the order they were queued
   // Stops ahead beyond which a new full block is counted but not queued: at 3 s or more a stop
   // the truck would need over nine days of play to reach it.
   static constexpr size_t kMaxStopsAhead = size_t{1} << 18;
@@ -41,14 +42,15 @@ class TruckAI : public engine::Component {
  private:
   int currentTargetIndex = 0;  // stop being driven to or just reached (0 once the last is done)
 
- public:
-  engine::Transform* destinationOfTruck = nullptr;  // kept for the scene; nothing reads it
-
  private:
   engine::Transform* defaultParkingPos = nullptr;  // the truck's own transform
 
  public:
-  static engine::InstanceRef<TruckAI> instance;
+  static constexpr engine::ManagerSlot<TruckAI> instance{"TruckAI.instance"};
+  // Stopped at a full block (its object name): the build site passes the load on.
+  engine::Signal<const std::string&> blockReached{"BuildManager.instance"};
+  // Stopped at the building site: the current building gets its cubes.
+  engine::Signal<> siteReached{"BuildManager.instance"};
 
  private:
   bool once = false;      // the first full block has started the truck

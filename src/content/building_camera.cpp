@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "construction/build_manager.h"
+#include "platform/render.h"
 
 namespace content {
 
@@ -70,19 +71,19 @@ BuildingCamera::Aim BuildingCamera::Building(engine::Vec3 lo, engine::Vec3 hi) {
 }
 
 void BuildingCamera::Update() {
-  const BuildManager* site = BuildManager::instance.get();
+  const BuildManager* site = BuildManager::instance.get(engine());
   if (!site) return;
   // The first frame comes after the build site has restored its building: aim there at once.
   if (site->currentBuilding != aimed_) AimAt(site->currentBuilding, aimed_ != kNotAimed);
 }
 
 void BuildingCamera::OnEnable() {
-  if (const BuildManager* site = BuildManager::instance.get(); site && aimed_ != kNotAimed)
+  if (const BuildManager* site = BuildManager::instance.get(engine()); site && aimed_ != kNotAimed)
     AimAt(site->currentBuilding, false);
 }
 
 void BuildingCamera::AimAt(int index, bool glide) {
-  const BuildManager* site = BuildManager::instance.get();
+  const BuildManager* site = BuildManager::instance.get(engine());
   if (!site || site->building.empty()) return;
   aimed_ = index;
   // Once the street is done the last building stays in view.

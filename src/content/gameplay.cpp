@@ -60,18 +60,21 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
   economy.speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
   economy.diggerBought.Connect(dig, &DigManager::AddWorker);
   economy.diggerRoomAsked.Connect(dig, [&dig](bool& room) { room = dig.HasRoomForMan(); });
+  economy.diggerRoomLeftAsked.Connect(dig, [&dig](int& left) { left = dig.RoomForMen(); });
   // Adverts go to whichever mediator holds the role when one is wanted: it survives scene
   // loads, and a second one made with this scene removes itself.
-  economy.bannerWanted.Connect(economy, [] {
-    if (auto* ads = Tavlin::Ads::Instance.get()) ads->Show_Admob_Native_Banner();
+  economy.bannerWanted.Connect(economy, [&economy] {
+    if (auto* ads = Tavlin::Ads::Instance.get(economy.engine())) ads->Show_Admob_Native_Banner();
   });
-  economy.videoWanted.Connect(economy, [] {
-    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideo();
+  economy.videoWanted.Connect(economy, [&economy] {
+    if (auto* ads = Tavlin::Ads::Instance.get(economy.engine())) ads->ShowVideo();
   });
-  economy.interstitialWanted.Connect(economy, [] {
-    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowInterstitial();
+  economy.interstitialWanted.Connect(economy, [&economy] {
+    if (auto* ads = Tavlin::Ads::Instance.get(economy.engine())) ads->ShowInterstitial();
   });
-  UnityAds::UnityAdv::videoFinished.Connect(economy, &Economy::RewardThePlayer);
+  if (Tavlin::Ads* ads = Tavlin::ServingMediator(economy.engine()))
+    if (auto* video = ads->gameObject().GetComponent<UnityAds::UnityAdv>())
+      video->videoFinished.Connect(economy, &Economy::RewardThePlayer);
   // What the player sees and hears of it: each payment rises from the block being dug, claims
   // and finished buildings are celebrated.
   if (auto* feedback = economy.gameObject().GetComponent<PlayFeedback>()) {
@@ -101,8 +104,8 @@ AdvertButton& FollowVideo(engine::Engine& e, engine::GameObject& holder, engine:
   follow.reason = &UiText(e, "VideoWaiting", parent, At({0.5f, 0}, reason_at, {400, 50}),
                           "No video ready yet", 32, {0.85f, 0.88f, 0.95f, 1});
   follow.reason->gameObject().SetActive(false);
-  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
-    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+  follow.stateWanted.Connect(follow, [&follow](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get(follow.engine());
     state.offered = ads && ads->AdvertsOffered();
     state.ready = state.offered && ads->VideoReady();
   });
@@ -113,8 +116,8 @@ AdvertButton& FollowInterstitial(engine::GameObject& holder, engine::Button& but
   auto& follow = holder.AddComponent<AdvertButton>();
   follow.button = &button;
   // The interstitial's turn may be an empty one; the button acts wherever adverts are offered.
-  follow.stateWanted.Connect(follow, [](AdvertButton::State& state) {
-    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+  follow.stateWanted.Connect(follow, [&follow](AdvertButton::State& state) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get(follow.engine());
     state.offered = state.ready = ads && ads->AdvertsOffered();
   });
   return follow;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 class AdvertButton;
 class BuildManager;

@@ -36,12 +36,12 @@ void BuildWelcomeBack(engine::Engine& e) {
 
   // COLLECT X2 asks whichever mediator holds the role, as the economy's adverts do; it shows
   // only where a video can come: adverts not removed and the privacy policy accepted.
-  away.videoAvailable.Connect(away, [](bool& available) {
-    Tavlin::Ads* ads = Tavlin::Ads::Instance.get();
+  away.videoAvailable.Connect(away, [&away](bool& available) {
+    Tavlin::Ads* ads = Tavlin::Ads::Instance.get(away.engine());
     available = ads && ads->AdvertsOffered();
   });
-  away.videoWanted.Connect(away, [](std::function<void()> reward) {
-    if (auto* ads = Tavlin::Ads::Instance.get()) ads->ShowVideoFor(std::move(reward));
+  away.videoWanted.Connect(away, [&away](std::function<void()> reward) {
+    if (auto* ads = Tavlin::Ads::Instance.get(away.engine())) ads->ShowVideoFor(std::move(reward));
   });
 }
 

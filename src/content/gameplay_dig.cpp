@@ -138,8 +138,7 @@ DigManager& BuildDigSite(engine::Engine& e) {
     ground.SetActive(a == 0);
     dm.digAreas.push_back(area);
   }
-  dm.initialPosDiggerMan =
-      &Node(e, "DiggerMenStart", nullptr, {-kPitWidth / 2 - 1.2f, 0, kPitCentreZ}).transform();
+  Node(e, "DiggerMenStart", nullptr, {-kPitWidth / 2 - 1.2f, 0, kPitCentreZ});
   for (int i = 0; i < kDiggerMen; ++i) dm.diggerMan.push_back(&DiggerManObject(e, i));
   for (int i = 0; i < kDugBlocks; ++i) dm.diggedBlock.push_back(&DugBlock(e, i));
   return dm;

@@ -124,6 +124,16 @@ Economy& BuildHud(engine::Engine& e) {
   UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
                 econ.earningTxt, econ.earningGainTxt, econ.earningLvlTxt,
                 UpgradeCard::Kind::kEarning, sounds);
+  // How many levels a card's tap buys (one, ten, MAX): one switch for the three, at their left.
+  auto& amount =
+      UiButton(e, "BtnBuyAmount", root, At({0, 0}, {100, 460}, {170, 150}), palette::kPanelSolid,
+               Economy::BuyAmountLabel(econ.buyAmount), econ, "CycleBuyAmount", 50);
+  econ.buyAmountTxt = amount.gameObject().GetComponentInChildren<engine::Text>();
+  // "BUY" over the amount; the amount takes the lower part of the face.
+  if (auto* label = econ.buyAmountTxt->gameObject().GetComponent<engine::RectTransform>())
+    label->offsetMax.y -= 36;
+  UiText(e, "Title", &amount.transform(), At({0.5f, 1}, {0, -30}, {160, 40}), "BUY", 28,
+         palette::kText, engine::TextAlign::kCenter, true);
   FollowInterstitial(canvas,
                      UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}),
                               palette::kOrange, "AD", econ, "ShowInterstitial", 48));

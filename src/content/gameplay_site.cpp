@@ -15,6 +15,7 @@
 #include "platform/animator.h"
 #include "platform/navigation.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 namespace content {
@@ -159,9 +160,8 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   };
   // The work table stands between the building and its street, towards the pit.
   const Vec3 table_at = to * (reach + 1.5f) - along * 1.0f;
-  auto& table = Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0},
-                      to.x != 0 ? Vec3{1.8f, 0.9f, 1.0f} : Vec3{1.0f, 0.9f, 1.8f}, table_m);
-  ai.table = &table.transform();
+  Shape(e, "Table", bt, table_at + Vec3{0, 0.45f, 0},
+        to.x != 0 ? Vec3{1.8f, 0.9f, 1.0f} : Vec3{1.0f, 0.9f, 1.8f}, table_m);
   ai.posOnTable = &Node(e, "WorkSpot", bt, table_at + Vec3{0, 1.15f, 0.0f}).transform();
   ai.defaultCubePosOnTable =
       &Node(e, "StackSpot", bt, table_at + to * 0.6f + along * 0.2f + Vec3{0, 1.15f, 0})
@@ -176,16 +176,20 @@ BuildingAI& Building(engine::Engine& e, int i, engine::Transform*& parking) {
   ai.gbCube = &Shape(e, "CubeTemplate", bt, table_at + to * 1.5f - along * 1.5f + Vec3{0, -1.0f, 0},
                      {0.5f, 0.5f, 0.5f}, cube_m);
 
+  // The parts alone under one node, what stands of them under another within it (settled at
+  // every landing); once the building stands, the whole node is settled and drawn as one piece.
+  ai.parts = &Node(e, "Parts", bt).transform();
+  ai.built = &Node(e, "Built", ai.parts).transform();
   for (size_t k = 0; k < d.parts.size(); ++k) {
     const PartSpec& p = d.parts[k];
-    auto& fixed = Shape(e, p.name, bt, p.position, p.scale, part_material(p.kind), p.mesh);
+    auto& fixed = Shape(e, p.name, ai.built, p.position, p.scale, part_material(p.kind), p.mesh);
     fixed.transform().set_localEulerAngles(p.euler);
     fixed.GetComponent<engine::MeshRenderer>()->set_enabled(false);
     ai.partPos.push_back(&fixed.transform());
     // Its flying twin shows up small beside the table and grows with every stroke.
-    auto& flying =
-        Shape(e, p.name + "Flying", bt, table_at - to * 0.2f + along * 0.9f + Vec3{0, 1.6f, 0},
-              {0.2f, 0.2f, 0.2f}, part_material(p.kind), p.mesh);
+    auto& flying = Shape(e, p.name + "Flying", ai.parts,
+                         table_at - to * 0.2f + along * 0.9f + Vec3{0, 1.6f, 0}, {0.2f, 0.2f, 0.2f},
+                         part_material(p.kind), p.mesh);
     flying.SetActive(false);
     ai.partToBePlaced.push_back(&flying.transform());
   }
@@ -338,8 +342,6 @@ BuildManager& BuildSite(engine::Engine& e, DigManager& dm) {
     truck.siteParking.push_back(parking);
   }
   for (int n = 0; n < 2; ++n) Bulldozer(e, n, dm);
-  for (auto* d : {e.Find("Bulldozer0"), e.Find("Bulldozer1")})
-    if (d) dm.bulldozer.push_back(d);
 
   // A conveyor belt along the near edge of the pit; W/S (the "Vertical" axis) runs it.
   const float belt_z = kPitCentreZ - kPitDepth / 2 - 3.2f;

@@ -107,7 +107,7 @@ void GoalLine::TownCompleted() {
 void GoalLine::CloseTownComplete() {
   if (townDialog) townDialog->SetActive(false);
   // What comes after a complete town: a new one, its preview opened.
-  if (NewTown* next = NewTown::Instance.get()) next->Offer();
+  if (NewTown* next = NewTown::Instance.get(engine())) next->Offer();
 }
 
 void BuildGoalLine(engine::Engine& e, BuildManager& site, Economy& economy) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 class BuildManager;
 class BuildingAI;

@@ -1,4 +1,6 @@
 #include "content/kit.h"
+#include "platform/render.h"
+#include "platform/ui.h"
 
 #include <cmath>
 

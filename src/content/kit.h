@@ -6,6 +6,8 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
 
 namespace content {
 

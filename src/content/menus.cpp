@@ -192,7 +192,6 @@ void BuildMainMenu(engine::Engine& e) {
   auto& levels = UiImage(e, "dailLevelSelection", root, Fill(), {0.10f, 0.13f, 0.22f, 0.8f});
   auto* lt = &levels.transform();
   auto& selection = levels.gameObject().AddComponent<LevelSelection>();
-  selection.dailLevelSelection = &levels.gameObject();
   ShrinkToFit(UiText(e, "Heading", lt, At({0.5f, 1}, {0, -220}, {1000, 120}), "SELECT LANDSCAPE",
                      90, palette::kGold, TextAlign::kCenter, true));
   for (int i = 0; i < kLevelCount; ++i) {

@@ -24,7 +24,10 @@
 #include "progress/keys.h"
 #include "scenes/back_button.h"
 #include "scenes/camera_manager.h"
+#include "scenes/foremen.h"
 #include "scenes/game_manager.h"
+#include "scenes/graphics_setting.h"
+#include "scenes/keys_panel.h"
 #include "scenes/level_complete.h"
 #include "scenes/level_manager.h"
 #include "scenes/mission_ai.h"
@@ -525,7 +528,6 @@ void AddPlayScreen(engine::Engine& e) {
   auto& gm = host.AddComponent<GameManager>();
   gm.horn = engine::AudioClip::Make("horn", 0.6f);
   gm.siren = engine::AudioClip::Make("siren", 1.2f);
-  gm.btnSound = engine::AudioClip::Make("click", 0.08f);
   gm.m_leftTime = 0;  // no countdown on the dig site
   if (truck) {
     // The truck's body, so that goal volumes notice it.
@@ -551,9 +553,8 @@ void AddPlayScreen(engine::Engine& e) {
   gm.dailGamePlay = &controls;
   UiButton(e, "BtnPause", ht, At({0, 1}, {100, -360}, {160, 160}), palette::kPanelSolid, "II", gm,
            "BtnPause", 56);
-  gm.hrnBtn = &UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}),
-                        palette::kSafetyYellow, "HORN", gm, "HornPlay", 40)
-                   .gameObject();
+  UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}), palette::kSafetyYellow, "HORN",
+           gm, "HornPlay", 40);
   gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
                       palette::kText, TextAlign::kCenter, true);
   // The briefing stands between the side buttons, clear of the advert button at the right.
@@ -617,6 +618,7 @@ void AddPlayScreen(engine::Engine& e) {
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
            "Open", 40);
+  AddGraphicsScreen(e, dt, settings, dialogs);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
            "DONE", gm, "Steering", 52);
   for (const char* op : {"Arrows", "Accelrometer"})
@@ -625,6 +627,8 @@ void AddPlayScreen(engine::Engine& e) {
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
+  AddKeysScreen(e, settings, dt);
+  AddForemenScreen(e, settings, dt);
   AddSaveScreens(e, dt, settings);
 
   // Levels, mission lighting, cameras and the goal.
@@ -651,6 +655,9 @@ void AddBackButton(engine::Engine& e) {
   const auto* away = e.FindObjectOfType<AwayEarnings>();
   const auto* town = e.FindObjectOfType<NewTown>();
   const auto* record = e.FindObjectOfType<TownRecord>();
+  const auto* keys = dialogs->GetComponent<KeysPanel>();
+  const auto* foremen = dialogs->GetComponent<Foremen>();
+  const auto* graphics = dialogs->GetComponent<GraphicsSetting>();
   // A screen and the button of it bound to `op`, the one a back press takes there.
   auto step = [](engine::GameObject* screen, std::string_view op) -> BackButton::Step {
     return {screen, screen ? ButtonUnder(*screen, op) : nullptr};
@@ -666,7 +673,10 @@ void AddBackButton(engine::Engine& e) {
   dialogs->AddComponent<BackButton>().steps = {
       {policy ? policy->panel : nullptr, policy ? policy->closeButton : nullptr},
       step(offer ? offer->dialog : nullptr, "BtnRemoveAdsNo"),
+      step(keys ? keys->panel : nullptr, "CloseKeys"),
+      step(foremen ? foremen->panel : nullptr, "CloseForemen"),
       step(saves ? saves->panel : nullptr, "SavesBack"),
+      step(graphics ? graphics->panel : nullptr, "CloseGraphics"),
       step(gm->pnSetting, "Steering"),
       step(gm->dailPause, "BtnResume"),
       step(reward, "ClaimReward"),

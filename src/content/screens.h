@@ -57,9 +57,19 @@ inline constexpr Vec2 kSettingsWindowSize{900, 1400};
 inline constexpr float kSettingsColumnX = 215;
 Anchors SettingsSlot(int column, int row);
 
+// The settings' KEYS button (slot (0,4)) and the panel it opens, under `dialogs`.
+void AddKeysScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
+
+// The settings' FOREMEN button (slot (1,3)) and the panel it opens, under `dialogs`.
+void AddForemenScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs);
+
 // SAVES: its settings button in slot (0,2) of `settings` and its screens under `dialogs`.
 SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
                             engine::Transform* settings);
+// The GRAPHICS button in the settings window `settings` and the screen it opens, under
+// `dialogs`; its switches on `holder`.
+void AddGraphicsScreen(engine::Engine& e, engine::Transform* dialogs, engine::Transform* settings,
+                       engine::GameObject& holder);
 
 // Adds the play screen to the play scene; called by BuildGamePlay once the HUD, the truck and
 // the build site exist.

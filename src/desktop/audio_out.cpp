@@ -15,7 +15,7 @@ namespace {
 
 void Callback(void* user, Uint8* stream, int len) {
   static_cast<frontend::Mixer*>(user)->Mix(reinterpret_cast<float*>(stream),
-                                 len / static_cast<int>(sizeof(float)));
+                                           len / static_cast<int>(sizeof(float)));
 }
 
 }  // namespace

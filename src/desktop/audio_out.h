@@ -22,8 +22,7 @@ class AudioOut : public frontend::SoundOutput {
   bool open() const { return device_ != 0; }
   // Takes the sources' new plays: mixes the recent, audible ones, drops the rest. `volume` is
   // the listener's: 0 drops everything.
-  void Drain(const std::vector<engine::AudioSource*>& sources, double now,
-             float volume) override;
+  void Drain(const std::vector<engine::AudioSource*>& sources, double now, float volume) override;
   frontend::Mixer& mixer() { return mixer_; }
 
  private:

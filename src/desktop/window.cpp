@@ -16,11 +16,49 @@
 #include "desktop/audio_out.h"
 #include "frontend/font.h"
 #include "frontend/held_keys.h"
+#include "frontend/world_scale.h"
+#include "platform/prefs.h"
+#include "scenes/graphics_setting.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
 namespace desktop {
+
+namespace {
+
+// The browser's name (KeyboardEvent.code) of a key the play scene has a shortcut for, so that
+// both hosts read one table; null for any other key.
+const char* ShortcutCode(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_1:
+      return "Digit1";
+    case SDLK_2:
+      return "Digit2";
+    case SDLK_3:
+      return "Digit3";
+    case SDLK_KP_1:
+      return "Numpad1";
+    case SDLK_KP_2:
+      return "Numpad2";
+    case SDLK_KP_3:
+      return "Numpad3";
+    case SDLK_b:
+      return "KeyB";
+    case SDLK_c:
+      return "KeyC";
+    case SDLK_p:
+      return "KeyP";
+    case SDLK_RETURN:
+      return "Enter";
+    case SDLK_KP_ENTER:
+      return "NumpadEnter";
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 struct Window::Impl {
   SDL_Window* window = nullptr;
@@ -39,6 +77,10 @@ struct Window::Impl {
   AudioOut audio;
   Uint64 frame_start = 0;
   frontend::HeldKeys keys;
+  // The world's resolution, by the page's rule where the player or the command line allows it.
+  bool adaptive_resolution = false;
+  frontend::WorldScaleGovernor world_scale;
+  Uint64 last_drawn = 0;
 
   void SyncSize(engine::Engine& engine);
   void PressAtWindow(float x, float y, session::GameSession& session);
@@ -164,6 +206,7 @@ int Window::Open(session::GameSession& session, const WindowOptions& options,
   SDL_SetWindowMinimumSize(m.window, kMinWidth, kMinHeight);
   m.vsync = options.vsync;
   m.skip_unchanged = options.skip_unchanged;
+  m.adaptive_resolution = options.adaptive_resolution;
   SDL_GL_SetSwapInterval(options.vsync ? 1 : 0);
   prepare.join();
   if (!assets) return fail(assets_error);
@@ -285,6 +328,9 @@ bool Window::PollEvents(session::GameSession& session) {
             break;
         }
         if (key) m.keys.Set(*key, e.type == SDL_KEYDOWN, e.key.repeat != 0, engine.input());
+        // The play scene's keys (content/shortcuts.h), once per press, not at the repeat.
+        if (e.type == SDL_KEYDOWN && e.key.repeat == 0)
+          if (const char* code = ShortcutCode(e.key.keysym.sym)) session.PressKey(code);
         break;
       }
       default:
@@ -320,7 +366,17 @@ void Window::PushClick(float x, float y) {
 void Window::Render(session::GameSession& session) {
   Impl& m = *impl_;
   m.SyncSize(session.engine());
-  if (session.Compose(m.hidden, &m.audio)) session.Draw();
+  if (!session.Compose(m.hidden, &m.audio)) return;
+  const GraphicsChoice choice = GraphicsChoice::Read(session.engine());
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const double ms = m.last_drawn ? static_cast<double>(now - m.last_drawn) * 1000.0 /
+                                       static_cast<double>(SDL_GetPerformanceFrequency())
+                                 : 0;
+  m.last_drawn = now;
+  session.renderer().set_world_scale(
+      frontend::ChooseWorldScale(m.world_scale, m.adaptive_resolution || choice.adaptive_resolution,
+                                 choice.battery_saver, ms));
+  session.Draw();
 }
 
 void Window::Present(session::GameSession& session) {
@@ -355,10 +411,13 @@ void Window::Pace(session::GameSession& session) {
   constexpr int kQuietFramesBeforeRest = 30;
   constexpr double kRestingStep = 0.1;
   const bool resting = m.skip_unchanged && session.quietFrames() >= kQuietFramesBeforeRest;
-  const double target = m.hidden ? hidden_step : (resting ? kRestingStep : 1.0 / 60.0);
+  // The battery saver: 30 frames a second at most, whatever the display's rate.
+  const bool saver = GraphicsChoice::Read(engine).battery_saver;
+  const double visible_step = saver ? 1.0 / frontend::kSaverFps : 1.0 / 60.0;
+  const double target = m.hidden ? hidden_step : (resting ? kRestingStep : visible_step);
   const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
   const double spent = static_cast<double>(SDL_GetPerformanceCounter() - m.frame_start) / freq;
-  if (m.vsync || m.hidden) {
+  if (m.vsync || m.hidden || saver) {
     const double wait = target - spent;
     if (resting && !m.hidden && wait > 0.001)
       SDL_WaitEventTimeout(nullptr, static_cast<int>(wait * 1000.0));  // the event stays queued

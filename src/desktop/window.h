@@ -23,6 +23,9 @@ struct WindowOptions {
   // Leaves the picture on screen while a frame would draw it again unchanged (idle menus, a
   // paused game). Off where every frame must be drawn (screenshots, benchmarks of the work).
   bool skip_unchanged = true;
+  // The world's resolution follows the frame rate whatever the GRAPHICS screen says (the
+  // command line's --adaptive-resolution).
+  bool adaptive_resolution = false;
   std::string title = "Dig Site";
 };
 

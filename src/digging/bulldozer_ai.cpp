@@ -27,7 +27,7 @@ engine::Transform* BulldozerAI::CurrentArea() const {
   if (digAreas.empty()) return nullptr;
   int area = 0;
   if (DigManager::instance.Check(*this, "SetDigTargets"))
-    area = DigManager::instance->currentDigArea;
+    area = DigManager::instance(engine()).currentDigArea;
   return digAreas[static_cast<size_t>(engine::Wrap(area, static_cast<long long>(digAreas.size())))];
 }
 

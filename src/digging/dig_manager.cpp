@@ -9,10 +9,9 @@
 #include "platform/engine.h"
 #include "platform/navigation.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "platform/scene_ref.h"
 #include "progress/keys.h"
-
-engine::InstanceRef<DigManager> DigManager::instance{"DigManager.instance"};
 
 namespace {
 
@@ -32,7 +31,7 @@ engine::MeshRenderer& AreaMesh(const digArea& area) {
 }  // namespace
 
 void DigManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> DigManager::Operations() const {
@@ -172,6 +171,12 @@ void DigManager::IncreaseDiggersSpeed() {
 bool DigManager::HasRoomForMan() const {
   const long long next = static_cast<long long>(diggerManCount) + 1;
   return next <= kMaxExtraDiggers && next < static_cast<long long>(diggerMan.size());
+}
+
+int DigManager::RoomForMen() const {
+  const long long last = std::min(static_cast<long long>(kMaxExtraDiggers),
+                                  static_cast<long long>(diggerMan.size()) - 1);
+  return static_cast<int>(std::max(0LL, last - static_cast<long long>(diggerManCount)));
 }
 
 void DigManager::AddWorker() {

@@ -33,9 +33,7 @@ class DigManager : public engine::Component {
 
   // Set in the scene.
   std::vector<digArea> digAreas;
-  engine::Transform* initialPosDiggerMan = nullptr;  // kept for the scene; nothing reads it
   std::vector<engine::GameObject*> diggerMan;
-  std::vector<engine::GameObject*> bulldozer;  // kept for the scene; nothing reads it
   // Block transforms in fill order; child 0 has the mesh, child 1 the particle effect.
   std::vector<engine::Transform*> diggedBlock;
 
@@ -47,7 +45,7 @@ class DigManager : public engine::Component {
   int currentDigTargets = 0;
   float diggerManSpeed = 1.0f;
   float bulldozerSpeed = 1.0f;
-  static engine::InstanceRef<DigManager> instance;
+  static constexpr engine::ManagerSlot<DigManager> instance{"DigManager.instance"};
   float blockScaleY = 0;  // height given to the block being filled
 
   // What the dig site announces; the scene's content connects the listeners.
@@ -75,6 +73,8 @@ class DigManager : public engine::Component {
   void IncreaseDiggersSpeed();
   // Whether one more digger purchase would bring a man in: false once every man works.
   bool HasRoomForMan() const;
+  // How many more digger purchases bring a man in (0 once every man works).
+  int RoomForMen() const;
   int GetActiveDigArea();
 
  private:

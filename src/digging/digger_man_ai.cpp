@@ -34,7 +34,7 @@ void DiggerManAI::Start() {
 }
 
 void DiggerManAI::LateStart() {
-  DigManager& site = *DigManager::instance;
+  DigManager& site = DigManager::instance(engine());
   target = site.GetTarget();
   agent = gameObject().GetComponent<engine::NavMeshAgent>();
   engine::NavMeshAgent& walker = engine::Need(agent, "digger man agent");
@@ -48,7 +48,7 @@ void DiggerManAI::CheckRemainingDistance() {
   const float left = engine::Need(agent, "digger man agent").remainingDistance();
   if (left >= 0 && left < kArrivedWithin && !once && isDigging) {
     once = true;
-    DigManager::instance->ReachedOnTarget();
+    DigManager::instance(engine()).ReachedOnTarget();
     StartCoroutine(Wait4NextTarget());
   }
 }
@@ -56,7 +56,7 @@ void DiggerManAI::CheckRemainingDistance() {
 engine::Routine DiggerManAI::Wait4NextTarget() {
   co_await engine::Wait(kNextTargetDelay);
   // Whatever is current now, after this man's report and any other man's.
-  target = DigManager::instance->GetTarget();
+  target = DigManager::instance(engine()).GetTarget();
   engine::Need(agent, "digger man agent")
       .SetDestination(engine::Need(target, "dig target").position());
   once = false;
@@ -75,7 +75,7 @@ engine::Routine DiggerManAI::Wait4NextTarget() {
 #pragma clang diagnostic ignored "-Winfinite-recursion"
 #endif
 engine::Routine DiggerManAI::WalkStop() {
-  engine::Need(agent, "digger man agent").speed = DigManager::instance->diggerManSpeed;
+  engine::Need(agent, "digger man agent").speed = DigManager::instance(engine()).diggerManSpeed;
   co_await engine::Wait(kWalkSeconds);
   engine::Need(agent, "digger man agent").speed = 0;
   co_await engine::Wait(kStandSeconds);
@@ -88,7 +88,7 @@ engine::Routine DiggerManAI::WalkStop() {
 void DiggerManAI::CheckEvent() {
   engine::Need(diggingEffect, "dig effect").Play();
   engine::Need(audioSource, "digger man audio source").PlayOneShot(diggingSound);
-  DigManager::instance->Dig();
+  DigManager::instance(engine()).Dig();
 }
 
 void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
@@ -97,5 +97,5 @@ void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
   engine::Need(agent, "digger man agent").SetDestination(engine::Need(t, "destination").position());
   engine::Need(gameObject().GetComponent<engine::Animator>(), "digger man animator")
       .SetBool(kDigParameter, false);
-  agent->speed = DigManager::instance->diggerManSpeed;
+  agent->speed = DigManager::instance(engine()).diggerManSpeed;
 }

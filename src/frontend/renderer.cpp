@@ -1,5 +1,17 @@
 // The GL renderer: the passes of a frame (shadow map, sky, world, particles, UI) and the
 // buffers they draw from. The shader sources are in renderer_shaders.cpp.
+//
+// Index of this file:
+// [SECTION] Helpers: uploads, boxes in the sun's view, the view frustum
+// [SECTION] The renderer's state (Renderer::Impl) and its cached uniform locations
+// [SECTION] Start-up and tear-down: shaders, unit meshes, textures, the shadow map
+// [SECTION] The world's target: the frame, or a scaled buffer stretched over it
+// [SECTION] Staging: instances, lamps, tiles, what the sun and the UI hide
+// [SECTION] Settled pieces: a finished building made once into static meshes
+// [SECTION] The world's passes: views, staging, shadow map, UI depth, opaque, particles, sky,
+//           see-through
+// [SECTION] UI: shapes and text built ahead of the frame, drawn on top
+// [SECTION] Read-back
 #include "frontend/renderer.h"
 
 #include <algorithm>
@@ -9,16 +21,20 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 #include "frontend/gfx_math.h"
 #include "frontend/gl.h"
 #include "frontend/meshes.h"
 #include "frontend/renderer_shaders.h"
+#include "frontend/settled_mesh.h"
 #include "frontend/shadow_reach.h"
 #include "frontend/textures.h"
 #include "frontend/ui_runs.h"
 
 namespace frontend {
+
+// [SECTION] Helpers: uploads, boxes in the sun's view, the view frustum
 
 namespace {
 
@@ -83,6 +99,79 @@ void DeleteMesh(MeshGpu& g) {
   g = {};
 }
 
+// A made mesh in its own buffers: its vertices carry what instances carry elsewhere (colour and
+// glow); the instance attributes left (place, turn, scale, texture span, lamps) stay constant,
+// set before each draw (see SetBakedConstants).
+MeshGpu UploadBaked(const std::vector<BakedVertex>& verts, const std::vector<uint32_t>& idx) {
+  MeshGpu g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(verts.size() * sizeof(BakedVertex)),
+               verts.data(), GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+               idx.data(), GL_STATIC_DRAW);
+  g.index_count = static_cast<GLsizei>(idx.size());
+  const auto stride = static_cast<GLsizei>(sizeof(BakedVertex));
+  auto at = [](size_t field) { return reinterpret_cast<const void*>(field); };
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(BakedVertex, pos)));
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, at(offsetof(BakedVertex, normal)));
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, at(offsetof(BakedVertex, uv)));
+  glEnableVertexAttribArray(6);
+  glVertexAttribPointer(6, 4, GL_FLOAT, GL_FALSE, stride, at(offsetof(BakedVertex, color)));
+  glEnableVertexAttribArray(8);
+  glVertexAttribPointer(8, 1, GL_FLOAT, GL_FALSE, stride, at(offsetof(BakedVertex, emission)));
+  glBindVertexArray(0);
+  return g;
+}
+
+// A made mesh for the sun's map: corners alone (the shadow shader reads no more).
+MeshGpu UploadCorners(const std::vector<float>& xyz, const std::vector<uint32_t>& idx) {
+  MeshGpu g;
+  glGenVertexArrays(1, &g.vao);
+  glBindVertexArray(g.vao);
+  glGenBuffers(1, &g.vbo);
+  glBindBuffer(GL_ARRAY_BUFFER, g.vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(xyz.size() * sizeof(float)), xyz.data(),
+               GL_STATIC_DRAW);
+  glGenBuffers(1, &g.ibo);
+  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(idx.size() * sizeof(uint32_t)),
+               idx.data(), GL_STATIC_DRAW);
+  g.index_count = static_cast<GLsizei>(idx.size());
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
+  glBindVertexArray(0);
+  return g;
+}
+
+// The instance attributes a made mesh does not carry: no turn, unit scale, the whole texture,
+// and the lamps that reach the piece.
+void SetBakedConstants(const float lamps[8]) {
+  glVertexAttrib3f(3, 0, 0, 0);
+  glVertexAttrib4f(4, 0, 0, 0, 1);
+  glVertexAttrib3f(5, 1, 1, 1);
+  glVertexAttrib4f(7, 0, 0, 1, 1);
+  glVertexAttrib4fv(9, lamps);
+  glVertexAttrib4fv(10, lamps + 4);
+}
+
+// An instance of the unit box filling a world box: for the tests that take instances.
+Instance BoxAround(const Vec3& lo, const Vec3& hi) {
+  Instance in{};
+  const Vec3 c = (lo + hi) * 0.5f;
+  in.pos[0] = c.x, in.pos[1] = c.y, in.pos[2] = c.z;
+  in.rot[3] = 1;
+  in.scale[0] = hi.x - lo.x, in.scale[1] = hi.y - lo.y, in.scale[2] = hi.z - lo.z;
+  return in;
+}
+
 // An instance's unit mesh as the sun's map sees it: its box's footprint in the map, widened by
 // `margin` map units, and its lowest and highest points in the world, the lowest `down` lower.
 LightBox BoxInLight(const Instance& in, int bucket, const Mat4& light, float margin, float down) {
@@ -136,7 +225,55 @@ engine::Color Mix(const engine::Color& a, const engine::Color& b, float t) {
           a.a + (b.a - a.a) * t};
 }
 
+// Uniform locations of the world shaders, looked up once when each is built.
+struct WorldUniforms {
+  GLint view_proj = -1, light_view_proj = -1, to_light = -1, light_color = -1, ambient = -1,
+        fog_color = -1, cam_pos = -1, fog = -1, shadow_texel = -1, shadow_strength = -1,
+        point_pos = -1, point_color = -1;
+  void LookUp(GLuint p) {
+    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
+    view_proj = u("uViewProj");
+    light_view_proj = u("uLightViewProj");
+    to_light = u("uToLight");
+    light_color = u("uLightColor");
+    ambient = u("uAmbient");
+    fog_color = u("uFogColor");
+    cam_pos = u("uCamPos");
+    fog = u("uFog");
+    shadow_texel = u("uShadowTexel");
+    shadow_strength = u("uShadowStrength");
+    point_pos = u("uPointPos");
+    point_color = u("uPointColor");
+  }
+};
+
+struct SkyUniforms {
+  GLint right = -1, up = -1, forward = -1, tan = -1, zenith = -1, horizon = -1, bottom = -1;
+  void LookUp(GLuint p) {
+    auto u = [p](const char* name) { return glGetUniformLocation(p, name); };
+    right = u("uRight");
+    up = u("uUp");
+    forward = u("uForward");
+    tan = u("uTan");
+    zenith = u("uZenith");
+    horizon = u("uHorizon");
+    bottom = u("uBottom");
+  }
+};
+
+// What the passes of one world frame share: the camera's and the sun's views.
+struct FrameView {
+  Mat4 view_proj, light_view_proj;
+  Vec3 right, up, fwd, light_dir;
+  float tan_x = 1, tan_y = 1;
+  float shadow_texel = 1.0f / kShadowSize, map_per_m = 0;
+  engine::Color horizon, zenith;
+  bool refresh_shadow = false;
+};
+
 }  // namespace
+
+// [SECTION] The renderer's state (Renderer::Impl) and its cached uniform locations
 
 struct Renderer::Impl {
   bool gles = false;
@@ -157,6 +294,11 @@ struct Renderer::Impl {
   std::array<GLuint, kTextureCount> textures{};
   GLuint instance_vbo = 0;
   GLuint shadow_fbo = 0, shadow_tex = 0;
+  // The sun's map of the settled pieces alone, drawn again only when they or the sun's view
+  // change; each fresh map starts as a copy of it, and the moving casters are drawn on top.
+  GLuint still_fbo = 0, still_tex = 0;
+  uint64_t still_signature = 0;
+  bool still_drawn = false;
   // The world at a share of the frame's pixels (world_scale below 1): drawn into scaled_fbo,
   // then stretched over the frame before the UI. world_fbo is where the world goes this frame.
   float world_scale = 1;
@@ -200,6 +342,34 @@ struct Renderer::Impl {
     bool shadow = true;  // false: no sun shadow reaches it, drawn without the map's samples
   };
   std::vector<Range> opaque_ranges, shadow_ranges, blended_ranges, particle_ranges;
+  // Uniform locations: the world shaders' by program (with lamps, plain, without the map).
+  WorldUniforms world_lamps_u, world_u, world_no_shadow_u;
+  SkyUniforms sky_u;
+  GLint shadow_light_u = -1, occlude_screen_u = -1, ui_screen_u = -1, ui_text_screen_u = -1;
+
+  // Settled subtrees made into static meshes, by object id: kept while the walk lists them
+  // with the same look and place.
+  struct SettledGpu {
+    uint32_t look = 0;
+    float place[10] = {};  // the root's position, turn and scale when made
+    struct Piece {
+      int texture = 0;
+      bool casts = false;
+      MeshGpu look, caster;
+    };
+    std::vector<Piece> pieces;
+    Vec3 lo, hi;
+    bool casts = false;
+    long seen = -1;
+    // This frame: whether the camera and the sun see it, and the lamps that reach it.
+    bool in_view = false, in_sun = false;
+    float lamps[kLampsPerInstance] = {};
+  };
+  std::unordered_map<uint64_t, SettledGpu> settled;
+  std::vector<SettledGpu*> settled_frame;  // this frame's, in walk order
+  std::unique_ptr<UnitMeshes> units;       // the unit meshes on the CPU, to make pieces from
+  FrameScene settled_scratch;
+  long world_frames = 0;
   bool timing = false;
   PassTimes times;
   double ui_build_ms = 0, ui_build_text_ms = 0;  // CPU side of the UI, built ahead of the frame
@@ -223,12 +393,13 @@ struct Renderer::Impl {
     mark = now;
   }
 
-  GLint U(GLuint prog, const char* name) { return glGetUniformLocation(prog, name); }
   void ChooseWorldTarget();
   void ShowWorld();
   void ChooseLamps(const FrameScene& scene);
   void SetPointLights();
   void Stage(const Instance& in, bool lit);
+  // The lamps (indices into this frame's) whose reach meets a sphere, -1 after the last.
+  void LampsReaching(const float pos[3], float radius, float out[kLampsPerInstance]) const;
   void StageTiles(const Instance& in, const Frustum& view);
   // Whether a sun shadow may fall on the instance: false only when it surely cannot.
   bool InShadowReach(const Instance& in, int bucket) const;
@@ -240,17 +411,40 @@ struct Renderer::Impl {
   void DrawRange(const Range& r, int& calls, bool caster = false);
   void DrawWorldRanges(const std::vector<Range>& ranges, int& calls, bool textured);
   void PushRanges(int bucket, GLint first, const Vec3& eye, std::vector<Range>& ranges);
+  // Settled pieces: made (again) as the walk asks, left out when it no longer lists them.
+  void KeepSettled(const FrameScene& scene);
+  void MakeSettled(const SettledRef& ref, SettledGpu& g);
+  void DropSettled(SettledGpu& g);
+  void DrawSettled(bool casters, int& calls);
+  // Puts the settled casters' part of the sun's map into the bound map: copied from the still
+  // map, which is drawn first when it is out of date. False when this GL cannot keep one.
+  bool CopyStillMap(const FrameView& v, int& calls);
+
+  // The world's passes, in order.
+  void ChooseViews(const FrameScene& scene, FrameView& v);
+  void StageWorld(const FrameScene& scene, const FrameView& v);
+  bool ShadowChanged(const FrameView& v);
+  void ShadowPass(const FrameView& v, int& calls);
+  void UiDepthPass(int& calls);
+  void OpaquePass(const FrameScene& scene, const FrameView& v, int& calls);
+  void ParticlePass(int& calls);
+  void SkyPass(const FrameView& v, int& calls);
+  void BlendedPass(int& calls);
+
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
   void PushPicture(const UiItem& item);
 };
 
+// [SECTION] Start-up and tear-down: shaders, unit meshes, textures, the shadow map
+
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
 
 Renderer::~Renderer() {
   Impl& m = *impl_;
   if (!m.world) return;  // never initialised: no context to clean up in
+  for (auto& [id, g] : m.settled) m.DropSettled(g);
   for (size_t k = 0; k < m.meshes.size(); ++k) {
     if (m.caster_meshes[k].vao != m.meshes[k].vao) DeleteMesh(m.caster_meshes[k]);
     DeleteMesh(m.meshes[k]);
@@ -259,6 +453,10 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.instance_vbo);
   glDeleteFramebuffers(1, &m.shadow_fbo);
   glDeleteTextures(1, &m.shadow_tex);
+  if (m.still_fbo) {
+    glDeleteFramebuffers(1, &m.still_fbo);
+    glDeleteTextures(1, &m.still_tex);
+  }
   glDeleteVertexArrays(1, &m.sky_vao);
   glDeleteVertexArrays(1, &m.ui_vao);
   glDeleteBuffers(1, &m.ui_vbo);
@@ -386,8 +584,16 @@ bool Renderer::Init(bool gles, const std::vector<MipChain>& textures, std::strin
 
   for (GLuint p : {m.world, m.world_lamps}) m.BindSamplers(p);
   glUseProgram(m.ui_text);
-  glUniform1i(m.U(m.ui_text, "uAtlas"), 0);
+  glUniform1i(glGetUniformLocation(m.ui_text, "uAtlas"), 0);
   glUseProgram(0);
+  m.world_u.LookUp(m.world);
+  m.world_lamps_u.LookUp(m.world_lamps);
+  m.sky_u.LookUp(m.sky);
+  m.shadow_light_u = glGetUniformLocation(m.shadow, "uLightViewProj");
+  m.occlude_screen_u = glGetUniformLocation(m.occlude, "uScreen");
+  m.ui_screen_u = glGetUniformLocation(m.ui, "uScreen");
+  m.ui_text_screen_u = glGetUniformLocation(m.ui_text, "uScreen");
+  m.units = std::make_unique<UnitMeshes>();
   return true;
 }
 
@@ -412,6 +618,8 @@ float Renderer::worldScale() const {
   return impl_->world_scale;
 }
 
+// [SECTION] The world's target: the frame, or a scaled buffer stretched over it
+
 // The frame itself, or the scaled target (made or resized as the frame's size asks).
 void Renderer::Impl::ChooseWorldTarget() {
   world_w = width;
@@ -429,7 +637,7 @@ void Renderer::Impl::ChooseWorldTarget() {
       return;
     }
     glUseProgram(present);
-    glUniform1i(U(present, "uWorld"), 0);
+    glUniform1i(glGetUniformLocation(present, "uWorld"), 0);
     glUseProgram(0);
     glGenFramebuffers(1, &scaled_fbo);
     glGenTextures(1, &scaled_color);
@@ -485,6 +693,8 @@ void Renderer::set_pass_timing(bool on) {
 const PassTimes& Renderer::passTimes() const {
   return impl_->times;
 }
+
+// [SECTION] Staging: instances, lamps, tiles, what the sun and the UI hide
 
 void Renderer::Impl::BindInstances(GLint first) {
   glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
@@ -589,8 +799,8 @@ void Renderer::Impl::SetPointLights() {
   }
   if (lamp_count == 0) return;
   glUseProgram(world_lamps);
-  glUniform4fv(U(world_lamps, "uPointPos"), lamp_count, pos.data());
-  glUniform3fv(U(world_lamps, "uPointColor"), lamp_count, color.data());
+  glUniform4fv(world_lamps_u.point_pos, lamp_count, pos.data());
+  glUniform3fv(world_lamps_u.point_color, lamp_count, color.data());
 }
 
 // Adds an instance to the upload with the lamps whose reach meets its bounding sphere: the
@@ -602,12 +812,17 @@ void Renderer::Impl::Stage(const Instance& in, bool lit) {
   if (!lit || lamp_count == 0) return;
   const float r = 0.5f * std::sqrt(in.scale[0] * in.scale[0] + in.scale[1] * in.scale[1] +
                                    in.scale[2] * in.scale[2]);
+  LampsReaching(in.pos, r, st.lamps);
+}
+
+void Renderer::Impl::LampsReaching(const float pos[3], float r,
+                                   float out[kLampsPerInstance]) const {
+  std::fill(out, out + kLampsPerInstance, -1.0f);
   std::array<std::pair<float, int>, kMaxPointLights> near{};
   int n = 0;
   for (int k = 0; k < lamp_count; ++k) {
     const FrameScene::PointLight& l = *lamps[static_cast<size_t>(k)];
-    const float dx = l.position.x - in.pos[0], dy = l.position.y - in.pos[1],
-                dz = l.position.z - in.pos[2];
+    const float dx = l.position.x - pos[0], dy = l.position.y - pos[1], dz = l.position.z - pos[2];
     const float d2 = dx * dx + dy * dy + dz * dz;
     const float reach = l.range + r;
     if (d2 < reach * reach) near[static_cast<size_t>(n++)] = {d2, k};
@@ -618,14 +833,13 @@ void Renderer::Impl::Stage(const Instance& in, bool lit) {
   }
   std::sort(near.begin(), near.begin() + n,
             [](const auto& a, const auto& b) { return a.second < b.second; });
-  for (int i = 0; i < n; ++i)
-    st.lamps[static_cast<size_t>(i)] = static_cast<float>(near[static_cast<size_t>(i)].second);
+  for (int i = 0; i < n; ++i) out[i] = static_cast<float>(near[static_cast<size_t>(i)].second);
 }
 
 void Renderer::Impl::BindSamplers(GLuint p) {
   glUseProgram(p);
-  glUniform1i(U(p, "uTex"), 0);
-  glUniform1i(U(p, "uShadow"), 1);  // -1, and so ignored, without the map
+  glUniform1i(glGetUniformLocation(p, "uTex"), 0);
+  glUniform1i(glGetUniformLocation(p, "uShadow"), 1);  // -1, and so ignored, without the map
 }
 
 void Renderer::Impl::PrepareNoShadow() {
@@ -633,7 +847,10 @@ void Renderer::Impl::PrepareNoShadow() {
   no_shadow_tried = true;
   // The same source as the world shader's: should it fail all the same, that one draws it all.
   world_no_shadow = Program(kWorldVs, kWorldFs, gles, nullptr, "#define NO_SHADOW\n");
-  if (world_no_shadow) BindSamplers(world_no_shadow);
+  if (world_no_shadow) {
+    BindSamplers(world_no_shadow);
+    world_no_shadow_u.LookUp(world_no_shadow);
+  }
   glReleaseShaderCompiler();  // as after the start's builds: the compiler's state is large
 }
 
@@ -697,14 +914,102 @@ void Renderer::Impl::StageTiles(const Instance& in, const Frustum& view) {
     }
 }
 
+// [SECTION] Settled pieces: a finished building made once into static meshes
+
+void Renderer::Impl::DropSettled(SettledGpu& g) {
+  for (auto& p : g.pieces) {
+    if (p.caster.vao && p.caster.vao != p.look.vao) DeleteMesh(p.caster);
+    DeleteMesh(p.look);
+  }
+  g.pieces.clear();
+}
+
+void Renderer::Impl::MakeSettled(const SettledRef& ref, SettledGpu& g) {
+  DropSettled(g);
+  settled_scratch.Clear();
+  WalkSettled(ref, settled_scratch);
+  const BakedGroup baked = BakeGroup(settled_scratch, *units);
+  g.casts = false;
+  for (const BakedPiece& b : baked.pieces) {
+    SettledGpu::Piece& p = g.pieces.emplace_back();
+    p.texture = b.texture;
+    p.casts = b.casts;
+    p.look = UploadBaked(b.vertices, b.indices);
+    if (b.casts)
+      p.caster = b.caster_is_look ? p.look : UploadCorners(b.caster_vertices, b.caster_indices);
+    g.casts = g.casts || b.casts;
+  }
+  glBindVertexArray(0);
+  g.lo = baked.lo;
+  g.hi = baked.hi;
+  g.look = ref.look;
+}
+
+// The walk's settled subtrees: each made when it first comes or looks different, and what the
+// walk no longer lists let go. Costs one lookup a subtree while nothing changes.
+void Renderer::Impl::KeepSettled(const FrameScene& scene) {
+  ++world_frames;
+  settled_frame.clear();
+  for (const SettledRef& ref : scene.settled) {
+    SettledGpu& g = settled[ref.id];
+    const float place[10] = {ref.pos.x, ref.pos.y, ref.pos.z,   ref.rot.x,   ref.rot.y,
+                             ref.rot.z, ref.rot.w, ref.scale.x, ref.scale.y, ref.scale.z};
+    if (g.seen < 0 || g.look != ref.look || std::memcmp(place, g.place, sizeof place) != 0) {
+      MakeSettled(ref, g);
+      std::memcpy(g.place, place, sizeof place);
+    }
+    g.seen = world_frames;
+    if (!g.pieces.empty()) settled_frame.push_back(&g);
+  }
+  const auto d2 = [&scene](const SettledGpu* g) {
+    return (((g->lo + g->hi) * 0.5f) - scene.camera_pos).SqrLength();
+  };
+  std::stable_sort(settled_frame.begin(), settled_frame.end(),
+                   [&d2](const SettledGpu* a, const SettledGpu* b) { return d2(a) < d2(b); });
+  if (settled.size() == settled_frame.size()) return;
+  for (auto it = settled.begin(); it != settled.end();)
+    if (it->second.seen != world_frames) {
+      DropSettled(it->second);
+      it = settled.erase(it);
+    } else {
+      ++it;
+    }
+}
+
+// The settled pieces the camera sees (or, `casters`, those the sun sees that cast), one draw
+// each. The program is chosen here for the camera's; the caller has set the sun's.
+void Renderer::Impl::DrawSettled(bool casters, int& calls) {
+  GLuint in_use = 0;
+  for (SettledGpu* g : settled_frame) {
+    if (casters ? !(g->in_sun && g->casts) : !g->in_view) continue;
+    if (!casters) {
+      const GLuint p = g->lamps[0] >= 0 ? world_lamps : world;
+      if (p != in_use) glUseProgram(in_use = p);
+    }
+    SetBakedConstants(g->lamps);
+    for (const SettledGpu::Piece& piece : g->pieces) {
+      if (casters && !piece.casts) continue;
+      const MeshGpu& mesh = casters ? piece.caster : piece.look;
+      if (!casters) glBindTexture(GL_TEXTURE_2D, textures[static_cast<size_t>(piece.texture)]);
+      glBindVertexArray(mesh.vao);
+      glDrawElements(GL_TRIANGLES, mesh.index_count, GL_UNSIGNED_INT, nullptr);
+      ++calls;
+    }
+  }
+}
+
+// [SECTION] The world's passes: views, staging, shadow map, UI depth, opaque, particles, sky,
+//           see-through
+
 void Renderer::DrawWorld(const FrameScene& scene) {
   Impl& m = *impl_;
+  FrameView v;
   const engine::Color sky = scene.sky;
-  const engine::Color horizon = Mix(sky, {1, 1, 1, 1}, 0.45f);
-  const engine::Color zenith = {sky.r * 0.82f, sky.g * 0.88f, sky.b * 0.98f, 1};
+  v.horizon = Mix(sky, {1, 1, 1, 1}, 0.45f);
+  v.zenith = {sky.r * 0.82f, sky.g * 0.88f, sky.b * 0.98f, 1};
   glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
   glViewport(0, 0, m.world_w, m.world_h);
-  glClearColor(horizon.r, horizon.g, horizon.b, 1);
+  glClearColor(v.horizon.r, v.horizon.g, v.horizon.b, 1);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   if (!scene.has_camera) {
@@ -713,25 +1018,50 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     return;
   }
   m.PrepareNoShadow();
+  m.ChooseViews(scene, v);
+  m.KeepSettled(scene);
+  m.StageWorld(scene, v);
 
-  // Camera.
-  const float aspect = static_cast<float>(m.width) / static_cast<float>(m.height);
+  int calls = 0;
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_CULL_FACE);
+  // The view mirrors z, so outward faces arrive clockwise.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  if (m.ShadowChanged(v)) m.ShadowPass(v, calls);
+  glViewport(0, 0, m.world_w, m.world_h);
+  m.UiDepthPass(calls);
+  m.OpaquePass(scene, v, calls);
+  m.ParticlePass(calls);
+  m.SkyPass(v, calls);
+  m.BlendedPass(calls);
+  glDepthMask(GL_TRUE);
+  glBindVertexArray(0);
+  m.ShowWorld();
+  draw_calls_ += calls;
+  ++m.worlds_drawn;
+  m.Mark(m.times.world);
+}
+
+// The camera's view and the sun's: the shadow map covers what the camera sees of the ground and
+// a little above it, and is drawn afresh every other frame.
+void Renderer::Impl::ChooseViews(const FrameScene& scene, FrameView& v) {
+  const float aspect = static_cast<float>(width) / static_cast<float>(height);
   const Mat4 view = ViewMatrix(scene.camera_pos, scene.camera_rot);
   const Mat4 proj = Perspective(scene.fov, aspect, std::max(0.01f, scene.near_clip),
                                 std::max(scene.near_clip + 1.0f, scene.far_clip));
-  const Mat4 view_proj = proj * view;
-  m.view_proj = view_proj;
-  const Vec3 right = scene.camera_rot.Rotate({1, 0, 0});
-  const Vec3 up = scene.camera_rot.Rotate({0, 1, 0});
-  const Vec3 fwd = scene.camera_rot.Rotate({0, 0, 1});
-  const float tan_y = std::tan(scene.fov * engine::kDegToRad * 0.5f);
-  const float tan_x = tan_y * aspect;
+  v.view_proj = proj * view;
+  view_proj = v.view_proj;
+  v.right = scene.camera_rot.Rotate({1, 0, 0});
+  v.up = scene.camera_rot.Rotate({0, 1, 0});
+  v.fwd = scene.camera_rot.Rotate({0, 0, 1});
+  v.tan_y = std::tan(scene.fov * engine::kDegToRad * 0.5f);
+  v.tan_x = v.tan_y * aspect;
 
-  // The sun's shadow map covers what the camera sees of the ground and a little above it.
-  const Vec3 light_dir = Normalize(scene.light_dir);
-  Mat4 light_view_proj;
-  float shadow_texel = 1.0f / kShadowSize;
-  float map_per_m = 0;
+  v.light_dir = Normalize(scene.light_dir);
+  const Vec3 light_dir = v.light_dir;
   {
     const Vec3 hint = std::fabs(light_dir.y) > 0.99f ? Vec3{0, 0, 1} : Vec3{0, 1, 0};
     const Vec3 lr = Normalize(hint.Cross(light_dir));
@@ -744,7 +1074,7 @@ void Renderer::DrawWorld(const FrameScene& scene) {
       lv.at(r, 2) = rows[r].z;
       lv.at(r, 3) = 0;
     }
-    const float reach = std::min(scene.far_clip, 90.0f);
+    const float reach_m = std::min(scene.far_clip, 90.0f);
     float lo[3] = {1e9f, 1e9f, 1e9f}, hi[3] = {-1e9f, -1e9f, -1e9f};
     auto include = [&](const Vec3& p) {
       float q[4];
@@ -756,9 +1086,9 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     };
     for (float sx : {-1.0f, 1.0f})
       for (float sy : {-1.0f, 1.0f}) {
-        const Vec3 dir = Normalize(fwd + right * (sx * tan_x) + up * (sy * tan_y));
-        float t = reach;
-        if (dir.y < -1e-4f) t = std::min(reach, -scene.camera_pos.y / dir.y);
+        const Vec3 dir = Normalize(v.fwd + v.right * (sx * v.tan_x) + v.up * (sy * v.tan_y));
+        float t = reach_m;
+        if (dir.y < -1e-4f) t = std::min(reach_m, -scene.camera_pos.y / dir.y);
         const Vec3 g = scene.camera_pos + dir * std::max(t, 0.0f);
         include({g.x, 0, g.z});
         include({g.x, 6, g.z});
@@ -770,216 +1100,283 @@ void Renderer::DrawWorld(const FrameScene& scene) {
     const float cy = std::floor((lo[1] + hi[1]) * 0.5f / texel) * texel;
     const Mat4 lp = Ortho(cx - span / 2, cx + span / 2, cy - span / 2, cy + span / 2,
                           -hi[2] - 40.0f, -lo[2] + 10.0f);
-    light_view_proj = lp * lv;
-    shadow_texel = 0.75f / kShadowSize;
-    map_per_m = 2.0f / span;
+    v.light_view_proj = lp * lv;
+    v.shadow_texel = 0.75f / kShadowSize;
+    v.map_per_m = 2.0f / span;
   }
-  const bool refresh_shadow = scene.has_light && (m.shadow_age >= 1 || !m.shadow_valid);
-  if (refresh_shadow) {
-    m.shadow_view_proj = light_view_proj;
-    m.reach_per_m = map_per_m;
-    m.shadow_age = 0;
-    m.shadow_valid = true;
+  v.refresh_shadow = scene.has_light && (shadow_age >= 1 || !shadow_valid);
+  if (v.refresh_shadow) {
+    shadow_view_proj = v.light_view_proj;
+    reach_per_m = v.map_per_m;
+    shadow_age = 0;
+    shadow_valid = true;
   } else {
-    light_view_proj = m.shadow_view_proj;  // the map as it was drawn
-    ++m.shadow_age;
+    v.light_view_proj = shadow_view_proj;  // the map as it was drawn
+    ++shadow_age;
   }
-  if (!scene.has_light) m.shadow_valid = false;
-  m.sun_shadows = scene.has_light;
-  m.sun_from_above = light_dir.y < -0.05f;
+  if (!scene.has_light) shadow_valid = false;
+  sun_shadows = scene.has_light;
+  sun_from_above = light_dir.y < -0.05f;
+}
 
-  // Every instance of the frame in one upload: what the camera sees by batch, then what the sun
-  // sees of the shadow casters, then see-through ones far to near. Whatever lies outside a
-  // view is left out here, which is far cheaper than letting the rasteriser clip it.
-  const Frustum camera_view(view_proj), sun_view(light_view_proj);
-  m.staging.clear();
-  m.opaque_ranges.clear();
-  m.shadow_ranges.clear();
-  m.blended_ranges.clear();
-  m.particle_ranges.clear();
-  m.ChooseLamps(scene);
+// Every instance of the frame in one upload: what the camera sees by batch, then what the sun
+// sees of the shadow casters, then see-through ones far to near. Whatever lies outside a view
+// is left out here, which is far cheaper than letting the rasteriser clip it. Settled pieces
+// are only looked at: whether each view sees them, and the lamps that reach them.
+void Renderer::Impl::StageWorld(const FrameScene& scene, const FrameView& v) {
+  const Frustum camera_view(v.view_proj), sun_view(v.light_view_proj);
+  staging.clear();
+  opaque_ranges.clear();
+  shadow_ranges.clear();
+  blended_ranges.clear();
+  particle_ranges.clear();
+  ChooseLamps(scene);
   // For the camera, with the lamps that reach each instance; for the sun, shapes alone.
   auto stage = [&](int bucket, const std::vector<Instance>& list, const Frustum& f,
-                   std::vector<Impl::Range>& ranges) {
+                   std::vector<Range>& ranges) {
     const bool lit = &f == &camera_view;
     const bool tiled = lit && BucketMesh(bucket) == static_cast<int>(engine::Mesh::kPlane);
-    const auto first = static_cast<GLint>(m.staging.size());
+    const auto first = static_cast<GLint>(staging.size());
     for (const Instance& in : list) {
-      if (!f.Sees(in) || (lit && m.BehindUi(in))) continue;
+      if (!f.Sees(in) || (lit && BehindUi(in))) continue;
       if (tiled)
-        m.StageTiles(in, f);
+        StageTiles(in, f);
       else
-        m.Stage(in, lit);
+        Stage(in, lit);
     }
     if (lit)
-      m.PushRanges(bucket, first, scene.camera_pos, ranges);
-    else if (const auto count = static_cast<GLsizei>(m.staging.size() - static_cast<size_t>(first)))
+      PushRanges(bucket, first, scene.camera_pos, ranges);
+    else if (const auto count = static_cast<GLsizei>(staging.size() - static_cast<size_t>(first)))
       ranges.push_back({bucket, first, count});
   };
+  const auto box = BucketOf(static_cast<int>(engine::Mesh::kBox), kTexNone, true);
+  for (SettledGpu* g : settled_frame) {
+    const Instance around = BoxAround(g->lo, g->hi);
+    g->in_view = camera_view.Sees(around) && !BehindUi(around);
+    g->in_sun = g->casts && v.refresh_shadow && sun_view.Sees(around);
+    const float r = 0.5f * (g->hi - g->lo).Length();
+    if (g->in_view)
+      LampsReaching(around.pos, r, g->lamps);
+    else
+      std::fill(std::begin(g->lamps), std::end(g->lamps), -1.0f);
+  }
   // The sun's casters first: where they lie decides which of the camera's pieces need the map.
-  if (refresh_shadow) {
+  if (v.refresh_shadow) {
     for (int b = 0; b < kBucketCount; ++b)
-      if (BucketCasts(b)) stage(b, scene.opaque[static_cast<size_t>(b)], sun_view, m.shadow_ranges);
-    m.reach.Clear();
-    for (const auto& r : m.shadow_ranges)
+      if (BucketCasts(b)) stage(b, scene.opaque[static_cast<size_t>(b)], sun_view, shadow_ranges);
+    reach.Clear();
+    for (const auto& r : shadow_ranges)
       for (GLsizei i = 0; i < r.count; ++i)
-        m.reach.AddCaster(BoxInLight(m.staging[static_cast<size_t>(r.first + i)].in, r.bucket,
-                                     light_view_proj, 0, 0));
+        reach.AddCaster(BoxInLight(staging[static_cast<size_t>(r.first + i)].in, r.bucket,
+                                   v.light_view_proj, 0, 0));
+    for (const SettledGpu* g : settled_frame)
+      if (g->in_sun)
+        reach.AddCaster(BoxInLight(BoxAround(g->lo, g->hi), box, v.light_view_proj, 0, 0));
   }
   for (int b = 0; b < kBucketCount; ++b) {
     const auto& list = scene.opaque[static_cast<size_t>(b)];
-    if (!list.empty()) stage(b, list, camera_view, m.opaque_ranges);
+    if (!list.empty()) stage(b, list, camera_view, opaque_ranges);
   }
   stage(BucketOf(static_cast<int>(engine::Mesh::kBox), kTexNone, false), scene.particles,
-        camera_view, m.particle_ranges);
+        camera_view, particle_ranges);
   if (!scene.blended.empty()) {
     std::vector<std::pair<float, const FrameScene::Blended*>> order;
     order.reserve(scene.blended.size());
     for (const auto& b : scene.blended) {
-      if (!camera_view.Sees(b.instance) || m.BehindUi(b.instance)) continue;
+      if (!camera_view.Sees(b.instance) || BehindUi(b.instance)) continue;
       const Vec3 p{b.instance.pos[0], b.instance.pos[1], b.instance.pos[2]};
       order.push_back({(p - scene.camera_pos).SqrLength(), &b});
     }
     std::stable_sort(order.begin(), order.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [d, b] : order) {
-      m.Stage(b->instance, true);
-      const bool lamps = m.staging.back().lamps[0] >= 0;
-      if (m.blended_ranges.empty() || m.blended_ranges.back().bucket != b->bucket ||
-          m.blended_ranges.back().lamps != lamps)
-        m.blended_ranges.push_back({b->bucket, static_cast<GLint>(m.staging.size() - 1), 0, lamps});
-      ++m.blended_ranges.back().count;
+      Stage(b->instance, true);
+      const bool lamps_on = staging.back().lamps[0] >= 0;
+      if (blended_ranges.empty() || blended_ranges.back().bucket != b->bucket ||
+          blended_ranges.back().lamps != lamps_on)
+        blended_ranges.push_back({b->bucket, static_cast<GLint>(staging.size() - 1), 0, lamps_on});
+      ++blended_ranges.back().count;
     }
   }
-  glBindBuffer(GL_ARRAY_BUFFER, m.instance_vbo);
-  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.staging.size() * sizeof(Staged)),
-               m.staging.data(), GL_STREAM_DRAW);
+  glBindBuffer(GL_ARRAY_BUFFER, instance_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(staging.size() * sizeof(Staged)),
+               staging.data(), GL_STREAM_DRAW);
+}
 
-  int calls = 0;
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  glEnable(GL_CULL_FACE);
-  // The view mirrors z, so outward faces arrive clockwise.
-  glFrontFace(GL_CW);
-  glCullFace(GL_BACK);
-  glDisable(GL_BLEND);
-
-  // Shadow pass, every other frame: at 60 frames a second a shadow a frame behind cannot be
-  // seen, and the software rasteriser spends about as long on it as on the rest of the world.
-  // Not even that while nothing that casts has moved and the sun's view is the same (a paused
-  // game, a dialog over a still site): the map already holds that picture.
-  bool draw_shadow = refresh_shadow;
-  if (refresh_shadow) {
-    uint64_t h = FoldSignature(kSignatureSeed, light_view_proj.m, sizeof light_view_proj.m);
-    for (const auto& r : m.shadow_ranges) {
-      h = FoldSignature(h, &r.bucket, sizeof r.bucket);
-      for (GLsizei i = 0; i < r.count; ++i)
-        h = FoldSignature(h, &m.staging[static_cast<size_t>(r.first + i)].in, sizeof(Instance));
-    }
-    draw_shadow = !(h == m.shadow_signature && m.shadow_drawn);
-    m.shadow_signature = h;
-    m.shadow_drawn = true;
+// Whether the map must be drawn this frame: at 60 frames a second a shadow a frame behind
+// cannot be seen, and the software rasteriser spends about as long on it as on the rest of the
+// world, so every other frame at most. Not even that while nothing that casts has moved and
+// the sun's view is the same (a paused game, a dialog over a still site): the map already holds
+// that picture.
+bool Renderer::Impl::ShadowChanged(const FrameView& v) {
+  if (!v.refresh_shadow) return false;
+  uint64_t h = FoldSignature(kSignatureSeed, v.light_view_proj.m, sizeof v.light_view_proj.m);
+  for (const auto& r : shadow_ranges) {
+    h = FoldSignature(h, &r.bucket, sizeof r.bucket);
+    for (GLsizei i = 0; i < r.count; ++i)
+      h = FoldSignature(h, &staging[static_cast<size_t>(r.first + i)].in, sizeof(Instance));
   }
-  if (draw_shadow) {
-    glBindFramebuffer(GL_FRAMEBUFFER, m.shadow_fbo);
-    glViewport(0, 0, kShadowSize, kShadowSize);
+  for (const SettledGpu* g : settled_frame)
+    if (g->in_sun) {
+      h = FoldSignature(h, &g->look, sizeof g->look);
+      h = FoldSignature(h, g->place, sizeof g->place);
+    }
+  const bool changed = !(h == shadow_signature && shadow_drawn);
+  shadow_signature = h;
+  shadow_drawn = true;
+  return changed;
+}
+
+bool Renderer::Impl::CopyStillMap(const FrameView& v, int& calls) {
+  uint64_t h = FoldSignature(kSignatureSeed, v.light_view_proj.m, sizeof v.light_view_proj.m);
+  bool any = false;
+  for (const SettledGpu* g : settled_frame)
+    if (g->in_sun) {
+      any = true;
+      h = FoldSignature(h, &g->look, sizeof g->look);
+      h = FoldSignature(h, g->place, sizeof g->place);
+    }
+  if (!any) return false;
+  if (!still_fbo) {
+    glGenTextures(1, &still_tex);
+    glBindTexture(GL_TEXTURE_2D, still_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kShadowSize, kShadowSize, 0,
+                 GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glGenFramebuffers(1, &still_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, still_tex, 0);
+    GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+      glDeleteFramebuffers(1, &still_fbo);
+      glDeleteTextures(1, &still_tex);
+      still_fbo = still_tex = 0;
+      return false;  // the settled pieces go into every map as they are
+    }
+  }
+  if (!still_drawn || h != still_signature) {
+    glBindFramebuffer(GL_FRAMEBUFFER, still_fbo);
     glClear(GL_DEPTH_BUFFER_BIT);
-    glUseProgram(m.shadow);
-    glUniformMatrix4fv(m.U(m.shadow, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(1.5f, 3.0f);
-    for (const auto& r : m.shadow_ranges) m.DrawRange(r, calls, true);
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glBindFramebuffer(GL_FRAMEBUFFER, m.world_fbo);
-    m.Mark(m.times.shadow);
+    DrawSettled(true, calls);
+    still_signature = h;
+    still_drawn = true;
   }
-  glViewport(0, 0, m.world_w, m.world_h);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, still_fbo);
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, shadow_fbo);
+  glBlitFramebuffer(0, 0, kShadowSize, kShadowSize, 0, 0, kShadowSize, kShadowSize,
+                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+  return true;
+}
 
-  // The opaque UI's depth first, nearer than anything in the world.
-  if (!m.occluders.empty()) {
-    glUseProgram(m.occlude);
-    glUniform2f(m.U(m.occlude, "uScreen"), static_cast<float>(m.width),
-                static_cast<float>(m.height));
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glDisable(GL_CULL_FACE);
-    glBindVertexArray(m.occlude_vao);
-    glBindBuffer(GL_ARRAY_BUFFER, m.occlude_vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.occluders.size() * sizeof(float)),
-                 m.occluders.data(), GL_STREAM_DRAW);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(m.occluders.size() / 2));
-    ++calls;
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glEnable(GL_CULL_FACE);
+void Renderer::Impl::ShadowPass(const FrameView& v, int& calls) {
+  glViewport(0, 0, kShadowSize, kShadowSize);
+  glUseProgram(shadow);
+  glUniformMatrix4fv(shadow_light_u, 1, GL_FALSE, v.light_view_proj.m);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(1.5f, 3.0f);
+  if (!CopyStillMap(v, calls)) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadow_fbo);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawSettled(true, calls);
   }
+  for (const auto& r : shadow_ranges) DrawRange(r, calls, true);
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glBindFramebuffer(GL_FRAMEBUFFER, world_fbo);
+  Mark(times.shadow);
+}
 
-  // Main pass.
-  const Vec3 to_light = -light_dir;
+// The opaque UI's depth first, nearer than anything in the world.
+void Renderer::Impl::UiDepthPass(int& calls) {
+  if (occluders.empty()) return;
+  glUseProgram(occlude);
+  glUniform2f(occlude_screen_u, static_cast<float>(width), static_cast<float>(height));
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(occlude_vao);
+  glBindBuffer(GL_ARRAY_BUFFER, occlude_vbo);
+  glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(occluders.size() * sizeof(float)),
+               occluders.data(), GL_STREAM_DRAW);
+  glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(occluders.size() / 2));
+  ++calls;
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glEnable(GL_CULL_FACE);
+}
+
+void Renderer::Impl::OpaquePass(const FrameScene& scene, const FrameView& v, int& calls) {
+  const Vec3 to_light = -v.light_dir;
   const float sun = scene.has_light ? scene.light_intensity * 0.62f : 0.0f;
   const float amb = scene.has_light ? 0.78f : 1.1f;
-  for (const GLuint p : {m.world_lamps, m.world, m.world_no_shadow}) {
+  const std::pair<GLuint, const WorldUniforms*> programs[] = {
+      {world_lamps, &world_lamps_u}, {world, &world_u}, {world_no_shadow, &world_no_shadow_u}};
+  for (const auto& [p, u] : programs) {
     if (!p) continue;
     glUseProgram(p);
-    glUniformMatrix4fv(m.U(p, "uViewProj"), 1, GL_FALSE, view_proj.m);
-    glUniformMatrix4fv(m.U(p, "uLightViewProj"), 1, GL_FALSE, light_view_proj.m);
-    glUniform3f(m.U(p, "uToLight"), to_light.x, to_light.y, to_light.z);
-    glUniform3f(m.U(p, "uLightColor"), scene.light_color.r * sun, scene.light_color.g * sun,
+    glUniformMatrix4fv(u->view_proj, 1, GL_FALSE, v.view_proj.m);
+    glUniformMatrix4fv(u->light_view_proj, 1, GL_FALSE, v.light_view_proj.m);
+    glUniform3f(u->to_light, to_light.x, to_light.y, to_light.z);
+    glUniform3f(u->light_color, scene.light_color.r * sun, scene.light_color.g * sun,
                 scene.light_color.b * sun);
-    glUniform3f(m.U(p, "uAmbient"), scene.ambient.r * amb, scene.ambient.g * amb,
-                scene.ambient.b * amb);
-    glUniform3f(m.U(p, "uFogColor"), horizon.r, horizon.g, horizon.b);
-    glUniform3f(m.U(p, "uCamPos"), scene.camera_pos.x, scene.camera_pos.y, scene.camera_pos.z);
-    glUniform2f(m.U(p, "uFog"), 55.0f, 170.0f);
-    glUniform1f(m.U(p, "uShadowTexel"), shadow_texel);
-    glUniform1f(m.U(p, "uShadowStrength"), scene.has_light ? 0.85f : 0.0f);
+    glUniform3f(u->ambient, scene.ambient.r * amb, scene.ambient.g * amb, scene.ambient.b * amb);
+    glUniform3f(u->fog_color, v.horizon.r, v.horizon.g, v.horizon.b);
+    glUniform3f(u->cam_pos, scene.camera_pos.x, scene.camera_pos.y, scene.camera_pos.z);
+    glUniform2f(u->fog, 55.0f, 170.0f);
+    glUniform1f(u->shadow_texel, v.shadow_texel);
+    glUniform1f(u->shadow_strength, scene.has_light ? 0.85f : 0.0f);
   }
-  m.SetPointLights();
+  SetPointLights();
   glActiveTexture(GL_TEXTURE1);
-  glBindTexture(GL_TEXTURE_2D, m.shadow_tex);
+  glBindTexture(GL_TEXTURE_2D, shadow_tex);
   glActiveTexture(GL_TEXTURE0);
-  m.DrawWorldRanges(m.opaque_ranges, calls, true);
-  m.Mark(m.times.world);
-  if (!m.particle_ranges.empty()) {
-    glBindTexture(GL_TEXTURE_2D, m.textures[kTexNone]);
-    m.DrawWorldRanges(m.particle_ranges, calls, false);
-    m.Mark(m.times.particles);
-  }
+  // The settled pieces first, nearest first: large and solid, they hide much of the ground and
+  // of each other, and what they hide then fails the depth test before it is shaded.
+  DrawSettled(false, calls);
+  DrawWorldRanges(opaque_ranges, calls, true);
+  Mark(times.world);
+}
 
-  // Sky behind everything drawn so far.
-  glUseProgram(m.sky);
-  glUniform3f(m.U(m.sky, "uRight"), right.x, right.y, right.z);
-  glUniform3f(m.U(m.sky, "uUp"), up.x, up.y, up.z);
-  glUniform3f(m.U(m.sky, "uForward"), fwd.x, fwd.y, fwd.z);
-  glUniform2f(m.U(m.sky, "uTan"), tan_x, tan_y);
-  glUniform3f(m.U(m.sky, "uZenith"), zenith.r, zenith.g, zenith.b);
-  glUniform3f(m.U(m.sky, "uHorizon"), horizon.r, horizon.g, horizon.b);
+void Renderer::Impl::ParticlePass(int& calls) {
+  if (particle_ranges.empty()) return;
+  glBindTexture(GL_TEXTURE_2D, textures[kTexNone]);
+  DrawWorldRanges(particle_ranges, calls, false);
+  Mark(times.particles);
+}
+
+// Sky behind everything drawn so far.
+void Renderer::Impl::SkyPass(const FrameView& v, int& calls) {
+  glUseProgram(sky);
+  glUniform3f(sky_u.right, v.right.x, v.right.y, v.right.z);
+  glUniform3f(sky_u.up, v.up.x, v.up.y, v.up.z);
+  glUniform3f(sky_u.forward, v.fwd.x, v.fwd.y, v.fwd.z);
+  glUniform2f(sky_u.tan, v.tan_x, v.tan_y);
+  glUniform3f(sky_u.zenith, v.zenith.r, v.zenith.g, v.zenith.b);
+  glUniform3f(sky_u.horizon, v.horizon.r, v.horizon.g, v.horizon.b);
   glDepthMask(GL_FALSE);
   glDisable(GL_CULL_FACE);
   // Only the rows where the gradient can show: a software rasteriser pays for every pixel of
   // the strip, even those the depth test turns away.
-  const float sky_bottom = SkyBottomNdc(fwd, right, up, tan_x, tan_y, kSkyFrom);
+  const float sky_bottom = SkyBottomNdc(v.fwd, v.right, v.up, v.tan_x, v.tan_y, kSkyFrom);
   if (sky_bottom < 1.0f) {
-    glUniform1f(m.U(m.sky, "uBottom"), sky_bottom);
-    glBindVertexArray(m.sky_vao);
+    glUniform1f(sky_u.bottom, sky_bottom);
+    glBindVertexArray(sky_vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     ++calls;
   }
-
-  if (!m.blended_ranges.empty()) {
-    glEnable(GL_CULL_FACE);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    m.DrawWorldRanges(m.blended_ranges, calls, true);
-    glDisable(GL_BLEND);
-  }
-  glDepthMask(GL_TRUE);
-  glBindVertexArray(0);
-  m.ShowWorld();
-  draw_calls_ += calls;
-  ++m.worlds_drawn;
-  m.Mark(m.times.world);
 }
 
-// --- UI ---
+void Renderer::Impl::BlendedPass(int& calls) {
+  if (blended_ranges.empty()) return;
+  glEnable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  DrawWorldRanges(blended_ranges, calls, true);
+  glDisable(GL_BLEND);
+}
+
+// [SECTION] UI: shapes and text built ahead of the frame, drawn on top
 
 void Renderer::Impl::PushRect(const engine::Rect& r, const engine::Color& top,
                               const engine::Color& bottom, float radius, float fill) {
@@ -1177,7 +1574,8 @@ void Renderer::DrawUi(Fonts& fonts) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   for (const GLuint p : {m.ui, m.ui_text}) {
     glUseProgram(p);
-    glUniform2f(m.U(p, "uScreen"), static_cast<float>(m.width), static_cast<float>(m.height));
+    glUniform2f(p == m.ui ? m.ui_screen_u : m.ui_text_screen_u, static_cast<float>(m.width),
+                static_cast<float>(m.height));
   }
   glBindVertexArray(m.ui_vao);
   glBindBuffer(GL_ARRAY_BUFFER, m.ui_vbo);
@@ -1196,6 +1594,8 @@ void Renderer::DrawUi(Fonts& fonts) {
   glBindVertexArray(0);
   glDisable(GL_BLEND);
 }
+
+// [SECTION] Read-back
 
 std::vector<unsigned char> Renderer::ReadPixels(int width, int height) {
   std::vector<unsigned char> px(static_cast<size_t>(width * height * 4));

@@ -9,6 +9,8 @@
 
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
 
 namespace frontend {
 

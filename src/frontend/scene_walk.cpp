@@ -5,6 +5,7 @@
 
 #include "frontend/pose.h"
 #include "frontend/scene_parts.h"
+#include "platform/render.h"
 
 namespace frontend {
 
@@ -46,6 +47,7 @@ struct Walker {
   FrameScene& scene;
   double now;
   long frame;
+  bool stop_at_settled = true;
 
   void Visit(const engine::GameObject& o, const Xf& xf);
   void AddMesh(const engine::MeshRenderer& mr, const Xf& xf);
@@ -90,6 +92,11 @@ bool Flattened(const engine::MeshRenderer& mr, const engine::Vec3& s) {
 
 void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
   ++scene.visited;
+  if (stop_at_settled && o.settled()) {
+    scene.settled.push_back(
+        {&o, o.id(), o.settled(), xf.p, xf.r, xf.s, {xf.m[0], xf.m[1], xf.m[2]}});
+    return;
+  }
   const WorldParts p = FindWorldParts(o);
   if (p.canvas) {
     // UI trees are laid out separately; they draw on top of the world.
@@ -180,6 +187,7 @@ void FrameScene::Clear() {
   light_dir = {0.3f, -0.8f, 0.5f};
   for (auto& b : opaque) b.clear();
   blended.clear();
+  settled.clear();
   particles.clear();
   bursts.clear();
   point_lights.clear();
@@ -189,7 +197,7 @@ void FrameScene::Clear() {
 }
 
 size_t FrameScene::instanceCount() const {
-  size_t n = blended.size() + particles.size();
+  size_t n = blended.size() + particles.size() + settled.size();
   for (const auto& b : opaque) n += b.size();
   return n;
 }
@@ -218,6 +226,15 @@ uint64_t FrameScene::Signature() const {
   for (const auto& bucket : opaque) fold_list(bucket);
   fold_list(blended);
   fold_list(particles);
+  const size_t settled_count = settled.size();
+  fold(settled_count);
+  for (const SettledRef& r : settled) {
+    fold(r.id);
+    fold(r.look);
+    fold(r.pos);
+    fold(r.rot);
+    fold(r.scale);
+  }
   return h;
 }
 
@@ -257,6 +274,19 @@ void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene)
   }
   SortCanvases(scene.canvases);
   if (engine.time().frameCount() % 300 == 0) tracker.Prune(engine.time().frameCount());
+}
+
+void WalkSettled(const SettledRef& ref, FrameScene& out) {
+  engine::Engine& e = ref.root->engine();
+  BurstTracker none;  // a settled subtree plays no bursts
+  Walker w{e, none, out, e.time().timeExact(), e.time().frameCount()};
+  w.stop_at_settled = false;
+  Xf xf;
+  xf.p = ref.pos;
+  xf.r = ref.rot;
+  xf.s = ref.scale;
+  for (int i = 0; i < 3; ++i) xf.m[i] = ref.axes[i];
+  w.Visit(*ref.root, xf);
 }
 
 }  // namespace frontend

@@ -10,6 +10,7 @@
 
 #include "frontend/frame_stats.h"
 #include "platform/engine.h"
+#include "platform/render.h"
 
 namespace frontend {
 
@@ -53,6 +54,20 @@ struct Burst {
   float lifetime, speed, size;
 };
 
+// A settled subtree (see GameObject::Settle): the walk stops at its root and leaves it to the
+// renderer, which keeps drawing the copy it made while the look and the place stay the same.
+struct SettledRef {
+  const engine::GameObject* root;
+  uint64_t id;
+  uint32_t look;  // the root's settled()
+  // The root's world transform as the walk composed it: place, turn, scale and the linear
+  // part of the chain of parents (columns).
+  engine::Vec3 pos;
+  engine::Quat rot;
+  engine::Vec3 scale;
+  engine::Vec3 axes[3];
+};
+
 struct FrameScene {
   bool has_camera = false;
   engine::Vec3 camera_pos;
@@ -81,6 +96,7 @@ struct FrameScene {
     Instance instance;
   };
   std::vector<Blended> blended;     // see-through materials, drawn after the rest
+  std::vector<SettledRef> settled;  // each drawn as one piece
   std::vector<Instance> particles;  // unlit-shadow boxes of the particle bursts
   std::vector<Burst> bursts;
   std::vector<engine::AudioSource*> audio;
@@ -88,6 +104,7 @@ struct FrameScene {
   size_t visited = 0;                               // active objects walked
 
   void Clear();
+  // What is drawn, a settled subtree counting as one.
   size_t instanceCount() const;
   // Everything of the frame that reaches the picture (not bursts, sounds or canvases).
   uint64_t Signature() const;
@@ -113,5 +130,8 @@ class BurstTracker {
 
 // Fills `scene` from the engine's active objects.
 void WalkScene(engine::Engine& engine, BurstTracker& bursts, FrameScene& scene);
+// The meshes of a settled subtree as the walk would have listed them, added to `out`'s opaque
+// and blended lists (its lamps, sounds and bursts are not looked at: a settled subtree has none).
+void WalkSettled(const SettledRef& ref, FrameScene& out);
 
 }  // namespace frontend

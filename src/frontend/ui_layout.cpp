@@ -6,6 +6,7 @@
 
 #include "frontend/gfx_math.h"
 #include "frontend/scene_parts.h"
+#include "platform/ui.h"
 
 namespace frontend {
 
@@ -141,6 +142,22 @@ bool PressAt(const std::vector<UiItem>& items, float x, float y) {
   // A screen, panel or dialog that has just come up does not take the tap yet.
   if (top->object && engine::TapGuardLeft(*top->object) > 0) return false;
   return top->button->Press();
+}
+
+bool PressBound(const std::vector<UiItem>& items, std::string_view operation) {
+  for (const UiItem& item : items) {
+    engine::Button* b = item.button;
+    if (!b || !item.hit_target || item.object != &b->gameObject() || !b->isActiveAndEnabled())
+      continue;
+    bool bound = false;
+    for (const auto& binding : b->bindings()) bound = bound || binding.operation == operation;
+    if (!bound) continue;
+    const float x = item.rect.x + item.rect.width / 2;
+    const float y = item.rect.y + item.rect.height / 2;
+    const UiItem* top = TopItemAt(items, x, y);
+    if (top && top->button == b) return PressAt(items, x, y);
+  }
+  return false;
 }
 
 engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_view operation) {

@@ -7,6 +7,7 @@
 
 #include "frontend/scene_walk.h"
 #include "platform/engine.h"
+#include "platform/ui.h"
 
 namespace frontend {
 
@@ -62,6 +63,11 @@ engine::Button* HitTest(const std::vector<UiItem>& items, float x, float y);
 // the tap guard (engine::TapGuardLeft).
 // Returns whether a button took the press.
 bool PressAt(const std::vector<UiItem>& items, float x, float y);
+
+// Presses the button bound to `operation` as a tap at the middle of its face would: only when
+// that button is what a press there meets (nothing covers it) and it takes taps now.
+// Returns whether the button took the press.
+bool PressBound(const std::vector<UiItem>& items, std::string_view operation);
 
 // The active button bound to the named operation, if one is laid out.
 engine::Button* FindBoundButton(const std::vector<UiItem>& items, std::string_view operation);

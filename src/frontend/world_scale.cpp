@@ -26,4 +26,15 @@ void WorldScaleGovernor::Pin(float scale) {
   pinned_ = true;
 }
 
+float ChooseWorldScale(WorldScaleGovernor& governor, bool adaptive, bool saver, double ms) {
+  if (governor.pinned()) return governor.scale();
+  const float scale = adaptive ? governor.Frame(ms) : 1.0f;
+  return saver ? std::min(scale, kSaverWorldScale) : scale;
+}
+
+bool SaverFrameDue(double ms) {
+  // A little short of the frame time, so that ticks a hair early still count.
+  return ms >= 1000.0 / kSaverFps - 4.0;
+}
+
 }  // namespace frontend

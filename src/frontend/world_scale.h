@@ -17,6 +17,7 @@ class WorldScaleGovernor {
   // One drawn frame, `ms` after the previous drawn frame; returns the scale to draw at.
   float Frame(double ms);
   float scale() const { return scale_; }
+  bool pinned() const { return pinned_; }
   // Keeps the scale where it is from now on (a measurement that wants full resolution).
   void Pin(float scale);
 
@@ -26,5 +27,19 @@ class WorldScaleGovernor {
   double sum_ms_ = 0;
   int frames_ = 0;
 };
+
+// The battery saver: at most this many frames a second, and the world at most at this share
+// of the pixels each way.
+inline constexpr double kSaverFps = 30;
+inline constexpr float kSaverWorldScale = 0.7f;
+
+// The world's scale for a drawn frame `ms` after the one before: the governor's where the
+// resolution follows the frame rate (`adaptive`), else full; with the battery saver (`saver`)
+// at most kSaverWorldScale. A pinned governor keeps its scale whatever the switches say.
+float ChooseWorldScale(WorldScaleGovernor& governor, bool adaptive, bool saver, double ms);
+
+// Whether a frame may be drawn `ms` after the last drawn one with the battery saver on: the
+// host's ticks come at the display's rate, every other one of 60 is drawn.
+bool SaverFrameDue(double ms);
 
 }  // namespace frontend

@@ -1,5 +1,6 @@
 // Sandbox advert networks: loading on a timer, readiness, test adverts on the UI and results.
 #include "platform/ad_sandbox.h"
+#include "platform/ui.h"
 
 #include <cmath>
 #include <map>

@@ -25,6 +25,7 @@
 #include "platform/component.h"
 #include "platform/engine.h"
 #include "platform/math.h"
+#include "platform/ui.h"
 
 namespace engine {
 

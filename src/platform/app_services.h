@@ -84,6 +84,9 @@ class AppServices {
   bool isDevelopmentBuild = false;
   // Set by the ad sandboxes while a full-screen advert covers the game.
   bool advertOnScreen = false;
+  // Whether the world's resolution follows the frame rate where the player has not said: the
+  // page's does, the window's does not.
+  bool adaptiveResolutionByDefault = false;
 
  private:
   Log& log_;

@@ -8,7 +8,7 @@ namespace engine {
 
 Component::~Component() {
   for (auto h : routines_) h.destroy();
-  InstanceRefBase::Forget(this);
+  if (object_) object_->engine().managers().Forget(this);
 }
 
 std::weak_ptr<const void> Component::lifetime() const {

@@ -3,9 +3,20 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "platform/prefs.h"
+#include "platform/render.h"
+#include "platform/ui.h"
+
 namespace engine {
 
-Engine::Engine() : prefs_(log_), app_(log_) {
+Engine::Engine()
+    : prefs_(std::make_unique<PrefStore>(log_)),
+      screen_(std::make_unique<Screen>()),
+      app_(log_),
+      environment_(std::make_unique<Environment>()),
+      audio_listener_(std::make_unique<AudioListener>()),
+      dialogs_(std::make_unique<DialogQueue>()),
+      followed_screen_(std::make_unique<Screen>()) {
   tweens_.set_fault_reporter(
       [this](const char* what) { ReportFault(nullptr, "tween callback", what); });
 }
@@ -114,7 +125,7 @@ void Engine::DoLoad(int index) {
 
   active_index_ = index;
   active_name_ = scenes_[static_cast<size_t>(index)].name;
-  environment_ = Environment{};
+  *environment_ = Environment{};
   pending_load_.reset();
   async_load_.reset();
 
@@ -427,12 +438,12 @@ void Engine::RunFor(double seconds) {
 }
 
 void Engine::FollowScreen() {
-  const Screen& now = screen_;
-  const Screen& was = followed_screen_;
+  const Screen& now = *screen_;
+  const Screen& was = *followed_screen_;
   if (now.width == was.width && now.height == was.height && now.dpi == was.dpi &&
       now.safeArea == was.safeArea)
     return;
-  followed_screen_ = now;
+  *followed_screen_ = now;
   for (size_t i = 0; i < systems_.size(); ++i) {
     FrameSystem* s = systems_[i].get();
     Guarded(nullptr, "frame system", [&] { s->OnScreenChange(*this); });

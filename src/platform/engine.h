@@ -25,16 +25,20 @@
 #include "platform/instance.h"
 #include "platform/log.h"
 #include "platform/object.h"
-#include "platform/prefs.h"
-#include "platform/render.h"
 #include "platform/scheduler.h"
 #include "platform/time.h"
 #include "platform/tween.h"
-#include "platform/ui.h"
 #include "platform/wall_clock.h"
 
 namespace engine {
 
+// Held by the engine and reached through it; a unit that uses one includes its own header
+// (platform/prefs.h, platform/ui.h, platform/render.h), so a change there rebuilds only those.
+class PrefStore;
+class DialogQueue;
+struct Screen;
+struct Environment;
+struct AudioListener;
 class Engine;
 
 // Builds one scene's objects into the engine (content's scene functions).
@@ -69,17 +73,20 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   Log& log() { return log_; }
-  PrefStore& prefs() { return prefs_; }
+  PrefStore& prefs() { return *prefs_; }
   Input& input() { return input_; }
-  Screen& screen() { return screen_; }
+  Screen& screen() { return *screen_; }
   AppServices& app() { return app_; }
   Time& time() { return time_; }
   Tweens& tweens() { return tweens_; }
   Scheduler& scheduler() { return scheduler_; }
-  Environment& environment() { return environment_; }
-  AudioListener& audioListener() { return audio_listener_; }
+  Environment& environment() { return *environment_; }
+  AudioListener& audioListener() { return *audio_listener_; }
   WallClock& clock() { return clock_; }
-  DialogQueue& dialogs() { return dialogs_; }
+  DialogQueue& dialogs() { return *dialogs_; }
+  // The scene-wide managers of this engine's scene (`ManagerSlot`).
+  ManagerRegistry& managers() { return managers_; }
+  const ManagerRegistry& managers() const { return managers_; }
 
   // --- scenes ---
   void RegisterScene(std::string name, SceneBuilder builder);
@@ -193,17 +200,18 @@ class Engine {
   void RemapTree(GameObject& o, const CopyMap& map);
 
   Log log_;
-  PrefStore prefs_;
+  std::unique_ptr<PrefStore> prefs_;
   Input input_;
-  Screen screen_;
+  std::unique_ptr<Screen> screen_;
   AppServices app_;
   Time time_;
   Tweens tweens_;
   Scheduler scheduler_;
-  Environment environment_;
-  AudioListener audio_listener_;
+  std::unique_ptr<Environment> environment_;
+  std::unique_ptr<AudioListener> audio_listener_;
   WallClock clock_{time_};
-  DialogQueue dialogs_;
+  std::unique_ptr<DialogQueue> dialogs_;
+  ManagerRegistry managers_;
 
   std::vector<SceneEntry> scenes_;
   std::string active_name_;
@@ -220,7 +228,7 @@ class Engine {
   std::vector<Component*> pending_starts_;
   std::vector<GameObject*> pending_destroy_;
   std::vector<std::shared_ptr<FrameSystem>> systems_;
-  Screen followed_screen_;  // the screen as the frame systems last heard of it
+  std::unique_ptr<Screen> followed_screen_;  // the screen as the frame systems last heard of it
   uint64_t last_object_id_ = 0;
   double fixed_step_ = 1.0 / 60.0;
   bool in_frame_ = false;

@@ -1,44 +1,49 @@
 #include "platform/instance.h"
 
-#include <algorithm>
-#include <vector>
+#include <string>
 
 #include "platform/engine.h"
 #include "platform/signal.h"
 
 namespace engine {
 
-namespace {
-// Every manager field of the program; a handful, so clearing them is a short scan.
-std::vector<InstanceRefBase*>& Registry() {
-  static std::vector<InstanceRefBase*> refs;
-  return refs;
-}
-}  // namespace
-
-InstanceRefBase::InstanceRefBase(const char* name) : name_(name) {
-  Registry().push_back(this);
+Component* ManagerRegistry::Find(const ManagerSlotBase& slot) const {
+  for (const auto& [key, manager] : slots_)
+    if (key == &slot) return manager;
+  return nullptr;
 }
 
-InstanceRefBase::~InstanceRefBase() {
-  auto& r = Registry();
-  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+void ManagerRegistry::Set(const ManagerSlotBase& slot, Component* manager) {
+  for (auto& [key, held] : slots_)
+    if (key == &slot) {
+      held = manager;
+      return;
+    }
+  slots_.emplace_back(&slot, manager);
 }
 
-void InstanceRefBase::Missing() const {
+void ManagerRegistry::Forget(const Component* c) {
+  for (auto& entry : slots_)
+    if (entry.second == c) entry.second = nullptr;
+}
+
+Component* ManagerSlotBase::Find(const Engine& engine) const {
+  return engine.managers().Find(*this);
+}
+
+void ManagerSlotBase::Put(Component& manager) const {
+  manager.engine().managers().Set(*this, &manager);
+}
+
+void ManagerSlotBase::Missing() const {
   throw ScriptFault(std::string(name_) + " is missing in this scene");
 }
 
-bool InstanceRefBase::Check(const Component& caller, const char* operation) const {
-  if (target_) return true;
+bool ManagerSlotBase::Check(const Component& caller, const char* operation) const {
+  if (Find(caller.engine())) return true;
   caller.engine().ReportFault(&caller, operation,
                               (std::string(name_) + " is missing in this scene").c_str());
   return false;
-}
-
-void InstanceRefBase::Forget(const Component* c) {
-  for (InstanceRefBase* r : Registry())
-    if (r->target_ == c) r->target_ = nullptr;
 }
 
 void SignalBase::ReportMissing(const Component& caller, const char* operation) const {

@@ -1,19 +1,30 @@
-// Scene-wide manager fields ("instance"): a static pointer to the one manager of the current
-// scene that clears itself when that manager goes away with its scene.
+// Scene-wide managers ("instance"): the one manager of a kind in the current scene, kept by the
+// engine that holds the scene. A manager class names its slot once, as a constant:
 //
-// Reaching through a missing manager (`BuildManager::instance->AddTarget(b)`) is a script
-// fault: the engine logs an error naming the manager and the operation that was running, and
-// that operation stops there, as a game engine does with a null reference. Code that goes on
-// without the manager asks `if (instance.Check(*this, "Dig"))` (logs the same error) or, where
-// a missing manager is normal, `if (auto* m = instance.get())`.
+//   static constexpr engine::ManagerSlot<DigManager> instance{"DigManager.instance"};
+//   void DigManager::Awake() { instance.Set(*this); }           // the manager takes its slot
+//   DigManager::instance(engine()).Dig();                       // a component reaches it
+//
+// The slot holds no pointer: each engine keeps its own managers (`Engine::managers()`), so two
+// engines in one process never see each other's scene, and a manager leaves its slot when it
+// is destroyed.
+//
+// Reaching through a missing manager is a script fault: the engine logs an error naming the
+// manager and the operation that was running, and that operation stops there, as a game engine
+// does with a null reference. Code that goes on without the manager asks
+// `if (instance.Check(*this, "Dig"))` (logs the same error) or, where a missing manager is
+// normal, `if (auto* m = instance.get(engine()))`.
 #pragma once
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace engine {
 
 class Component;
+class Engine;
 
 // Thrown when a component reaches a manager that the scene lacks; caught by the engine at the
 // boundary of the operation that was running.
@@ -22,44 +33,52 @@ class ScriptFault : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-class InstanceRefBase {
+class ManagerSlotBase {
  public:
-  explicit InstanceRefBase(const char* name);
-  ~InstanceRefBase();
-  InstanceRefBase(const InstanceRefBase&) = delete;
-  InstanceRefBase& operator=(const InstanceRefBase&) = delete;
+  constexpr explicit ManagerSlotBase(const char* name) : name_(name) {}
+  ManagerSlotBase(const ManagerSlotBase&) = delete;
+  ManagerSlotBase& operator=(const ManagerSlotBase&) = delete;
 
   const char* name() const { return name_; }
   [[noreturn]] void Missing() const;
-  // For code that goes on without the manager: true when it is there; otherwise logs the same
-  // error a fault would ("<name> is missing in this scene (<Class>.<operation> ...)").
+  // For code that goes on without the manager: true when the caller's engine has it; otherwise
+  // logs the same error a fault would ("<name> is missing in this scene (<Class>.<operation>)").
   bool Check(const Component& caller, const char* operation) const;
-  // Called when a component is destroyed: every field that points at it is cleared.
-  static void Forget(const Component* c);
 
  protected:
-  Component* target_ = nullptr;
+  Component* Find(const Engine& engine) const;
+  void Put(Component& manager) const;
 
  private:
   const char* name_;
 };
 
-template <class T>
-class InstanceRef : public InstanceRefBase {
+// The managers of one engine's scene, one per slot; a handful, so a lookup is a short scan.
+class ManagerRegistry {
  public:
-  using InstanceRefBase::InstanceRefBase;
+  Component* Find(const ManagerSlotBase& slot) const;
+  void Set(const ManagerSlotBase& slot, Component* manager);
+  // Called when a component is destroyed: every slot that holds it is emptied.
+  void Forget(const Component* c);
 
-  InstanceRef& operator=(T* t) {
-    target_ = t;
-    return *this;
+ private:
+  std::vector<std::pair<const ManagerSlotBase*, Component*>> slots_;
+};
+
+template <class T>
+class ManagerSlot : public ManagerSlotBase {
+ public:
+  using ManagerSlotBase::ManagerSlotBase;
+
+  // The manager in the component's engine; called from its creation step.
+  void Set(T& manager) const { Put(manager); }
+  T* get(const Engine& engine) const { return static_cast<T*>(Find(engine)); }
+  // The manager, or a script fault when the scene lacks it.
+  T& operator()(const Engine& engine) const {
+    T* t = get(engine);
+    if (!t) Missing();
+    return *t;
   }
-  T* get() const { return static_cast<T*>(target_); }
-  explicit operator bool() const { return target_ != nullptr; }
-  T* operator->() const {
-    if (!target_) Missing();
-    return get();
-  }
-  T& operator*() const { return *operator->(); }
 };
 
 }  // namespace engine

@@ -96,6 +96,11 @@ class GameObject {
   double activatedAt() const { return activated_at_; }
   bool destroyed() const { return destroyed_; }
   bool survivesLoads() const { return survives_; }
+  // How its subtree looks has settled (a finished building's parts): nothing in it moves or
+  // changes until the next Settle, so a renderer may keep it drawn as one piece, made once.
+  // 0 while it may change at any frame; each Settle gives a new number, a new look.
+  uint32_t settled() const { return settled_; }
+  void Settle() { settled_ = settled_ + 1 == 0 ? 1 : settled_ + 1; }
 
   template <class T, class... Args>
   T& AddComponent(Args&&... args) {
@@ -146,6 +151,7 @@ class GameObject {
   double activated_at_ = 0;
   bool destroyed_ = false;
   bool survives_ = false;
+  uint32_t settled_ = 0;
   bool awake_pending_ = true;  // components wait for their creation step
 };
 

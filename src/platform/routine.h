@@ -3,9 +3,9 @@
 // frame. The component that started it owns it, and it ends with the component.
 #pragma once
 
-#include "platform/coroutine.h"
 #include <exception>
 #include <utility>
+#include "platform/coroutine.h"
 
 namespace engine {
 

@@ -2,10 +2,10 @@
 // is touched each frame: a min-heap keeps waiting entries cost-free.
 #pragma once
 
-#include "platform/coroutine.h"
 #include <cstdint>
 #include <string_view>
 #include <vector>
+#include "platform/coroutine.h"
 
 namespace engine {
 

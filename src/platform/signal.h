@@ -2,7 +2,7 @@
 // and whoever the scene's content connected hears it, so the announcing side never names the
 // listening one. Receivers are called in the order they were connected, at once, inside the
 // announcing operation. A connection ends when the component that receives it is destroyed,
-// as a manager field (InstanceRef) clears itself.
+// as a manager leaves its slot (ManagerSlot).
 //
 //   engine::Signal<engine::Transform*> blockFull{"BuildManager.instance"};
 //   blockFull.Connect(buildManager, &BuildManager::AddTarget);  // in the content

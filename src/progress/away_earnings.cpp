@@ -11,8 +11,6 @@
 #include "progress/economy.h"
 #include "progress/keys.h"
 
-engine::InstanceRef<AwayEarnings> AwayEarnings::Instance{"AwayEarnings.Instance"};
-
 namespace {
 
 // A stored clock reading of this value has never been written: INT_MIN is kept out of range.
@@ -25,7 +23,7 @@ void SetText(engine::Text* text, std::string value) {
 }  // namespace
 
 void AwayEarnings::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 std::span<const engine::Operation> AwayEarnings::Operations() const {
@@ -93,7 +91,7 @@ void AwayEarnings::Start() {
   const float pace = prefs.GetFloat(keys::kAwayPace, NAN);
   const std::optional<int64_t> seen = HighWater(prefs);
   const bool pace_ok = std::isfinite(pace) && pace >= 0;
-  if (pace_ok) Economy::Instance->SeedWorkPace(pace);
+  if (pace_ok) Economy::Instance(engine()).SeedWorkPace(pace);
   // A player's start after frame-clock play: the marks are the headless run's play time.
   const bool after_frames =
       engine().clock().system() && seen && prefs.GetInt(keys::kAwayClockFrames, 0) != 0;
@@ -143,7 +141,7 @@ void AwayEarnings::Update() {
   const double gap = mono - last_mono_;
   last_mono_ = mono;
   if (gap >= minimumSeconds) {
-    if (Economy* econ = Economy::Instance.get())
+    if (Economy* econ = Economy::Instance.get(engine()))
       PayAbsence(static_cast<int64_t>(std::min(gap, static_cast<double>(INT_MAX))),
                  econ->CurrentWorkPace());
   }
@@ -177,7 +175,7 @@ void AwayEarnings::SaveClock(int64_t now) {
   if (!frames) prefs.SetInt(keys::kAwayClockReal, stored(high_water_));
   if (prefs.GetInt(keys::kAwayClockFrames, 0) != static_cast<int>(frames))
     prefs.SetInt(keys::kAwayClockFrames, frames ? 1 : 0);
-  if (Economy* econ = Economy::Instance.get())
+  if (Economy* econ = Economy::Instance.get(engine()))
     prefs.SetFloat(keys::kAwayPace, econ->CurrentWorkPace());
 }
 
@@ -226,7 +224,7 @@ void AwayEarnings::CollectDouble() {
 }
 
 void AwayEarnings::CreditOffer(float coins, const char* how) {
-  Economy* econ = Economy::Instance.get();
+  Economy* econ = Economy::Instance.get(engine());
   if (!econ) return;
   // The balance and the cleared offer are written in the same frame, so they land together.
   offered_coins_ = 0;

@@ -43,7 +43,7 @@ class AwayEarnings : public engine::Component {
   engine::Text* earnedTxt = nullptr;
   engine::GameObject* collectDoubleBtn = nullptr;  // hidden when no video can be asked for
 
-  static engine::InstanceRef<AwayEarnings> Instance;
+  static constexpr engine::ManagerSlot<AwayEarnings> Instance{"AwayEarnings.Instance"};
 
   // Adverts, through whatever the content connects: whether a rewarded video can be asked for
   // (a listener that can says so), and the video of COLLECT X2 with what a finished one pays.

@@ -10,10 +10,9 @@
 
 #include "platform/engine.h"
 #include "platform/number_format.h"
+#include "platform/scene_ref.h"
 #include "progress/keys.h"
 #include "progress/town.h"
-
-engine::InstanceRef<Economy> Economy::Instance{"Economy.Instance"};
 
 namespace {
 
@@ -28,15 +27,11 @@ int WrappedSum(int a, int b) {
   return static_cast<int>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
 
-int OneUp(int level) {
-  return WrappedSum(level, 1);
-}
-
 // Price of the next step of an upgrade at level L: ceil(ln((L+1)(L+10))) × n × a, all in single
 // precision. The ceiling factor is 4 up to L = 3 and then steps up slowly.
 float UpgradePrice(int level, int level_no, int multiplier) {
   const float growth =
-      std::ceil(std::log(static_cast<float>(Product(OneUp(level), WrappedSum(level, 10)))));
+      std::ceil(std::log(static_cast<float>(Product(engine::Next(level), WrappedSum(level, 10)))));
   return growth * static_cast<float>(Product(level_no, multiplier));
 }
 
@@ -139,7 +134,7 @@ bool HasAnyEconomyKey(const engine::PrefStore& prefs) {
 }  // namespace
 
 void Economy::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void Economy::Start() {
@@ -153,6 +148,9 @@ void Economy::Start() {
   }
   RefuseUnplayableValues();
   ReadPrefs();
+  // A stored amount this version does not know buys one level, as before there were others.
+  const int amount = prefs.GetInt(keys::kBulkBuy, keys::kBulkBuyDefault);
+  buyAmount = amount == 1 ? BuyAmount::kTen : amount == 2 ? BuyAmount::kMax : BuyAmount::kOne;
   if (!RestoreWaitingReward()) StartLevelBar();
   UpdateTextValues();
   // No mediator means no banner; the mediator itself honours the ads switch.
@@ -167,6 +165,7 @@ std::span<const engine::Operation> Economy::Operations() const {
       engine::Op<&Economy::ClaimReward>("ClaimReward"),
       engine::Op<&Economy::ClaimRewardDubleUp>("ClaimRewardDubleUp"),
       engine::Op<&Economy::ShowInterstitial>("ShowInterstitial"),
+      engine::Op<&Economy::CycleBuyAmount>("CycleBuyAmount"),
   };
   return ops;
 }
@@ -252,6 +251,46 @@ void Economy::UpdateTextValues() {
   SetText(diggerGainTxt, diggers_full ? "full crew" : "+1 digger");
   // What a stroke will pay more, diamonds' bonus included, as Payment() pays it.
   const float gain = NextIncome() - rateOfCurrentWorkDoing;
+  SetText(earningGainTxt,
+          "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
+              " per stroke");
+  UpdateBulkTexts();
+}
+
+std::string Economy::BuyAmountLabel(BuyAmount amount) {
+  return amount == BuyAmount::kTen ? "\u00d710" : amount == BuyAmount::kMax ? "MAX" : "\u00d71";
+}
+
+// Ten and MAX: each card's price is that of all its levels together, its gain what they give
+// together, and its level line where they take it ("Speed Level 5 → 15").
+void Economy::UpdateBulkTexts() {
+  SetText(buyAmountTxt, BuyAmountLabel(buyAmount));
+  if (buyAmount == BuyAmount::kOne || buying_) return;
+  const auto level_line = [](const char* name, int level, int levels) {
+    return std::string(name) + " Level " + engine::FormatInt(level) + " \u2192 " +
+           engine::FormatInt(WrappedSum(level, levels));
+  };
+  const BulkPlan speed = shown_[0] = Plan(Upgrade::kSpeed);
+  SetText(speedTxt, "$ " + AmountText(static_cast<float>(speed.price)));
+  SetText(speedLvlTxt, level_line("Speed", speedLvl, speed.levels));
+  SetText(speedGainTxt,
+          "+" +
+              engine::FormatGeneral(static_cast<float>(speed.levels) * 100.0f *
+                                        keys::kDiggerManSpeedStep / keys::kDiggerManSpeedDefault,
+                                    3) +
+              " % dig speed");
+  shown_[1] = BulkPlan{};
+  if (!DiggersAtMax()) {
+    const BulkPlan digger = shown_[1] = Plan(Upgrade::kDigger);
+    SetText(diggerWorkerTxt, "$ " + AmountText(static_cast<float>(digger.price)));
+    SetText(diggerLvlTxt, level_line("Digger", diggerLvl, digger.levels));
+    SetText(diggerGainTxt,
+            "+" + engine::FormatInt(digger.levels) + (digger.levels == 1 ? " digger" : " diggers"));
+  }
+  const BulkPlan earning = shown_[2] = Plan(Upgrade::kEarning);
+  SetText(earningTxt, "$ " + AmountText(static_cast<float>(earning.price)));
+  SetText(earningLvlTxt, level_line("Earning", earningLvl, earning.levels));
+  const float gain = earning.incomeAfter - rateOfCurrentWorkDoing;
   SetText(earningGainTxt,
           "+$" + ShortAmount(diamondsTotal > 0 ? gain * town::PaymentFactor(diamondsTotal) : gain) +
               " per stroke");
@@ -348,6 +387,22 @@ void Economy::CreditCoins(float coins) {
   UpdateTextValues();
 }
 
+bool Economy::SpendCoins(float coins) {
+  if (!Affordable(coins)) return false;
+  Charge(coins);
+  SavePrefs();
+  UpdateTextValues();
+  return true;
+}
+
+bool Economy::SpendDiamonds(int diamonds) {
+  if (diamonds <= 0 || diamondsTotal < diamonds) return false;
+  diamondsTotal -= diamonds;
+  SavePrefs();
+  UpdateTextValues();
+  return true;
+}
+
 float Economy::CurrentWorkPace() {
   return static_cast<float>(pace_.Pace(engine().time().timeExact()));
 }
@@ -358,27 +413,130 @@ void Economy::SeedWorkPace(float coins_per_second) {
 
 // Each purchase charges its price even when the dig site has no use for the step; a scene
 // without a dig site logs the missing manager and the purchase still completes.
-void Economy::AddSpeed() {
-  if (!Affordable(speedCoins)) return;
+bool Economy::BuySpeedOnce() {
+  if (!Affordable(speedCoins)) return false;
   Charge(speedCoins);
-  speedLvl = OneUp(speedLvl);
+  speedLvl = engine::Next(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
   GenerateComplexity("SPEED");
+  return true;
+}
+
+bool Economy::BuyDiggerOnce() {
+  if (DiggersAtMax() || !Affordable(diggerWorkerCoins)) return false;
+  Charge(diggerWorkerCoins);
+  diggerLvl = engine::Next(diggerLvl);
+  if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
+  GenerateComplexity("DIGGER");
+  return true;
+}
+
+bool Economy::BuyEarningOnce() {
+  if (!Affordable(earningCoins)) return false;
+  Charge(earningCoins);
+  earningLvl = engine::Next(earningLvl);
+  GenerateComplexity("EARN");
+  return true;
+}
+
+void Economy::AddSpeed() {
+  Buy(Upgrade::kSpeed);
 }
 
 void Economy::AddDiggerWorker() {
-  if (DiggersAtMax() || !Affordable(diggerWorkerCoins)) return;
-  Charge(diggerWorkerCoins);
-  diggerLvl = OneUp(diggerLvl);
-  if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
-  GenerateComplexity("DIGGER");
+  Buy(Upgrade::kDigger);
 }
 
 void Economy::AddBuilderWorker() {
-  if (!Affordable(earningCoins)) return;
-  Charge(earningCoins);
-  earningLvl = OneUp(earningLvl);
-  GenerateComplexity("EARN");
+  Buy(Upgrade::kEarning);
+}
+
+// One level is one purchase, as it always was. More are that many purchases in a row, each
+// saving, logging and refreshing as one alone does; the cards' bulk texts wait for the last.
+void Economy::Buy(Upgrade upgrade) {
+  const auto once = [this, upgrade] {
+    return upgrade == Upgrade::kSpeed    ? BuySpeedOnce()
+           : upgrade == Upgrade::kDigger ? BuyDiggerOnce()
+                                         : BuyEarningOnce();
+  };
+  if (buyAmount == BuyAmount::kOne) {
+    once();
+    return;
+  }
+  const BulkPlan plan = Plan(upgrade);
+  if (!plan.affordable) return;
+  buying_ = true;
+  for (int i = 0; i < plan.levels; ++i)
+    if (!once()) break;
+  buying_ = false;
+  UpdateBulkTexts();
+}
+
+void Economy::CycleBuyAmount() {
+  buyAmount = buyAmount == BuyAmount::kOne   ? BuyAmount::kTen
+              : buyAmount == BuyAmount::kTen ? BuyAmount::kMax
+                                             : BuyAmount::kOne;
+  engine().prefs().SetInt(keys::kBulkBuy, static_cast<int>(buyAmount));
+  UpdateTextValues();
+}
+
+int Economy::DiggerRoomLeft() {
+  int left = INT_MAX;
+  diggerRoomLeftAsked.Emit(left);
+  return left;
+}
+
+// The purchases' own steps on copies of the values they change: the balance charged and the
+// carry settled, the level up, the next price (and for EARNING the income first).
+Economy::BulkPlan Economy::Plan(Upgrade upgrade) {
+  BulkPlan plan;
+  const int wanted = buyAmount == BuyAmount::kOne   ? 1
+                     : buyAmount == BuyAmount::kTen ? 10
+                                                    : kMaxLevelsAtOnce;
+  int room = wanted;
+  if (upgrade == Upgrade::kDigger) room = DiggersAtMax() ? 0 : std::min(wanted, DiggerRoomLeft());
+  float coins = coinsTotal;
+  float carry = coinsCarry;
+  int level = upgrade == Upgrade::kSpeed    ? speedLvl
+              : upgrade == Upgrade::kDigger ? diggerLvl
+                                            : earningLvl;
+  float price = upgrade == Upgrade::kSpeed    ? speedCoins
+                : upgrade == Upgrade::kDigger ? diggerWorkerCoins
+                                              : earningCoins;
+  float income = rateOfCurrentWorkDoing;
+  bool covered = true;
+  int bought = 0;
+  double total = 0;
+  for (int i = 0; i < room; ++i) {
+    if (!PositiveAmount(price)) break;
+    covered = covered && price <= coins;
+    // MAX buys while the balance covers; ten are priced whole, covered or not.
+    if (!covered && buyAmount == BuyAmount::kMax) break;
+    total += static_cast<double>(price);
+    ++bought;
+    coins -= price;
+    coins += std::exchange(carry, 0.0f);
+    level = engine::Next(level);
+    if (upgrade == Upgrade::kSpeed) {
+      price = UpgradePrice(level, levelNo, SpeedMultiplier(level));
+    } else if (upgrade == Upgrade::kDigger) {
+      price = UpgradePrice(level, levelNo, DiggerMultiplier(level));
+    } else {
+      income = GrownIncome(income, level);
+      price = UpgradePrice(level, levelNo, EarnMultiplier(level));
+    }
+  }
+  plan.levels = bought;
+  plan.price = total;
+  plan.incomeAfter = income;
+  plan.affordable = bought > 0 && (buyAmount == BuyAmount::kMax || covered);
+  // MAX with nothing affordable shows what the next level costs.
+  if (bought == 0 && room > 0 && PositiveAmount(price)) {
+    plan.levels = 1;
+    plan.price = price;
+    plan.incomeAfter = upgrade == Upgrade::kEarning ? GrownIncome(income, engine::Next(level)) : income;
+  }
+  return plan;
 }
 
 bool Economy::DiggersAtMax() {
@@ -388,7 +546,7 @@ bool Economy::DiggersAtMax() {
 }
 
 float Economy::NextIncome() const {
-  return GrownIncome(rateOfCurrentWorkDoing, OneUp(earningLvl));
+  return GrownIncome(rateOfCurrentWorkDoing, engine::Next(earningLvl));
 }
 
 float Economy::Speed() {
@@ -418,7 +576,7 @@ void Economy::StartLevelBar() {
   }
   levelFillBar->fillAmount = 0;
   // A bar still running from before keeps running; each one completes on its own.
-  std::weak_ptr<int> alive = alive_.Watch();
+  std::weak_ptr<const void> alive = lifetime();
   // Linear: the bar shows the time left as it is, without seeming to stall near the end.
   engine()
       .tweens()
@@ -493,7 +651,7 @@ void Economy::RewardThePlayer() {
 
 void Economy::NextLevel() {
   rewardWaiting_ = false;
-  levelNo = OneUp(levelNo);
+  levelNo = engine::Next(levelNo);
   // Claimed in the same frame, so the same flush, as the balance rises: paid exactly once.
   engine().prefs().SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
   SavePrefs();

@@ -56,7 +56,24 @@ class Economy : public engine::Component {
   int earningLvl = 0;
   float rateOfCurrentWorkDoing = 0;  // coins paid per dig stroke
 
-  static engine::InstanceRef<Economy> Instance;
+  static constexpr engine::ManagerSlot<Economy> Instance{"Economy.Instance"};
+
+  // How many levels a tap of an upgrade card buys; the player's choice, stored on its own.
+  enum class BuyAmount { kOne, kTen, kMax };
+  // The most levels one MAX buys: each is a whole purchase (saved, shown, logged), and a frame
+  // has room for this many.
+  static constexpr int kMaxLevelsAtOnce = 1000;
+  enum class Upgrade { kSpeed, kDigger, kEarning };
+  // What a tap of an upgrade card would buy now: the levels, their prices together, and whether
+  // the balance covers them all (ten: all ten, or up to the upgrade's end; MAX: at least one).
+  // Worked out with the same steps as the purchases, so the levels are what they buy.
+  struct BulkPlan {
+    int levels = 0;
+    double price = 0;
+    float incomeAfter = 0;  // EARNING: the income per stroke after the levels
+    bool affordable = false;
+  };
+  BuyAmount buyAmount = BuyAmount::kOne;
 
   // What the economy announces; the scene's content connects the listeners.
   // Upgrades bought that the dig site carries out.
@@ -65,6 +82,8 @@ class Economy : public engine::Component {
   // Whether the dig site has a man left to bring in: a listener with none sets false. Nobody
   // listening (no dig site) leaves room, and the purchase goes on as it always did.
   engine::Signal<bool&> diggerRoomAsked{"DigManager.instance"};
+  // How many more digger purchases bring a man in; nobody listening leaves it unbounded.
+  engine::Signal<int&> diggerRoomLeftAsked{"DigManager.instance"};
   // Adverts wanted: the banner at the start, the video of the double claim, the interstitial
   // button. Nobody listening means no advert.
   engine::Signal<> bannerWanted{"Ads.Instance"};
@@ -80,10 +99,20 @@ class Economy : public engine::Component {
 
   // One work payment; the dig site calls it 0.3 s after each dig stroke.
   void AddCoins();
-  // The three upgrade buttons: speed, one more digger man, higher earnings.
+  // The three upgrade buttons: speed, one more digger man, higher earnings. Each buys the levels
+  // the buy amount says, one purchase after another, all in this call: one; ten (or up to the
+  // full crew), or none unless the balance covers them all; MAX as many as it covers.
   void AddSpeed();
   void AddDiggerWorker();
   void AddBuilderWorker();
+  // The switch beside the cards: one, ten, MAX, one again; stored at once.
+  void CycleBuyAmount();
+  BulkPlan Plan(Upgrade upgrade);
+  // The plan the card shows, as of the last refresh of the HUD (ten and MAX only).
+  const BulkPlan& shownPlan(Upgrade upgrade) const { return shown_[static_cast<int>(upgrade)]; }
+  // The switch's label: "×1", "×10", "MAX".
+  static std::string BuyAmountLabel(BuyAmount amount);
+  engine::Text* buyAmountTxt = nullptr;
   float Speed();
   // Every digger man works already: the DIGGER card shows MAX, and a tap buys nothing and costs
   // nothing. Saves that bought past the last man (older versions) show MAX too.
@@ -94,6 +123,10 @@ class Economy : public engine::Component {
   // Coins credited from outside the dig site's payments (earnings while away), saved and shown
   // as a payment is; they do not count towards the work pace.
   void CreditCoins(float coins);
+  // Pays for something that is not an upgrade (a foreman) from the balance or the diamonds,
+  // saved and shown at once. False, and nothing taken, when they do not cover it.
+  bool SpendCoins(float coins);
+  bool SpendDiamonds(int diamonds);
   // Coins per second that work payments brought over the last minutes of game time.
   float CurrentWorkPace();
   // Starts the pace measure from a pace measured before (the last run's).
@@ -130,6 +163,14 @@ class Economy : public engine::Component {
 
  private:
   void RefuseUnplayableValues();
+  // One level of each upgrade, as one tap bought before there were bulk amounts.
+  bool BuySpeedOnce();
+  bool BuyDiggerOnce();
+  bool BuyEarningOnce();
+  void Buy(Upgrade upgrade);
+  // The card texts of the buy amount in force (one: as they always were).
+  void UpdateBulkTexts();
+  int DiggerRoomLeft();
   bool Affordable(float price) const;
   // Takes a price from the balance; the stroke carry is settled with it, since the lower
   // balance can take it.
@@ -143,18 +184,7 @@ class Economy : public engine::Component {
   // landing together, or a video finishing after the plain claim, pay one reward, not two.
   bool rewardWaiting_ = false;
 
-  // Lets a bar's completion step tell whether this component still exists; a copy made from a
-  // template gets a token of its own.
-  class Alive {
-   public:
-    Alive() = default;
-    Alive(const Alive&) {}
-    Alive& operator=(const Alive&) { return *this; }
-    std::weak_ptr<int> Watch() const { return token_; }
-
-   private:
-    std::shared_ptr<int> token_ = std::make_shared<int>(0);
-  };
-  Alive alive_;
   WorkPace pace_;
+  bool buying_ = false;  // within a bulk purchase: the texts wait for its end
+  BulkPlan shown_[3];
 };

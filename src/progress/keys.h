@@ -132,6 +132,13 @@ inline constexpr int kScoreDefault = 0;
 // settings object's "_sound" reads 0 on every store it has saved, which would mean silence.
 inline constexpr std::string_view kSoundOn = "_soundOn";
 inline constexpr int kSoundOnDefault = 1;
+// The GRAPHICS screen's switches, 1 on. The world's resolution following the frame rate (the
+// page always lets it; the window only when this or its command line says so), and the
+// battery saver (at most 30 frames a second, the world at fewer pixels).
+inline constexpr std::string_view kAdaptiveResolution = "_adaptiveResolution";
+inline constexpr int kAdaptiveResolutionDefault = 0;
+inline constexpr std::string_view kBatterySaver = "_batterySaver";
+inline constexpr int kBatterySaverDefault = 0;
 
 // --- towns ---
 // Towns founded so far (0 while the first town is played). Founding a new town writes these
@@ -164,6 +171,19 @@ inline std::string Achievement(std::string_view id) {
   key += id;
   return key;
 }
+
+// --- play settings ---
+// How many levels a tap of an upgrade card buys: 0 one, 1 ten, 2 as many as the balance covers.
+inline constexpr std::string_view kBulkBuy = "_bulkBuy";
+inline constexpr int kBulkBuyDefault = 0;
+// The foremen, each 0 while not bought, 1 bought and at work, 2 bought and switched off; and what
+// the next one is paid with, 0 coins, 1 diamonds.
+inline constexpr std::string_view kForemanBuyer = "_foremanBuyer";
+inline constexpr std::string_view kForemanClaimer = "_foremanClaimer";
+inline constexpr std::string_view kForemanBuilder = "_foremanBuilder";
+inline constexpr int kForemanDefault = 0;
+inline constexpr std::string_view kForemenPayWith = "_foremenPayWith";
+inline constexpr int kForemenPayWithDefault = 0;
 
 // --- every key ---
 // The names above and the prefixes of names made per object: the store reads only rows of these
@@ -201,6 +221,8 @@ inline constexpr std::string_view kAllNames[] = {
     kLevelUnlock,
     kScore,
     kSoundOn,
+    kAdaptiveResolution,
+    kBatterySaver,
     kLevelReward,
     kAwayClockReal,
     kAwayClockFrames,
@@ -211,6 +233,11 @@ inline constexpr std::string_view kAllNames[] = {
     kStatBlocks,
     kStatCoins,
     kStatSeconds,
+    kBulkBuy,
+    kForemanBuyer,
+    kForemanClaimer,
+    kForemanBuilder,
+    kForemenPayWith,
 };
 inline constexpr std::string_view kAllPrefixes[] = {kTotalPartsHaveBuildPrefix, kAchievementPrefix};
 

@@ -158,10 +158,8 @@ int MilestoneDiamonds(int speed_lvl, int digger_lvl, int earning_lvl) {
 
 }  // namespace milestones
 
-engine::InstanceRef<Milestones> Milestones::Instance{"Milestones.Instance"};
-
 void Milestones::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void Milestones::Start() {
@@ -199,7 +197,7 @@ void Milestones::AwayCollected(long long seconds) {
 
 void Milestones::Update() {
   // An offer of earnings while away that went away was collected (a press between frames).
-  if (const AwayEarnings* away = AwayEarnings::Instance.get()) {
+  if (const AwayEarnings* away = AwayEarnings::Instance.get(engine())) {
     const long long offered = away->offeredSeconds();
     if (offered == 0 && offered_seconds_ > 0) {
       AwayCollected(offered_seconds_);

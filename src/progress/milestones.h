@@ -58,7 +58,7 @@ class Milestones : public engine::Component {
  public:
   int buildingCount = 0;  // buildings of the town, for the statistics
 
-  static engine::InstanceRef<Milestones> Instance;
+  static constexpr engine::ManagerSlot<Milestones> Instance{"Milestones.Instance"};
 
   // A title for the moment: an achievement reached, or an upgrade milestone passed.
   engine::Signal<std::string> reached{"the milestone moment"};

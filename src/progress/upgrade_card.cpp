@@ -19,8 +19,17 @@ bool UpgradeCard::AtMax() const {
   return economy && kind == Kind::kDigger && economy->DiggersAtMax();
 }
 
+Economy::Upgrade UpgradeCard::upgrade() const {
+  return kind == Kind::kSpeed    ? Economy::Upgrade::kSpeed
+         : kind == Kind::kDigger ? Economy::Upgrade::kDigger
+                                 : Economy::Upgrade::kEarning;
+}
+
 bool UpgradeCard::Affordable() const {
   if (!economy || AtMax()) return false;
+  // Ten or MAX: what the card offers now, as the HUD last showed it.
+  if (economy->buyAmount != Economy::BuyAmount::kOne)
+    return economy->shownPlan(upgrade()).affordable;
   const float cost = kind == Kind::kSpeed    ? economy->speedCoins
                      : kind == Kind::kDigger ? economy->diggerWorkerCoins
                                              : economy->earningCoins;
@@ -35,7 +44,10 @@ bool UpgradeCard::shaking() const {
 void UpgradeCard::Tap() {
   // Runs before the economy's purchase, so it sees the balance the purchase will see.
   if (AtMax()) return;
-  if (Affordable()) {
+  const bool yes = economy && economy->buyAmount != Economy::BuyAmount::kOne
+                       ? economy->Plan(upgrade()).affordable
+                       : Affordable();
+  if (yes) {
     if (audioSource && buySound) audioSource->PlayOneShot(buySound);
     return;
   }

@@ -3,7 +3,8 @@
 // of 4.5:1 or better). A tap it cannot pay for shakes
 // it and plays a short "no"; one it can pay for plays the purchase sound. A card at its cap (the
 // DIGGER card once every man works) shows MAX, stays dimmed and answers a tap with nothing.
-// The button's first binding is this card's Tap, then the economy's purchase.
+// The button's first binding is this card's Tap, then the economy's purchase. With ten or MAX
+// levels a tap, "affordable" means the balance covers what the card offers.
 #pragma once
 
 #include <memory>
@@ -12,8 +13,7 @@
 #include "platform/component.h"
 #include "platform/render.h"
 #include "platform/ui.h"
-
-class Economy;
+#include "progress/economy.h"
 
 class UpgradeCard : public engine::Component {
   ENGINE_COMPONENT(UpgradeCard)
@@ -39,6 +39,7 @@ class UpgradeCard : public engine::Component {
   bool AtMax() const;
   void Tap();
   bool shaking() const;
+  Economy::Upgrade upgrade() const;
 
   static constexpr engine::Color kPriceAffordable{1.0f, 0.82f, 0.20f, 1};
   // A light red, so that the price still reads 4.5 : 1 on the dimmed card.

@@ -2,8 +2,6 @@
 
 #include "platform/engine.h"
 
-engine::InstanceRef<CanvasMenu> CanvasMenu::instance{"CanvasMenu.instance"};
-
 namespace {
 
 void Show(engine::GameObject* panel, bool on) {
@@ -13,7 +11,7 @@ void Show(engine::GameObject* panel, bool on) {
 }  // namespace
 
 void CanvasMenu::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> CanvasMenu::Operations() const {

@@ -16,14 +16,13 @@ class CanvasMenu : public engine::Component {
   engine::GameObject* dailMainMenu = nullptr;
   engine::GameObject* dailExit = nullptr;
   engine::GameObject* dailLevelSelection = nullptr;
-  engine::GameObject* loading = nullptr;  // kept for the scene; nothing uses it
 
  private:
   engine::AudioSource* audioSource = nullptr;  // the menu object's own, taken at start
 
  public:
   std::shared_ptr<engine::AudioClip> buttonSound;  // the click
-  static engine::InstanceRef<CanvasMenu> instance;
+  static constexpr engine::ManagerSlot<CanvasMenu> instance{"CanvasMenu.instance"};
 
   void Awake() override;
   void Start() override;

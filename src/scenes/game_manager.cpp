@@ -7,10 +7,9 @@
 #include <limits>
 
 #include "platform/engine.h"
+#include "platform/scene_ref.h"
 #include "scenes/level_manager.h"
 #include "scenes/preferences.h"
-
-engine::InstanceRef<GameManager> GameManager::instance{"GameManager.instance"};
 
 namespace {
 
@@ -31,15 +30,10 @@ int WholeNumber(float v) {
   return static_cast<int>(f);
 }
 
-// The stored counters grow by one; past the largest int they wrap as the store's values do.
-int Next(int value) {
-  return static_cast<int>(static_cast<unsigned>(value) + 1u);
-}
-
 }  // namespace
 
 void GameManager::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 std::span<const engine::Operation> GameManager::Operations() const {
@@ -56,8 +50,6 @@ std::span<const engine::Operation> GameManager::Operations() const {
       engine::Op<&GameManager::HornPlay>("HornPlay"),
       engine::Op<&GameManager::SirenPlay>("SirenPlay"),
       engine::Op<&GameManager::ShowMsnBriefing>("ShowMsnBriefing"),
-      engine::Op<&GameManager::BtnMoreGames>("BtnMoreGames"),
-      engine::Op<&GameManager::BtnRateGame>("BtnRateGame"),
       engine::Op<&GameManager::GameOver>("GameOver"),
       engine::Op<&GameManager::LevelComplete>("LevelComplete"),
   };
@@ -74,11 +66,6 @@ void GameManager::Start() {
   if (cover) tweens.Fade(*cover, 0.0f, kFadeInSeconds).SetIgnoreTimeScale();
   Show(dailGamePlay, true);
   currentHealth = 1.0f;
-  totalHealth = 1.0f;
-  if (msnPanel) {
-    const engine::Vec3 p = msnPanel->transform().position();
-    orgPos = {p.x, p.y};
-  }
   StartCoroutine(HideMsnBrfLate(++briefingSerial_));
 }
 
@@ -171,11 +158,11 @@ void GameManager::NextBtn() {
   Show(dialLevelComplete, false);
   CoverNow();
   Preferences& prefs = Preferences::Instance(engine());
-  prefs.set_Level(Next(prefs.Level()));
+  prefs.set_Level(engine::Next(prefs.Level()));
   // One more level opens with every Next, up to the number of level objects.
   if (const LevelManager* levels = engine().FindObjectOfType<LevelManager>()) {
     if (static_cast<long long>(prefs.UnlockLevel()) < static_cast<long long>(levels->Levels.size()))
-      prefs.set_UnlockLevel(Next(prefs.UnlockLevel()));
+      prefs.set_UnlockLevel(engine::Next(prefs.UnlockLevel()));
   } else {
     engine().log().Error("GameManager.NextBtn: no LevelManager in this scene");
   }

@@ -31,29 +31,22 @@ class GameManager : public engine::Component {
   engine::GameObject* pnWait = nullptr;  // full-screen cover with an image, shown before a change
   engine::GameObject* pnSetting = nullptr;
   engine::GameObject* nextBtn = nullptr;
-  engine::GameObject* hrnBtn = nullptr;  // kept for the scene; nothing uses them
-  engine::GameObject* sirenBtn = nullptr;
   engine::RectTransform* msnPanel = nullptr;  // the mission briefing
   engine::Text* gameMsgs = nullptr;           // its message line
 
  private:
-  engine::Vec2 newPos{0, 1500};  // where a hidden briefing would go; not used
-  engine::Vec2 orgPos{};         // the briefing's place at start; not used afterwards
-  engine::Image* playerHealth = nullptr;
   float currentHealth = 0;
-  float totalHealth = 0;
   std::string lastMSg;
 
  public:
   std::shared_ptr<engine::AudioClip> horn;
   std::shared_ptr<engine::AudioClip> siren;
-  std::shared_ptr<engine::AudioClip> btnSound;  // kept for the scene; nothing plays it
 
  private:
   engine::AudioSource* _audiosrc = nullptr;  // this object's own, taken at start
 
  public:
-  static engine::InstanceRef<GameManager> instance;
+  static constexpr engine::ManagerSlot<GameManager> instance{"GameManager.instance"};
 
  private:
   bool isLC = false;  // level complete: the countdown stops for good
@@ -82,8 +75,6 @@ class GameManager : public engine::Component {
   void HornPlay();  // the pressed button itself is not needed
   void SirenPlay();
   void ShowMsnBriefing();
-  void BtnMoreGames() {}
-  void BtnRateGame() {}
 
   // Ends of play, called by triggers, damage and the countdown.
   void GameOver();

@@ -11,5 +11,5 @@ void LevelComplete::OnTriggerEnter(engine::Collider& other) {
   if (auto* anim = gameObject().GetComponentInParent<engine::Animator>()) anim->set_enabled(false);
   if (auto* mesh = gameObject().GetComponentInParent<engine::MeshRenderer>())
     mesh->set_enabled(false);
-  GameManager::instance->LevelComplete();
+  GameManager::instance(engine()).LevelComplete();
 }

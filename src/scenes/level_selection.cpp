@@ -25,7 +25,7 @@ void LevelSelection::PressLevel(int levelNo) {
   Preferences::Instance(engine()).set_Level(levelNo);
   // The click first and the load last: a press between frames loads at once, and this scene
   // with its menu is gone afterwards.
-  if (CanvasMenu::instance.Check(*this, "PressLevel")) CanvasMenu::instance->BtnSound();
+  if (CanvasMenu::instance.Check(*this, "PressLevel")) CanvasMenu::instance(engine()).BtnSound();
   engine().LoadScene("Loading");
 }
 

@@ -13,8 +13,7 @@
 class LevelSelection : public engine::Component {
   ENGINE_COMPONENT(LevelSelection)
  public:
-  engine::GameObject* dailLevelSelection = nullptr;  // kept for the scene; nothing uses it
-  std::vector<engine::Button*> Levels;               // in level order: index 0 is level 1
+  std::vector<engine::Button*> Levels;  // in level order: index 0 is level 1
 
   void Start() override;
 

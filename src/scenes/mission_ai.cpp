@@ -5,10 +5,8 @@
 #include "platform/engine.h"
 #include "scenes/preferences.h"
 
-engine::InstanceRef<MissionAI> MissionAI::instance{"MissionAI.instance"};
-
 void MissionAI::Awake() {
-  instance = this;
+  instance.Set(*this);
 }
 
 void MissionAI::Start() {

@@ -27,8 +27,7 @@ class MissionAI : public engine::Component {
  public:
   static constexpr float kNightLightIntensity = 0.1f;
 
-  static engine::InstanceRef<MissionAI> instance;
-  engine::GameObject* ootiCamera = nullptr;  // kept for the scene; nothing uses it
+  static constexpr engine::ManagerSlot<MissionAI> instance{"MissionAI.instance"};
   Mission mission = Mission::Mission1;
   engine::Light* dirLight = nullptr;            // the scene's sun
   std::shared_ptr<engine::Material> nightMode;  // the night sky

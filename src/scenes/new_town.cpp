@@ -6,8 +6,6 @@
 #include "progress/keys.h"
 #include "progress/town.h"
 
-engine::InstanceRef<NewTown> NewTown::Instance{"NewTown.Instance"};
-
 std::span<const engine::Operation> NewTown::Operations() const {
   static const engine::Operation ops[] = {
       engine::Op<&NewTown::Offer>("OfferNewTown"),
@@ -21,7 +19,7 @@ std::span<const engine::Operation> NewTown::Operations() const {
 }
 
 void NewTown::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void NewTown::Show(engine::GameObject* panel, bool shown) {

@@ -29,7 +29,7 @@ class NewTown : public engine::Component {
   engine::GameObject* pnFounded = nullptr;    // the new town's first moment
   engine::Text* foundedTxt = nullptr;
 
-  static engine::InstanceRef<NewTown> Instance;
+  static constexpr engine::ManagerSlot<NewTown> Instance{"NewTown.Instance"};
 
   void Awake() override;
   void Start() override;

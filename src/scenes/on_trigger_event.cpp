@@ -26,15 +26,15 @@ void OnTriggerEvent::Act(int what, bool entering, const std::string& name) {
       return;
     case static_cast<int>(FuncOnTriggerEnter::LevelFailed):
       log.Info("level failed");
-      GameManager::instance->GameOver();
+      GameManager::instance(engine()).GameOver();
       return;
     case static_cast<int>(FuncOnTriggerEnter::LevelComplete):
       log.Info("LC");
-      GameManager::instance->LevelComplete();
+      GameManager::instance(engine()).LevelComplete();
       return;
     case static_cast<int>(FuncOnTriggerEnter::ObjectiveComplete):
       log.Info("obj comp");
-      MissionAI::instance->MissionDone();
+      MissionAI::instance(engine()).MissionDone();
       return;
     case static_cast<int>(FuncOnTriggerEnter::DebugLog):  // on entry only; exits have no such row
       if (entering) {

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 Preferences& Preferences::Instance(engine::Engine& e) {

@@ -1,6 +1,7 @@
 #include "scenes/privacy_policy.h"
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "scenes/policy_reader.h"
 

@@ -6,8 +6,8 @@
 
 namespace {
 
-void Click() {
-  if (CanvasMenu* menu = CanvasMenu::instance.get()) menu->BtnSound();
+void Click(engine::Engine& e) {
+  if (CanvasMenu* menu = CanvasMenu::instance.get(e)) menu->BtnSound();
 }
 
 }  // namespace
@@ -22,20 +22,20 @@ std::span<const engine::Operation> ProgressReset::Operations() const {
 }
 
 void ProgressReset::BtnReset() {
-  Click();
+  Click(engine());
   if (dailMainMenu) dailMainMenu->SetActive(false);
   if (dailReset) dailReset->SetActive(true);
 }
 
 void ProgressReset::BtnResetYes() {
-  Click();
+  Click(engine());
   Preferences::Instance(engine()).Reset();
   // Last: a press between frames loads at once and this scene is gone afterwards.
   engine().LoadScene(0);
 }
 
 void ProgressReset::BtnResetNo() {
-  Click();
+  Click(engine());
   if (dailReset) dailReset->SetActive(false);
   if (dailMainMenu) dailMainMenu->SetActive(true);
 }

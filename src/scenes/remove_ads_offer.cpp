@@ -1,6 +1,7 @@
 #include "scenes/remove_ads_offer.h"
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 std::span<const engine::Operation> RemoveAdsOffer::Operations() const {

@@ -1,6 +1,8 @@
 #include "scenes/sound_setting.h"
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/render.h"
 #include "progress/keys.h"
 
 std::span<const engine::Operation> SoundSetting::Operations() const {

@@ -12,8 +12,6 @@
 #include "progress/milestones.h"
 #include "progress/town.h"
 
-engine::InstanceRef<TownRecord> TownRecord::Instance{"TownRecord.Instance"};
-
 namespace {
 
 void Show(engine::GameObject* o, bool shown) {
@@ -36,7 +34,7 @@ std::span<const engine::Operation> TownRecord::Operations() const {
 }
 
 void TownRecord::Awake() {
-  Instance = this;
+  Instance.Set(*this);
 }
 
 void TownRecord::Start() {
@@ -44,7 +42,7 @@ void TownRecord::Start() {
 }
 
 void TownRecord::OpenStats() {
-  const Milestones* m = Milestones::Instance.get();
+  const Milestones* m = Milestones::Instance.get(engine());
   const milestones::Stats s = m ? m->Read() : milestones::ReadStats(engine().prefs(), 0);
   if (statsTxt)
     statsTxt->text = "Buildings finished  " + std::to_string(s.buildings) + "\nBlocks dug  " +

@@ -31,7 +31,7 @@ class TownRecord : public engine::Component {
   std::shared_ptr<engine::AudioClip> fanfare;
   float momentSeconds = 3.5f;
 
-  static engine::InstanceRef<TownRecord> Instance;
+  static constexpr engine::ManagerSlot<TownRecord> Instance{"TownRecord.Instance"};
 
   void Awake() override;
   void Start() override;

@@ -1,6 +1,9 @@
 #include "session/game_session.h"
 
+#include <algorithm>
+
 #include "content/scenes.h"
+#include "content/shortcuts.h"
 #include "frontend/textures.h"
 #include "platform/prefs_backup.h"
 #include "platform/save_format.h"
@@ -162,7 +165,13 @@ bool GameSession::ReopenScreen(std::string* error) {
 bool GameSession::Compose(bool hidden, frontend::SoundOutput* sound) {
   frontend::WalkScene(engine_, bursts_, scene_);
   for (const frontend::Burst& b : scene_.bursts) particles_.Spawn(b);
-  particles_.Step(engine_.time().deltaTime());
+  // By the game time since the last composed frame: a host may step twice between two (the
+  // page's battery saver), and the bursts fly on at the game's pace all the same.
+  const double game_time = engine_.time().timeExact();
+  const double since =
+      composed_time_ >= 0 ? game_time - composed_time_ : engine_.time().deltaTime();
+  composed_time_ = game_time;
+  particles_.Step(static_cast<float>(std::clamp(since, 0.0, 0.25)));
   const double now = engine_.time().unscaledTime();
   // Every frame, seen or not, so that no play waits to be heard late.
   if (sound)
@@ -219,6 +228,7 @@ void GameSession::Draw() {
   renderer_->DrawWorld(World());
   renderer_->DrawUi(fonts_);
   stats_.drawn = true;
+  frames_drawn_.fetch_add(1, std::memory_order_relaxed);
   stats_.draw_calls = renderer_->drawCalls();
   stats_.passes = renderer_->passTimes();
 }
@@ -234,6 +244,16 @@ bool GameSession::Press(float x, float y) {
   // Lay out again so the press meets the UI as it stands now, not as last drawn; y up.
   frontend::LayoutUi(engine_, screen, engine_.time().unscaledTime(), press_ui_);
   return frontend::PressAt(press_ui_, x, static_cast<float>(screen.height) - y);
+}
+
+bool GameSession::PressKey(std::string_view code) {
+  const content::Shortcut* shortcut = content::FindShortcut(code);
+  if (!shortcut) return false;
+  engine_.FollowScreen();
+  frontend::LayoutUi(engine_, engine_.screen(), engine_.time().unscaledTime(), press_ui_);
+  for (std::string_view op : shortcut->operations)
+    if (!op.empty() && frontend::PressBound(press_ui_, op)) return true;
+  return false;
 }
 
 }  // namespace session

@@ -10,12 +10,14 @@
 //   if (session.Compose(hidden, &sound)) { session.Draw(); /* swap */ }
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frontend/font.h"
@@ -121,10 +123,17 @@ class GameSession {
   // A press at window pixel (x, y), origin top-left, met by the UI as it stands now. Returns
   // whether a button took it.
   bool Press(float x, float y);
+  // A key of the desktop's table (content/shortcuts.h) by its KeyboardEvent.code: presses its
+  // button as a tap at the button's middle would. Returns whether a button took it; false for a
+  // code of no shortcut.
+  bool PressKey(std::string_view code);
 
   // Frames in a row that changed nothing on screen; a host rests after a while of them.
   int quietFrames() const { return quiet_frames_; }
   const frontend::FrameStats& stats() const { return stats_; }
+  // Frames drawn since the session began; safe to read from another thread (a benchmark's
+  // watch).
+  long framesDrawn() const { return frames_drawn_.load(std::memory_order_relaxed); }
   frontend::Renderer& renderer() { return *renderer_; }
   // For benchmarks: draw only the UI over a cleared background (the renderer's floor).
   void set_draw_world(bool on) { draw_world_ = on; }
@@ -139,7 +148,9 @@ class GameSession {
   SaveNotice save_notice_;
   ScreenOptions screen_options_;
   bool screen_gles_ = false;
-  float world_scale_ = 1;  // the lost renderer's, for the one that replaces it
+  float world_scale_ = 1;      // the lost renderer's, for the one that replaces it
+  double composed_time_ = -1;  // the game time of the last composed frame
+  std::atomic<long> frames_drawn_{0};
   bool show_save_notice_ = false;
   // The wall clock from which a save that has just landed may refresh the rotating backups.
   int64_t next_backup_check_ = 0;

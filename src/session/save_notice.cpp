@@ -6,6 +6,8 @@
 
 #include "content/kit.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
 
 namespace session {
 

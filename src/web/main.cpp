@@ -14,9 +14,12 @@
 #include <optional>
 #include <string>
 
+#include "content/shortcuts.h"
 #include "frontend/page_geometry.h"
 #include "platform/number_format.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
+#include "scenes/graphics_setting.h"
 #include "web/gl_context.h"
 #include "web/host.h"
 #include "web/page.h"
@@ -116,13 +119,23 @@ void Page::Frame() {
     wake_wanted = wake;
     web::WantWakeLock(wake);
   }
+  // The battery saver draws every other tick of a 60 Hz display: 30 frames a second at most.
+  // The game still steps every tick, so it runs at the same pace; sounds wait for the next
+  // drawn frame.
+  const GraphicsChoice graphics = GraphicsChoice::Read(engine);
+  if (graphics.battery_saver && drew_last_frame && !scripted &&
+      !frontend::SaverFrameDue(now - last_drawn_ms))
+    return;
   if (!game.Compose(false, &audio)) {
     drew_last_frame = false;
     return;
   }
   const double t_draw = emscripten_get_now();
-  // The world's resolution follows the pace of drawn frames; the UI stays sharp.
-  if (drew_last_frame) game.renderer().set_world_scale(world_scale.Frame(now - last_drawn_ms));
+  // The world's resolution follows the pace of drawn frames (unless the player said no); the UI
+  // stays sharp.
+  if (drew_last_frame)
+    game.renderer().set_world_scale(frontend::ChooseWorldScale(
+        world_scale, graphics.adaptive_resolution, graphics.battery_saver, now - last_drawn_ms));
   drew_last_frame = true;
   last_drawn_ms = now;
   game.Draw();
@@ -172,6 +185,11 @@ EM_BOOL OnMouseDown(int, const EmscriptenMouseEvent* e, void*) {
 EM_BOOL OnKey(int type, const EmscriptenKeyboardEvent* e, void*) {
   const bool held = type == EMSCRIPTEN_EVENT_KEYDOWN;
   if (held) Gesture();
+  // The play scene's keys (content/shortcuts.h), once per press, not at the repeat. Only a key
+  // that pressed a button is kept from the browser, so Enter still works the page's own buttons.
+  if (held && !e->repeat && !g_page->stopped && content::FindShortcut(e->code) &&
+      g_page->game.PressKey(e->code))
+    return EM_TRUE;
   const std::optional<engine::Key> key = frontend::KeyFromDomCode(e->code);
   if (!key) return EM_FALSE;  // the browser's own (reload, zoom, tab) stay the browser's
   g_page->keys.Set(*key, held, e->repeat != 0, g_page->engine.input());
@@ -242,6 +260,7 @@ int main() {
   else if (!start.empty())
     e.log().Warning("unknown scene '" + start + "' in the page address; starting from the first");
   e.app().set_quit_handler([&p] { p.to_menu = true; });
+  e.app().adaptiveResolutionByDefault = true;
   e.set_on_scene_change([&p] { p.SaveStore(); });
 
   if (!p.game.LoadAssets(1, &error)) {

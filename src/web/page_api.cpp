@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "platform/prefs.h"
 #include "session/ui_dump.h"
 #include "web/host.h"
 

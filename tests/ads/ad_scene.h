@@ -95,7 +95,8 @@ class AdScene {
         eco.bannerWanted.Connect(a, &Ads::Show_Admob_Native_Banner);
         eco.videoWanted.Connect(a, &Ads::ShowVideo);
         eco.interstitialWanted.Connect(a, &Ads::ShowInterstitial);
-        UnityAds::UnityAdv::videoFinished.Connect(eco, &Economy::RewardThePlayer);
+        if (auto* video = o.GetComponent<UnityAds::UnityAdv>())
+          video->videoFinished.Connect(eco, &Economy::RewardThePlayer);
       }
     });
     e.LoadScene("Play");
@@ -114,8 +115,8 @@ class AdScene {
     eco().rewardForLevelCompletion = reward;
   }
 
-  Ads& ads() { return *Ads::Instance; }
-  Economy& eco() { return *Economy::Instance; }
+  Ads& ads() { return Ads::Instance(e); }
+  Economy& eco() { return Economy::Instance(e); }
   std::vector<std::string> lines() const { return AdLines(*log); }
   // Runs until the showing advert (if any) has ended and its result has arrived.
   void FinishAdvert() { e.RunFor(sandbox.settings().advertSeconds + 0.5); }

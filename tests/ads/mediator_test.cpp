@@ -351,7 +351,7 @@ TEST(Mediator, ASecondMediatorRemovesItself) {
     });
     s.e.LoadScene("Menu");
     s.e.Step();
-    Ads* first = Ads::Instance.get();
+    Ads* first = Ads::Instance.get(s.e);
     ASSERT_NE(first, nullptr);
     first->ShowVideo();  // uses the first entry
     s.log->Clear();
@@ -368,7 +368,7 @@ TEST(Mediator, ASecondMediatorRemovesItself) {
       EXPECT_NE(s.e.Find("Field"), nullptr);  // the load went on after the newcomer
     }
     s.e.RunFor(2);
-    EXPECT_EQ(Ads::Instance.get(), first);
+    EXPECT_EQ(Ads::Instance.get(s.e), first);
     int mediators = 0;
     for (const auto& o : s.e.objects()) mediators += o->name() == "Ads";
     EXPECT_EQ(mediators, 1);
@@ -392,7 +392,7 @@ TEST(Mediator, SurvivesSceneLoads) {
   s.ads().ShowInterstitial();
   s.e.LoadScene("Other");
   s.e.Step();
-  ASSERT_EQ(Ads::Instance.get(), ads);
+  ASSERT_EQ(Ads::Instance.get(s.e), ads);
   EXPECT_NE(ads->admob, nullptr);
   EXPECT_NE(ads->unityAdv, nullptr);
   ads->ShowInterstitial();

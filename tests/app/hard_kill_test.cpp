@@ -6,8 +6,8 @@
 // says it stopped in.
 //
 // How loss is measured. The kill comes as SIGSTOP then SIGKILL: while the game stands still the
-// test reads its game clock from its memory (the engine's frame clock, found by its layout on
-// the game's stack), so the moment of death is known to the frame. The game is deterministic
+// test reads its game clock from the report the game rewrites after every frame
+// (--clock-report), so the moment of death is known to the frame. The game is deterministic
 // under its fixed step, so playing the same profile again with --seconds up to one second (and
 // a few frames) before that moment gives the state the game had then; the killed store must be
 // at least that far along on every counter that only grows (upgrades bought, level, buildings,
@@ -41,7 +41,6 @@
 #include <vector>
 
 #include "platform/number_format.h"
-#include "platform/time.h"
 #include "progress/keys.h"
 #include "support/mounts.h"
 
@@ -293,7 +292,7 @@ class Game {
 };
 
 std::vector<std::string> GameArgs(const fs::path& profile, const std::string& seconds,
-                                  const fs::path& log) {
+                                  const fs::path& log, const fs::path& clock_report = {}) {
   std::vector<std::string> a = {"--headless", "--start-scene", "GamePlay",
                                 "--seconds",  seconds,         "--bot",
                                 "greedy",     "--profile",     profile.string()};
@@ -301,67 +300,25 @@ std::vector<std::string> GameArgs(const fs::path& profile, const std::string& se
     a.push_back("--log");
     a.push_back(log.string());
   }
+  if (!clock_report.empty()) {
+    a.push_back("--clock-report");
+    a.push_back(clock_report.string());
+  }
   return a;
 }
 
-// The game clock of a stopped game, read from its memory: the engine's frame clock is the one
-// spot holding two equal game times, the fixed step twice, a time scale of 1, the largest step
-// and a frame count that matches the time. Empty before the first frame or when not found.
-static_assert(sizeof(engine::Time) == 40, "the frame clock's layout changed; update the search");
-std::optional<double> StoppedGameClock(pid_t pid) {
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::vector<std::pair<uintptr_t, uintptr_t>> ranges;  // the stack first, then other data
-  for (std::string line; std::getline(maps, line);) {
-    unsigned long lo = 0, hi = 0;
-    char perms[8] = {};
-    if (std::sscanf(line.c_str(), "%lx-%lx %7s", &lo, &hi, perms) != 3) continue;
-    if (perms[0] != 'r' || perms[1] != 'w') continue;
-    if (line.find("[stack]") != std::string::npos)
-      ranges.insert(ranges.begin(), {lo, hi});
-    else if (hi - lo <= (64u << 20))
-      ranges.emplace_back(lo, hi);
-  }
-  const int fd = ::open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY);
-  if (fd < 0) return std::nullopt;
-  const float step = static_cast<float>(1.0 / 60.0), largest = 1.0f / 3.0f, scale = 1.0f;
-  std::optional<double> found;
-  std::vector<char> buf;
-  for (const auto& [lo, hi] : ranges) {
-    buf.resize(hi - lo);
-    const ssize_t n = ::pread(fd, buf.data(), buf.size(), static_cast<off_t>(lo));
-    if (n < 40) continue;
-    for (size_t at = 0; at + 40 <= static_cast<size_t>(n) && !found; at += 8) {
-      double t = 0, unscaled = 0;
-      float f[4];
-      long frame = 0;
-      std::memcpy(&t, buf.data() + at, 8);
-      std::memcpy(&unscaled, buf.data() + at + 8, 8);
-      std::memcpy(f, buf.data() + at + 16, 16);
-      std::memcpy(&frame, buf.data() + at + 32, 8);
-      if (f[0] != step || f[1] != step || f[2] != scale || f[3] != largest) continue;
-      if (frame < 1 || t != unscaled || std::fabs(t - static_cast<double>(frame) / 60.0) > 1e-3)
-        continue;
-      found = t;
-    }
-    if (found) break;
-  }
-  ::close(fd);
-  return found;
-}
-
-// The clock of a game frozen by Stop(). A freeze can land while the clock is half advanced;
-// then the game is let go for a moment and frozen again. Empty if the game ended meanwhile or
-// the clock stays hidden; the game is left frozen either way, unless it ended.
-std::optional<double> FrozenGameClock(Game& game) {
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    if (attempt > 0) {
-      ::kill(game.pid(), SIGCONT);
-      std::this_thread::sleep_for(2ms);
-      if (!game.Stop()) return std::nullopt;
-    }
-    if (std::optional<double> t = StoppedGameClock(game.pid())) return t;
-  }
-  return std::nullopt;
+// The game clock of a game frozen by Stop(), from its clock report: the last frame it finished.
+// Empty before the first frame, or when the line does not hold a frame and a clock that agree
+// (frames of 1/60 s; the bot never changes the time scale).
+std::optional<double> FrozenGameClock(const fs::path& report) {
+  std::ifstream in(report);
+  std::string line;
+  if (!std::getline(in, line)) return std::nullopt;
+  long frame = 0;
+  double clock = 0;
+  if (std::sscanf(line.c_str(), "frame %ld clock %lf", &frame, &clock) != 2) return std::nullopt;
+  if (frame < 1 || std::fabs(clock - static_cast<double>(frame) / 60.0) > 1e-3) return std::nullopt;
+  return clock;
 }
 
 void CopyStore(const fs::path& from, const fs::path& to) {
@@ -467,7 +424,9 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
     SCOPED_TRACE(when);
     const fs::path log = dir_ / "game.log", snapshot = dir_ / "snapshot";
     CopyStore(profile_, snapshot);  // what this run starts from
-    Game game(GameArgs(profile_, "100000000", log), dir_ / "game.out");
+    const fs::path clock_report = dir_ / "clock";
+    fs::remove(clock_report);
+    Game game(GameArgs(profile_, "100000000", log, clock_report), dir_ / "game.out");
     ASSERT_TRUE(game.started());
     const int wait = static_cast<int>(next_delay() * 1e6);
     // Read the store as another program would, shortly before the kill: the kill must not take
@@ -476,7 +435,7 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
     const Store seen = ReadStore(store_);
     std::this_thread::sleep_for(std::chrono::microseconds(wait - wait * 3 / 4));
     ASSERT_TRUE(game.Stop()) << "the game ended by itself; see " << dir_;
-    const std::optional<double> died_at = FrozenGameClock(game);
+    const std::optional<double> died_at = FrozenGameClock(clock_report);
     ASSERT_EQ(::kill(game.pid(), SIGKILL), 0);
     const int status = game.Wait();
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
@@ -534,8 +493,7 @@ TEST_F(HardKill, KilledAtRandomMomentsKeepsAWholeStoreAndLosesAtMostTheLastSecon
   const Progress total = ProgressOf(before);
   EXPECT_GE(total.purchases, 3);
   EXPECT_GE(GrowingCounters(before)[4].second, 20) << "the men hardly dug";
-  EXPECT_GE(replayed, kKills / 2)
-      << "the game clock could rarely be read from the stopped game (/proc/PID/mem)";
+  EXPECT_GE(replayed, kKills / 2) << "the stopped game's clock report rarely held a frame";
   std::printf(
       "start-up %.0f ms, %.2f ms a game second; %d kills, %d checked against a replay (%.0f s "
       "of game time in all), %d before the store existed; reached level %lld, %lld purchases, "

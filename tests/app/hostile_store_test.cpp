@@ -215,9 +215,9 @@ TEST_P(HostileStore, PlayScenePlaysOnWhateverTheFileHolds) {
       bot.Tick(e);
       e.prefs().Tick(e.time().unscaledTime());
     }
-    Economy* econ = Economy::Instance.get();
+    Economy* econ = Economy::Instance.get(e);
     ASSERT_NE(econ, nullptr);
-    ASSERT_NE(DigManager::instance.get(), nullptr);
+    ASSERT_NE(DigManager::instance.get(e), nullptr);
     // A player presses every upgrade once more, whatever its price shows.
     for (auto& o : e.objects())
       if (auto* b = o->GetComponent<engine::Button>())
@@ -225,7 +225,7 @@ TEST_P(HostileStore, PlayScenePlaysOnWhateverTheFileHolds) {
           if (binding.operation.rfind("Add", 0) == 0) b->Press();
     // A balance at the largest float may overflow with a reward; it must never become NaN.
     EXPECT_FALSE(std::isnan(econ->coinsTotal)) << "the balance is " << econ->coinsTotal;
-    if (c.played) c.played(*econ, *DigManager::instance);
+    if (c.played) c.played(*econ, DigManager::instance(e));
     EXPECT_TRUE(e.prefs().Flush());
   }
   if (c.warning) {

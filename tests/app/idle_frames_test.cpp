@@ -14,9 +14,9 @@
 #include "app/options.h"
 #include "app/run.h"
 #include "desktop/window.h"
-#include "session/game_session.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "session/game_session.h"
 #include "support/temp_folder.h"
 
 namespace {

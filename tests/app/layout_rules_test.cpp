@@ -12,6 +12,7 @@
 #include "content/buildings.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"
@@ -315,6 +316,20 @@ const Moment kMoments[] = {
     {"saves backups", [](auto& g) { OpenSaves(g), Press(g, "OpenBackups"); }},
     {"statistics", [](auto& g) { Play(g, 3), Press(g, "OpenStats"); }},
     {"achievements", [](auto& g) { Play(g, 3), Press(g, "OpenAchievements"); }},
+    {"the cards at ten levels a tap", [](auto& g) { Play(g, 3), Press(g, "CycleBuyAmount"); }},
+    {"late game, the cards at ten and at MAX",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kBulkBuy, 1), LateGame(g), Play(g, 3), Press(g, "CycleBuyAmount");
+     }},
+    {"the keys over the settings",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenKeys");
+     }},
+    {"the foremen over the settings, one at work",
+     [](auto& g) {
+       g.prefs().SetInt(keys::kForemanClaimer, 1), Play(g, 3), Press(g, "BtnPause"),
+           Press(g, "SettingBtn"), Press(g, "OpenForemen");
+     }},
 };
 
 class LayoutRules : public testing::TestWithParam<Moment> {};

@@ -126,7 +126,7 @@ class MistypedStore : public ::testing::Test {
       e.LoadScene("GamePlay");
       e.Step();
       e.Step();
-      Economy* econ = Economy::Instance.get();
+      Economy* econ = Economy::Instance.get(e);
       EXPECT_NE(econ, nullptr);
       if (econ != nullptr) {
         const std::map<std::string_view, float> played = {

@@ -32,7 +32,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   const auto r = app::ParseArgs(Split(
       "--profile /tmp/p --start-scene GamePlay --seconds 90.5 --bot greedy --log x.log "
       "--screenshot s.png --ui-dump d.json --at 10 --tap 1,2@4 --tap 12.5,40@3 --size 720x1280 "
-      "--dev-build --ad-ready "
+      "--dev-build --adaptive-resolution --ad-ready "
       "Rewarded_Android,Interstitial_Android "
       "--ad-result skipped --away 3600"));
   ASSERT_TRUE(r.ok) << r.error;
@@ -55,6 +55,7 @@ TEST(Options, AcceptsEveryDocumentedArgument) {
   EXPECT_EQ(o.width, 720);
   EXPECT_EQ(o.height, 1280);
   EXPECT_TRUE(o.dev_build);
+  EXPECT_TRUE(o.adaptive_resolution);
   EXPECT_EQ(o.ad_ready, (std::vector<std::string>{"Rewarded_Android", "Interstitial_Android"}));
   EXPECT_EQ(o.ad_result, app::AdResult::kSkipped);
   EXPECT_DOUBLE_EQ(*o.away_seconds, 3600);
@@ -67,6 +68,7 @@ TEST(Options, DefaultsArePortraitAndNoBot) {
   EXPECT_EQ(r.options.height, 960);
   EXPECT_EQ(r.options.bot, app::BotMode::kNone);
   EXPECT_FALSE(r.options.seconds.has_value());
+  EXPECT_FALSE(r.options.adaptive_resolution) << "the window keeps every pixel unless asked";
 }
 
 TEST(Options, RefusesBadArgumentsWithAReason) {
@@ -87,6 +89,7 @@ TEST(Options, RefusesBadArgumentsWithAReason) {
       {"--screenshot a.png", "needs --at"},
       {"--at 3", "goes with --screenshot or --ui-dump"},
       {"--ui-dump d.json", "--ui-dump needs --at"},
+      {"--clock-report c.txt", "--clock-report goes with --headless"},
       {"--tap 10,20", "--tap needs X,Y@S"},
       {"--tap 10@3", "--tap needs X,Y@S"},
       {"--tap -1,5@3", "--tap needs X,Y@S"},
@@ -153,7 +156,8 @@ TEST(Options, HelpListsEveryOptionWithItsDefaultAndTheSubcommand) {
   } pages[] = {
       {{"--help"},
        {"--profile", "--start-scene", "--headless", "--seconds", "--bot", "--log", "--screenshot",
-        "--ui-dump", "--at", "--size", "--dev-build", "--ad-ready", "--ad-result"},
+        "--ui-dump", "--clock-report", "--at", "--size", "--dev-build", "--adaptive-resolution",
+        "--ad-ready", "--ad-result"},
        "usage: digsite ["},
       {{"simulate", "--help"},
        {"--hours", "--bot", "--profile", "--csv", "--plot"},
@@ -278,7 +282,10 @@ TEST_F(OutputPaths, NoOutputMayNameTheSaveItsJournalsTheLockOrADatabase) {
   struct Output {
     const char* option;
     const char* rest;
-  } outputs[] = {{"--log", ""}, {"--screenshot", " --at 1"}, {"--ui-dump", " --at 1"}};
+  } outputs[] = {{"--log", ""},
+                 {"--screenshot", " --at 1"},
+                 {"--ui-dump", " --at 1"},
+                 {"--clock-report", " --headless"}};
   for (const Output& o : outputs) {
     for (const std::string& file : refused) {
       const std::string args =
@@ -363,6 +370,28 @@ TEST(Options, BinaryRefusesAHeadlessScreenshot) {
   EXPECT_FALSE(std::filesystem::exists(shot));
   EXPECT_FALSE(std::filesystem::exists(dir + "/prefs.sqlite3")) << "nothing is played";
   std::filesystem::remove_all(dir);
+}
+
+// The clock report holds the frame the run ended on and its game clock, one line.
+TEST(Options, BinaryClockReportSaysTheLastFrame) {
+  const char* bin = std::getenv("DIGSITE_BIN");
+  if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
+  const std::string dir = ::testing::TempDir() + "digsite_clock_report";
+  const std::string report = dir + ".clock";
+  const BinaryRun r = RunBinary(bin, "--headless --start-scene GamePlay --seconds 2 --profile '" +
+                                         dir + "' --clock-report '" + report + "'");
+  EXPECT_EQ(r.exit_code, 0) << r.output;
+  std::ifstream in(report);
+  std::string line, more;
+  ASSERT_TRUE(std::getline(in, line));
+  EXPECT_FALSE(std::getline(in, more)) << "one line, rewritten in place";
+  long frame = 0;
+  double clock = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "frame %ld clock %lf", &frame, &clock), 2) << line;
+  EXPECT_EQ(frame, 120);
+  EXPECT_NEAR(clock, 2.0, 1e-9);
+  std::filesystem::remove_all(dir);
+  std::remove(report.c_str());
 }
 
 // A profile that cannot hold a store (its folder is a file): the game plays on with its

@@ -87,7 +87,7 @@ struct Player : scenes_test::Game {
     const engine::Dialog* d = e().dialogs().front();
     return d ? d->gameObject().name() : "";
   }
-  float coins() { return Economy::Instance ? Economy::Instance->coinsTotal : -1; }
+  float coins() { return Economy::Instance.get(e()) ? Economy::Instance(e()).coinsTotal : -1; }
 };
 
 // Settings opened from the pause dialog give it back as it was: play stands under it, no coin
@@ -342,8 +342,8 @@ TEST(PlayDialogs, EscapeActsOnTheTopmostThing) {
     video.Escape();
     video.Run(0.5);
     EXPECT_FALSE(video.e().app().advertOnScreen);
-    EXPECT_EQ(Economy::Instance->levelNo, 1) << "a skipped video pays nothing";
-    EXPECT_TRUE(Economy::Instance->rewardWaiting());
+    EXPECT_EQ(Economy::Instance(video.e()).levelNo, 1) << "a skipped video pays nothing";
+    EXPECT_TRUE(Economy::Instance(video.e()).rewardWaiting());
     EXPECT_EQ(video.FrontDialog(), "pnLevelComplete") << "the reward still waits";
   }
 }

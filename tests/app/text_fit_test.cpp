@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "content/scenes.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
 #include "progress/keys.h"
 #include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/prefs.h"
 #include "site_scene.h"
 
 namespace site_test {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/prefs.h"
 #include "site_scene.h"
 
 namespace site_test {
@@ -152,6 +153,42 @@ TEST(BuildingDeliveries, ABatchAfterEveryCubeWasUsedStartsAboveTheWorkingSpot) {
   EXPECT_TRUE(Near(h.cube(11).position(), spot));
 }
 
+// The parts settle when the last one lands, never before: a renderer may then keep them drawn
+// as one piece, and a part still flying would be left behind in that piece.
+TEST(BuildingSettles, WhenTheLastPartLandsAndNotBefore) {
+  Site s({.parts = {3}, .truck = false});
+  s.e.Step();
+  Building& h = s.b(0);
+  const engine::GameObject& parts = h.ai->parts->gameObject();
+  const engine::GameObject& standing = h.ai->built->gameObject();
+  DeliverAndSettle(s);
+  uint32_t standing_look = standing.settled();
+  for (int built = 1; built <= 2; ++built) {
+    MakeParts(s, 1);
+    ASSERT_EQ(s.e.prefs().GetInt(h.key()), built);
+    EXPECT_EQ(parts.settled(), 0u) << "after part " << built;
+    // The landed part joins what stands, in its place, and that is settled anew.
+    EXPECT_EQ(h.flying(built - 1).parent(), h.ai->built) << "part " << built - 1;
+    EXPECT_TRUE(Near(h.flying(built - 1).position(), h.fixed(built - 1).position()));
+    EXPECT_NE(standing.settled(), standing_look) << "after part " << built;
+    standing_look = standing.settled();
+  }
+  EXPECT_NE(h.flying(2).parent(), h.ai->built) << "the next part is not built yet";
+  for (int i = 0; i < 2; ++i) s.Stroke(0);
+  EXPECT_EQ(parts.settled(), 0u) << "the last part grows and flies";
+  s.Stroke(0);
+  s.e.RunFor(0.2);
+  EXPECT_EQ(parts.settled(), 0u) << "still in flight";
+  s.e.RunFor(2.5);
+  EXPECT_EQ(s.log->Count("Building Complete"), 1);
+  const uint32_t look = parts.settled();
+  EXPECT_NE(look, 0u);
+  MakeParts(s, 1);  // strokes at a finished building make nothing: the look stays
+  EXPECT_EQ(parts.settled(), look);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(Near(h.flying(i).position(), h.fixed(i).position())) << "part " << i;
+}
+
 struct RestoreCase {
   std::optional<int> stored;
   int shown;      // fixed parts shown at start
@@ -169,6 +206,12 @@ TEST_P(BuildingRestore, TheStoredCountShowsBuiltPartsAndNamesTheNextOne) {
   s.e.Step();
   for (int i = 0; i < 6; ++i) EXPECT_EQ(h.fixedShown(i), i < c.shown) << "part " << i;
   EXPECT_EQ(h.ai->cubesParent->gameObject().activeSelf(), !c.complete);
+  EXPECT_EQ(h.ai->parts->gameObject().settled() != 0, c.complete)
+      << "a standing building's parts are settled, a growing one's are not";
+  EXPECT_EQ(h.ai->built->gameObject().settled() != 0, c.shown > 0)
+      << "what stands of a growing building is settled";
+  EXPECT_EQ(h.object->settled() != 0, c.complete)
+      << "a building that stood before the scene is settled whole, table and builder too";
   for (engine::Transform* ref : h.ai->cubes) EXPECT_FALSE(ref->gameObject().activeSelf());
 
   DeliverAndSettle(s);

@@ -23,6 +23,7 @@
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
+#include "platform/prefs.h"
 
 namespace site_test {
 
@@ -216,14 +217,17 @@ class Site {
       ai.cubes.push_back(&ref.transform());
     }
     const int parts = shape_.parts[static_cast<size_t>(index)];
+    auto& parts_node = e.CreateObject("Parts", root);
+    ai.parts = &parts_node.transform();
+    ai.built = &e.CreateObject("Built", ai.parts).transform();
     for (int p = 0; p < parts; ++p) {
-      auto& fixed = e.CreateObject("Part " + std::to_string(p), root);
+      auto& fixed = e.CreateObject("Part " + std::to_string(p), ai.built);
       fixed.transform().set_position({x + 0.5f * p, 5.0f + p, -6});
       fixed.transform().set_eulerAngles({0, 90, 0});
       fixed.transform().set_localScale({2, 1, 2});
       fixed.AddComponent<engine::MeshRenderer>().set_enabled(false);
       ai.partPos.push_back(&fixed.transform());
-      auto& flying = e.CreateObject("Flying part " + std::to_string(p), root);
+      auto& flying = e.CreateObject("Flying part " + std::to_string(p), ai.parts);
       flying.transform().set_position({x + 2, 1, -2});
       flying.SetActive(false);
       ai.partToBePlaced.push_back(&flying.transform());

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/prefs.h"
 #include "site_scene.h"
 
 namespace site_test {

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/prefs.h"
 #include "site_scene.h"
 
 namespace site_test {

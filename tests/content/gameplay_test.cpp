@@ -76,8 +76,8 @@ class GamePlay : public ::testing::Test {
 };
 
 TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
-  DigManager* dm = DigManager::instance.get();
-  Economy* econ = Economy::Instance.get();
+  DigManager* dm = DigManager::instance.get(e());
+  Economy* econ = Economy::Instance.get(e());
   ASSERT_NE(dm, nullptr);
   ASSERT_NE(econ, nullptr);
   engine::GameObject* man0 = dm->diggerMan[0];
@@ -128,7 +128,7 @@ TEST_F(GamePlay, FirstBuildingGrowsAndIsShownAgainAfterARestart) {
     e().Step();
     bot.Tick(e());
   }
-  BuildManager* bm = BuildManager::instance.get();
+  BuildManager* bm = BuildManager::instance.get(e());
   ASSERT_NE(bm, nullptr);
   auto* first = bm->building[0]->gameObject().GetComponent<BuildingAI>();
   const std::string key = "totalPartsHaveBuild" + first->gameObject().name();
@@ -139,7 +139,7 @@ TEST_F(GamePlay, FirstBuildingGrowsAndIsShownAgainAfterARestart) {
   // Leave and load the scene again: the store brings the parts back as fixed parts.
   e().LoadScene("GamePlay");
   e().Step();
-  bm = BuildManager::instance.get();
+  bm = BuildManager::instance.get(e());
   ASSERT_NE(bm, nullptr);
   first = bm->building[0]->gameObject().GetComponent<BuildingAI>();
   int visible = 0;
@@ -168,8 +168,8 @@ TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
     if (GetParam().step > 0) return GetParam().step;
     return frame % 97 == 0 ? largest : jitter(random);  // now and then a hitch
   };
-  DigManager* dm = DigManager::instance.get();
-  Economy* econ = Economy::Instance.get();
+  DigManager* dm = DigManager::instance.get(e());
+  Economy* econ = Economy::Instance.get(e());
   ASSERT_NE(dm, nullptr);
   ASSERT_NE(econ, nullptr);
 
@@ -221,7 +221,7 @@ bool InSight(const engine::Transform& rig, engine::Vec3 point, float degrees) {
 // The overview keeps the dig site and the building under construction in sight, and so does
 // the building view its building, also after construction has moved on.
 TEST_F(GamePlay, CameraRigsFollowTheBuildingUnderConstruction) {
-  BuildManager* site = BuildManager::instance.get();
+  BuildManager* site = BuildManager::instance.get(e());
   ASSERT_NE(site, nullptr);
   engine::GameObject* overview = e().Find("Main Camera");
   engine::Transform* rigs = e().Find("CameraRigs") ? &e().Find("CameraRigs")->transform() : nullptr;

@@ -105,7 +105,7 @@ TEST_F(Goals, TheGoalLineFollowsConstructionAndTheBonusBar) {
   EXPECT_EQ(Text("GoalText"), "Building 1 of 42 \u00b7 Hut \u00b7 0 %");
   EXPECT_EQ(Text("BonusText"), "Bonus in 0:55");
   EXPECT_NE(Text("gameMsgs").find("Hut"), std::string::npos) << Text("gameMsgs");
-  Economy* econ = Economy::Instance.get();
+  Economy* econ = Economy::Instance.get(e_);
   ASSERT_NE(econ, nullptr);
   std::string seen_goal;
   int goal_changes = 0;
@@ -174,7 +174,7 @@ TEST_F(Goals, AFinishedTownClaimsNoBuilding) {
 TEST_F(Goals, TheLastLandscapeBuildsOn) {
   e_.prefs().SetInt(keys::kLevel, GameManager::kLastLevel);
   Play();
-  GameManager::instance->LevelComplete();
+  GameManager::instance(e_).LevelComplete();
   ASSERT_TRUE(Shown("dialLevelComplete"));
   engine::GameObject* dialog = e_.Find("dialLevelComplete");
   EXPECT_EQ(Under(dialog, "BtnNextBtn"), nullptr);

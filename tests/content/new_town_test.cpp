@@ -161,11 +161,11 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
   g.Play(1);
   ASSERT_TRUE(g.PressWhenShown("OfferNewTown"));
   ASSERT_TRUE(g.PressWhenShown("PreviewYes"));
-  const Economy* before = Economy::Instance.get();
+  const Economy* before = Economy::Instance.get(g.e);
   ASSERT_TRUE(g.PressWhenShown("FoundNewTown"));
   g.Play(1.0 / 60);
-  ASSERT_NE(Economy::Instance.get(), nullptr);
-  EXPECT_TRUE(Economy::Instance.get() != before || Economy::Instance->levelNo == 1)
+  ASSERT_NE(Economy::Instance.get(g.e), nullptr);
+  EXPECT_TRUE(Economy::Instance.get(g.e) != before || Economy::Instance(g.e).levelNo == 1)
       << "the play scene did not start anew";
 
   for (const Row& r : rows) {
@@ -184,11 +184,11 @@ TEST(NewTown, FoundingKeepsAndResetsAsTheTableSaysAgainstAFreshProfile) {
     }
   }
   // What the scene shows of it: the first building only, the first level, the diamonds.
-  ASSERT_NE(BuildManager::instance.get(), nullptr);
-  EXPECT_EQ(BuildManager::instance->currentBuilding, 0);
-  ASSERT_NE(Economy::Instance->diamondTxt, nullptr);
+  ASSERT_NE(BuildManager::instance.get(g.e), nullptr);
+  EXPECT_EQ(BuildManager::instance(g.e).currentBuilding, 0);
+  ASSERT_NE(Economy::Instance(g.e).diamondTxt, nullptr);
   const int diamonds = kLateDiamonds + town::DiamondsFor(kLateBuildings) + 1;
-  EXPECT_EQ(Economy::Instance->diamondTxt->text,
+  EXPECT_EQ(Economy::Instance(g.e).diamondTxt->text,
             "Diamonds " + std::to_string(diamonds) + "\n+" +
                 std::to_string(diamonds * town::kDiamondBonusPercent) + "%");
 }
@@ -202,10 +202,11 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     g.Play(1);
     // Before: every payment is the stroke's rate exactly.
     std::vector<float> paid;
-    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid.push_back(p); });
+    Economy::Instance(g.e).paid.Connect(Economy::Instance(g.e),
+                                        [&paid](float p) { paid.push_back(p); });
     g.Play(10);
     ASSERT_FALSE(paid.empty());
-    for (float p : paid) EXPECT_EQ(p, Economy::Instance->rateOfCurrentWorkDoing);
+    for (float p : paid) EXPECT_EQ(p, Economy::Instance(g.e).rateOfCurrentWorkDoing);
 
     ASSERT_TRUE(g.PressWhenShown("OfferNewTown"));
     ASSERT_TRUE(g.PressWhenShown("PreviewYes"));
@@ -213,10 +214,10 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
     g.Play(1.0 / 60);
     const int diamonds = town::DiamondsFor(town::kFoundingBuildings);
     ASSERT_GT(diamonds, 0);
-    Economy& econ = *Economy::Instance;
+    Economy& econ = Economy::Instance(g.e);
     EXPECT_EQ(econ.diamondsTotal, diamonds);
     // The greeting of the new town, with what it was paid.
-    NewTown* nt = NewTown::Instance.get();
+    NewTown* nt = NewTown::Instance.get(g.e);
     ASSERT_NE(nt, nullptr);
     ASSERT_TRUE(nt->pnFounded && nt->pnFounded->activeSelf());
     EXPECT_NE(nt->foundedTxt->text.find("+" + std::to_string(diamonds) + " diamonds"),
@@ -242,8 +243,8 @@ TEST(NewTown, DiamondsRaiseEveryPaymentAndTheGreetingShowsOnce) {
   Game again(dir.path());
   again.e.LoadScene("GamePlay");
   again.Play(1);
-  ASSERT_NE(NewTown::Instance.get(), nullptr);
-  EXPECT_FALSE(NewTown::Instance->pnFounded->activeSelf());
+  ASSERT_NE(NewTown::Instance.get(again.e), nullptr);
+  EXPECT_FALSE(NewTown::Instance(again.e).pnFounded->activeSelf());
 }
 
 TEST(NewTown, TheButtonWaitsForEnoughFinishedBuildings) {
@@ -278,12 +279,12 @@ TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
     Game g(dir.path());
     g.e.LoadScene("GamePlay");
     g.Play(1.0 / 60);
-    ASSERT_NE(Milestones::Instance.get(), nullptr);
-    Milestones::Instance->reached.Connect(*Milestones::Instance,
-                                          [&moments](std::string t) { moments.push_back(t); });
-    Economy::Instance->paid.Connect(*Economy::Instance, [&paid](float p) { paid += p; });
+    ASSERT_NE(Milestones::Instance.get(g.e), nullptr);
+    Milestones::Instance(g.e).reached.Connect(Milestones::Instance(g.e),
+                                              [&moments](std::string t) { moments.push_back(t); });
+    Economy::Instance(g.e).paid.Connect(Economy::Instance(g.e), [&paid](float p) { paid += p; });
     g.Play(60);
-    const milestones::Stats s = Milestones::Instance->Read();
+    const milestones::Stats s = Milestones::Instance(g.e).Read();
     EXPECT_GE(s.buildings, 1);  // the first building is done at 46 s
     EXPECT_GT(s.blocks, 0);
     EXPECT_FLOAT_EQ(static_cast<float>(s.coins), paid);
@@ -294,8 +295,8 @@ TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
     EXPECT_TRUE(g.e.prefs().GetInt(keys::Achievement("building1"), 0) == 1);
     // The moment shows on screen.
     g.Play(1.0 / 60);
-    ASSERT_NE(TownRecord::Instance.get(), nullptr);
-    ASSERT_NE(TownRecord::Instance->moment, nullptr);
+    ASSERT_NE(TownRecord::Instance.get(g.e), nullptr);
+    ASSERT_NE(TownRecord::Instance(g.e).moment, nullptr);
     g.e.prefs().Flush();
   }
   // Played again: nothing reached before is told again, and the counts go on from the store.
@@ -303,11 +304,11 @@ TEST(Record, AFreshGamesFirstMinuteCountsAndReachesItsFirstGoalsOnce) {
   Game again(dir.path());
   again.e.LoadScene("GamePlay");
   again.Play(1.0 / 60);
-  Milestones::Instance->reached.Connect(*Milestones::Instance,
-                                        [&moments](std::string t) { moments.push_back(t); });
+  Milestones::Instance(again.e).reached.Connect(
+      Milestones::Instance(again.e), [&moments](std::string t) { moments.push_back(t); });
   again.Play(3);
   for (const std::string& m : moments) EXPECT_NE(m, "Achievement: First building");
-  EXPECT_GE(Milestones::Instance->Read().seconds, 62);
+  EXPECT_GE(Milestones::Instance(again.e).Read().seconds, 62);
 }
 
 TEST(Record, AnUpgradeMilestoneIsToldAndShownOnItsCard) {
@@ -319,17 +320,17 @@ TEST(Record, AnUpgradeMilestoneIsToldAndShownOnItsCard) {
   g.e.prefs().SetFloat(keys::kCoinsTotal, 1000);
   g.e.LoadScene("GamePlay");
   g.Play(2);
-  ASSERT_NE(TownRecord::Instance.get(), nullptr);
-  EXPECT_EQ(TownRecord::Instance->badges[0]->text, "next goal: level 10");
+  ASSERT_NE(TownRecord::Instance.get(g.e), nullptr);
+  EXPECT_EQ(TownRecord::Instance(g.e).badges[0]->text, "next goal: level 10");
   std::vector<std::string> moments;
-  Milestones::Instance->reached.Connect(*Milestones::Instance,
-                                        [&moments](std::string t) { moments.push_back(t); });
+  Milestones::Instance(g.e).reached.Connect(Milestones::Instance(g.e),
+                                            [&moments](std::string t) { moments.push_back(t); });
   ASSERT_TRUE(g.PressWhenShown("AddSpeed"));
   g.Play(1.5);
   EXPECT_NE(
       std::find(moments.begin(), moments.end(), "SPEED level 10: +1 diamond for the next town"),
       moments.end());
-  EXPECT_EQ(TownRecord::Instance->badges[0]->text, "+1 diamond, next: 25");
+  EXPECT_EQ(TownRecord::Instance(g.e).badges[0]->text, "+1 diamond, next: 25");
 }
 
 }  // namespace
@@ -376,9 +377,9 @@ TEST(NewTown, TheTownCompleteMomentLeadsToTheNewTown) {
   goals->TownCompleted();
   ASSERT_TRUE(g.PressWhenShown("CloseTownComplete"));
   g.Play(1.0 / 60);
-  ASSERT_NE(NewTown::Instance.get(), nullptr);
-  EXPECT_TRUE(NewTown::Instance->pnPreview->activeSelf());
-  EXPECT_EQ(NewTown::Instance->previewPaidTxt->text,
+  ASSERT_NE(NewTown::Instance.get(g.e), nullptr);
+  EXPECT_TRUE(NewTown::Instance(g.e).pnPreview->activeSelf());
+  EXPECT_EQ(NewTown::Instance(g.e).previewPaidTxt->text,
             "+" + std::to_string(town::DiamondsFor(content::kBuildingCount)) + " diamonds");
 }
 

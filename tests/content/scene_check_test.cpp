@@ -13,6 +13,7 @@
 #include "content/scenes.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "platform/ui.h"
 #include "support/temp_folder.h"
 

@@ -66,3 +66,38 @@ TEST(WorldScaleGovernor, APinnedScaleStays) {
 }
 
 }  // namespace
+
+namespace {
+
+// The desktop's and the page's choice of scale: the governor only where the resolution follows
+// the frame rate, the battery saver's ceiling over either, a pinned scale over both.
+TEST(ChooseWorldScale, FollowsTheSwitches) {
+  struct Case {
+    const char* name;
+    bool adaptive, saver, pin;
+    float want;
+  } cases[] = {
+      {"neither: full resolution however slow", false, false, false, 1.0f},
+      {"adaptive: the governor steps down", true, false, false, 0.8f},
+      {"saver alone: its ceiling", false, true, false, frontend::kSaverWorldScale},
+      {"both: the lower of the two", true, true, false, frontend::kSaverWorldScale},
+      {"pinned: the pin, whatever the switches", true, true, true, 0.9f},
+  };
+  for (const Case& c : cases) {
+    WorldScaleGovernor g;
+    if (c.pin) g.Pin(0.9f);
+    float s = 0;
+    for (int i = 0; i < 2 * WorldScaleGovernor::kWindow; ++i)
+      s = frontend::ChooseWorldScale(g, c.adaptive, c.saver, 40);  // 25 frames a second
+    EXPECT_FLOAT_EQ(s, c.want) << c.name;
+  }
+}
+
+TEST(ChooseWorldScale, TheSaverDrawsEveryOtherTickOfA60HzDisplay) {
+  EXPECT_FALSE(frontend::SaverFrameDue(1000.0 / 60));
+  EXPECT_TRUE(frontend::SaverFrameDue(2000.0 / 60));
+  EXPECT_TRUE(frontend::SaverFrameDue(2000.0 / 60 - 1)) << "a tick a hair early still counts";
+  EXPECT_FALSE(frontend::SaverFrameDue(1000.0 / 144 * 3));
+}
+
+}  // namespace

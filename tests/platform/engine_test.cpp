@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/render.h"
+#include "platform/ui.h"
 
 namespace {
 
@@ -41,12 +43,11 @@ class Probe : public engine::Component {
 class Manager : public engine::Component {
   ENGINE_COMPONENT(Manager)
  public:
-  static engine::InstanceRef<Manager> instance;
-  void Awake() override { instance = this; }
+  static constexpr engine::ManagerSlot<Manager> instance{"Manager.instance"};
+  void Awake() override { instance.Set(*this); }
   void Work() { ++work; }
   int work = 0;
 };
-engine::InstanceRef<Manager> Manager::instance{"Manager.instance"};
 
 // Reaches the manager from its start step and its operation, as game code does.
 class Client : public engine::Component {
@@ -57,7 +58,7 @@ class Client : public engine::Component {
     return ops;
   }
   void UseManager() {
-    Manager::instance->Work();
+    Manager::instance(engine()).Work();
     ++after_call;  // not reached when the manager is missing
   }
   int after_call = 0;
@@ -161,7 +162,7 @@ TEST_F(Lifecycle, MissingManagerLogsAndStopsOnlyThatOperation) {
   EXPECT_EQ(c.after_call, 1);
   // A manager that goes with its object leaves the field empty, never dangling.
   e.Destroy(m.gameObject());
-  EXPECT_EQ(Manager::instance.get(), nullptr);
+  EXPECT_EQ(Manager::instance.get(e), nullptr);
 }
 
 TEST_F(Lifecycle, UnknownOperationNamesAreLoggedNotFatal) {
@@ -364,18 +365,17 @@ int Busy::tween_done = 0;
 class Survivor : public engine::Component {
   ENGINE_COMPONENT(Survivor)
  public:
-  static engine::InstanceRef<Survivor> Instance;
+  static constexpr engine::ManagerSlot<Survivor> Instance{"Survivor.Instance"};
   void Awake() override {
-    if (Instance) {
+    if (Instance.get(engine())) {
       engine().Destroy(gameObject());
       return;
     }
-    Instance = this;
+    Instance.Set(*this);
     engine().DontDestroyOnLoad(gameObject());
   }
   int counter = 0;
 };
-engine::InstanceRef<Survivor> Survivor::Instance{"Survivor.Instance"};
 
 TEST_F(Scenes, LoadEndsRoutinesTweensAndCallsOfTheOldScene) {
   Busy::resumed = Busy::tween_done = 0;
@@ -401,19 +401,19 @@ TEST_F(Scenes, SurvivorKeptWhileASecondCopyRemovesItself) {
   });
   e.LoadScene("First");
   e.Step();
-  Survivor* first = Survivor::Instance.get();
+  Survivor* first = Survivor::Instance.get(e);
   ASSERT_NE(first, nullptr);
   first->counter = 7;
   e.LoadScene("Play");
   e.Step();
-  EXPECT_EQ(Survivor::Instance.get(), first);
+  EXPECT_EQ(Survivor::Instance.get(e), first);
   EXPECT_EQ(first->counter, 7);
   int mediators = 0;
   for (auto& o : e.objects()) mediators += o->name() == "Mediator";
   EXPECT_EQ(mediators, 1);
   e.LoadScene("First");  // back again: still the one
   e.Step();
-  EXPECT_EQ(Survivor::Instance.get(), first);
+  EXPECT_EQ(Survivor::Instance.get(e), first);
   e.Destroy(first->gameObject());
 }
 

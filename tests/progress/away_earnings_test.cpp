@@ -115,8 +115,8 @@ class AwayScene {
     e.Step();
   }
 
-  Economy& eco() { return *Economy::Instance; }
-  AwayEarnings& away() { return *AwayEarnings::Instance; }
+  Economy& eco() { return Economy::Instance(e); }
+  AwayEarnings& away() { return AwayEarnings::Instance(e); }
   bool shown() { return away().panelShown(); }
   // Lets the freshly shown panel's tap guard pass.
   void PastTapGuard() { e.RunFor(0.5); }

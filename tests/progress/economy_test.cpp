@@ -99,7 +99,7 @@ TEST(Economy, FirstRunStoresTheStartingValuesAndWritesTheHud) {
   EconomyScene s;
   s.Begin();
   Economy& eco = s.eco();
-  EXPECT_EQ(Economy::Instance.get(), &eco);
+  EXPECT_EQ(Economy::Instance.get(s.e), &eco);
   EXPECT_EQ(s.log->Count(" once setting prefs"), 1);
 
   const auto& p = s.e.prefs();

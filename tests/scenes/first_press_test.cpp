@@ -71,7 +71,7 @@ void StepUntilPlayIsLoaded(RealGame& g) {
 void FromPlay(RealGame& g, void (GameManager::*leave)()) {
   g.e().LoadScene("GamePlay");
   g.Run(2);
-  GameManager* gm = GameManager::instance.get();
+  GameManager* gm = GameManager::instance.get(g.e());
   ASSERT_NE(gm, nullptr);
   (gm->*leave)();
 }
@@ -118,7 +118,7 @@ TEST_P(FirstFramePress, MeetsTheStartedSceneAndLeavesTheStoreAsItWas) {
   for (const StoredInt& s : kInts) EXPECT_EQ(g.prefs().GetInt(s.key, -99), s.value) << s.key;
   for (const StoredFloat& s : kFloats)
     EXPECT_EQ(g.prefs().GetFloat(s.key, -99.0f), s.value) << s.key;
-  const Economy* econ = Economy::Instance.get();
+  const Economy* econ = Economy::Instance.get(g.e());
   ASSERT_NE(econ, nullptr);
   EXPECT_EQ(econ->speedLvl, 11);
   EXPECT_EQ(econ->timeToCompleteLevel, 55.0f);

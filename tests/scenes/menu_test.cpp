@@ -6,6 +6,7 @@
 
 #include "content/scenes.h"
 #include "content/screens.h"
+#include "platform/prefs.h"
 #include "scene_fixture.h"
 #include "scenes/canvas_menu.h"
 #include "scenes/level_selection.h"

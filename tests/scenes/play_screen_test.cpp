@@ -7,6 +7,7 @@
 
 #include "platform/animator.h"
 #include "platform/physics.h"
+#include "platform/prefs.h"
 #include "scene_fixture.h"
 #include "scenes/game_manager.h"
 #include "scenes/level_complete.h"
@@ -379,7 +380,7 @@ TEST_P(MissionLighting, NightBelongsToTheThirdMission) {
   });
   g.e().LoadScene(0);
   g.e().Step();
-  EXPECT_EQ(MissionAI::instance.get(), ai);
+  EXPECT_EQ(MissionAI::instance.get(g.e()), ai);
   EXPECT_FLOAT_EQ(sun->intensity, c.night ? 0.1f : 1.0f);
   EXPECT_EQ(g.e().environment().skyMaterial, c.night ? night : day);
   const engine::Color ambient =

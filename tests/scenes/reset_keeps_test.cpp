@@ -7,6 +7,7 @@
 
 #include "content/scenes.h"
 #include "content/screens.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "scene_fixture.h"
 

@@ -11,6 +11,8 @@
 #include <string_view>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
 #include "support/temp_folder.h"
 
 namespace scenes_test {

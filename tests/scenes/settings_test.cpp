@@ -67,7 +67,7 @@ TEST(Settings, LinksOpenTheirPagesByHttpsOnly) {
   g.Open("MainMenu");
   g.Tap("RateNow");
   g.Tap("MoreGames");
-  Tavlin::Ads& ads = *Tavlin::Ads::Instance;
+  Tavlin::Ads& ads = Tavlin::Ads::Instance(g.e());
   EXPECT_EQ(g.opened, (std::vector<std::string>{ads.storeAppPage + ads.GP_Bundle_Id,
                                                 ads.storeDeveloperPageByName}));
   for (const std::string& url : g.opened) EXPECT_EQ(url.rfind("https://", 0), 0u) << url;
@@ -184,11 +184,11 @@ TEST(Settings, AdvertsGoOnlyAfterTheConfirmation) {
   EXPECT_TRUE(g.Showing("dailRemoveAds"));
   g.Tap("BtnRemoveAdsNo");
   EXPECT_FALSE(g.Showing("dailRemoveAds"));
-  EXPECT_FALSE(Tavlin::Ads::Instance->AdsRemoved());
+  EXPECT_FALSE(Tavlin::Ads::Instance(g.e()).AdsRemoved());
   g.Tap("BtnRemoveAds");
   g.Tap("BtnRemoveAdsYes");
   EXPECT_FALSE(g.Showing("dailRemoveAds"));
-  EXPECT_TRUE(Tavlin::Ads::Instance->AdsRemoved());
+  EXPECT_TRUE(Tavlin::Ads::Instance(g.e()).AdsRemoved());
   EXPECT_EQ(g.prefs().GetInt(keys::kRemoveAds, 0), 1);
   EXPECT_FALSE(g.Showing("BtnRemoveAds"));
 
@@ -213,7 +213,7 @@ TEST(Settings, TheAdsQuestionShowsOverThePlaySettings) {
   ASSERT_NE(ask, nullptr);
   EXPECT_TRUE(ask->GetComponent<engine::Dialog>()->shown());
   g.Tap("BtnRemoveAdsYes");
-  EXPECT_TRUE(Tavlin::Ads::Instance->AdsRemoved());
+  EXPECT_TRUE(Tavlin::Ads::Instance(g.e()).AdsRemoved());
   EXPECT_FALSE(g.Showing("BtnRemoveAds"));
   EXPECT_TRUE(g.Showing("pnSetting"));
 }
@@ -296,11 +296,11 @@ TEST(BackButton, OnTheRewardPanelClaimsPlainly) {
   g.Open("GamePlay");
   g.Run(56);
   ASSERT_TRUE(g.Showing("pnLevelComplete"));
-  const float coins = Economy::Instance->coinsTotal;
+  const float coins = Economy::Instance(g.e()).coinsTotal;
   g.Back();
   EXPECT_FALSE(g.Showing("pnLevelComplete"));
-  EXPECT_EQ(Economy::Instance->levelNo, 2);
-  EXPECT_GE(Economy::Instance->coinsTotal, coins + 1.5f);
+  EXPECT_EQ(Economy::Instance(g.e()).levelNo, 2);
+  EXPECT_GE(Economy::Instance(g.e()).coinsTotal, coins + 1.5f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // scene's fixed delay, bar and background load.
 #include <gtest/gtest.h>
 
+#include "platform/prefs.h"
 #include "scene_fixture.h"
 #include "scenes/loading.h"
 #include "scenes/privacy_policy.h"

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/render.h"
 #include "scene_fixture.h"
 #include "scenes/camera_manager.h"
 #include "scenes/icon_preview.h"

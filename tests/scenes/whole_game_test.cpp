@@ -138,7 +138,7 @@ TEST(WholeGame, ThePlaySceneShowsItsPayments) {
   content::RegisterScenes(e);
   e.LoadScene("GamePlay");
   e.Step();
-  auto* fb = Economy::Instance->gameObject().GetComponent<PlayFeedback>();
+  auto* fb = Economy::Instance(e).gameObject().GetComponent<PlayFeedback>();
   ASSERT_NE(fb, nullptr);
   int cards = 0;
   for (auto& o : e.objects())
@@ -148,8 +148,8 @@ TEST(WholeGame, ThePlaySceneShowsItsPayments) {
     }
   EXPECT_EQ(cards, 3);
   const double end = e.time().timeExact() + 30;
-  while (Economy::Instance->coinsTotal == 0 && e.time().timeExact() < end) e.Step();
-  ASSERT_GT(Economy::Instance->coinsTotal, 0.0f);
+  while (Economy::Instance(e).coinsTotal == 0 && e.time().timeExact() < end) e.Step();
+  ASSERT_GT(Economy::Instance(e).coinsTotal, 0.0f);
   ASSERT_NE(fb->newest(), nullptr);
   EXPECT_EQ(fb->newest()->text, "+$0.10");
   EXPECT_TRUE(fb->newest()->gameObject().activeInHierarchy());
@@ -160,7 +160,7 @@ TEST(WholeGame, StartsStraightIntoPlayWithNothingBeforeIt) {
   g.e().LoadScene("GamePlay");
   EXPECT_EQ(ActiveCameras(g.e()), 1);
   g.Run(30, [&] { ASSERT_EQ(ActiveCameras(g.e()), 1); });
-  ASSERT_NE(GameManager::instance.get(), nullptr);
+  ASSERT_NE(GameManager::instance.get(g.e()), nullptr);
   EXPECT_TRUE(ShownLevels(g.e()).empty());  // no level chosen yet
   // Every camera rig in turn, one at a time.
   for (int i = 0; i < 4; ++i) {
@@ -253,8 +253,8 @@ TEST_P(NaturalLevelEnd, FinishingTheBuildingCompletesTheLevel) {
   const bool done = g.RunUntil(
       [&] {
         bot.Tick(g.e());
-        if (!GameManager::instance) return false;
-        dialog = GameManager::instance->dialLevelComplete;
+        if (!GameManager::instance.get(g.e())) return false;
+        dialog = GameManager::instance(g.e()).dialLevelComplete;
         const bool shown = dialog && dialog->activeSelf();
         if (shown && g.prefs().GetInt("_currentBuilding") == c.building) early = true;
         return shown;
@@ -275,7 +275,7 @@ TEST_P(NaturalLevelEnd, FinishingTheBuildingCompletesTheLevel) {
   // The goal has moved on to the spot after the new building's.
   engine::GameObject* goal = g.e().Find("Goal");
   ASSERT_NE(goal, nullptr);
-  auto* site = BuildManager::instance.get();
+  auto* site = BuildManager::instance.get(g.e());
   ASSERT_NE(site, nullptr);
   const engine::Vec3 spot =
       site->buildingParkingPos[static_cast<size_t>(c.building + 2)]->position();
@@ -309,10 +309,10 @@ TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
     if (c.consent) g.prefs().SetInt(keys::kPrivacy, 1);
     g.e().LoadScene("GamePlay");
     g.Run(120);
-    EXPECT_EQ(AwayEarnings::Instance->offeredCoins(), 0);
+    EXPECT_EQ(AwayEarnings::Instance(g.e()).offeredCoins(), 0);
     // The level reward on screen is taken first: one left waiting is offered again, before the
     // welcome-back.
-    Economy::Instance->ClaimReward();
+    Economy::Instance(g.e()).ClaimReward();
     const int64_t left = g.e().clock().Now();
     g.Relaunch();
     g.e().clock().UseFrames(left + 3600);
@@ -320,9 +320,9 @@ TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
     app::Bot bot(c.bot);
     g.e().LoadScene("GamePlay");
     g.e().Step();
-    const float offer = AwayEarnings::Instance->offeredCoins();
+    const float offer = AwayEarnings::Instance(g.e()).offeredCoins();
     ASSERT_GT(offer, 0);
-    EXPECT_TRUE(AwayEarnings::Instance->panelShown());
+    EXPECT_TRUE(AwayEarnings::Instance(g.e()).panelShown());
     const std::string line =
         c.doubled ? "Welcome back: collected twice over " + engine::FormatGeneral(offer + offer)
                   : "Welcome back: collected " + engine::FormatGeneral(offer);
@@ -333,7 +333,7 @@ TEST(WholeGame, BotsCollectEarningsWhileAwayAtTheNextLaunch) {
         },
         15))
         << line;
-    EXPECT_FALSE(AwayEarnings::Instance->panelShown());
+    EXPECT_FALSE(AwayEarnings::Instance(g.e()).panelShown());
     EXPECT_EQ(g.prefs().GetFloat(keys::kAwayCoins, -1), 0);
     EXPECT_FALSE(g.Errors());
   }

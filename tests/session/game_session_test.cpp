@@ -10,6 +10,7 @@
 
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "support/temp_folder.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 #include "session/game_session.h"
 #include "session/ui_dump.h"

@@ -150,7 +150,7 @@ TEST(DiggerCard, ShowsMaxAtAFullCrewAndATapThereBuysNothing) {
     play.Open();
     // Before the first man arrives (5 s): no stroke pays meanwhile.
     play.Run(3);
-    Economy& econ = *Economy::Instance.get();
+    Economy& econ = *Economy::Instance.get(play.game.engine());
     EXPECT_EQ(econ.diggerWorkerTxt->text, c.sells ? "$ 5K" : "MAX");
     EXPECT_EQ(econ.diggerGainTxt->text, c.sells ? "+1 digger" : "full crew");
     if (c.sells) {
@@ -194,7 +194,7 @@ TEST(DiggerCard, TheGreedyBotLeavesAFullCrewAlone) {
   app::Bot bot(app::BotMode::kGreedy);
   play.game.set_driver([&bot](engine::Engine& e) { bot.Tick(e); });
   play.Run(4);
-  EXPECT_EQ(Economy::Instance->coinsTotal, 1000.0f);
+  EXPECT_EQ(Economy::Instance(play.game.engine()).coinsTotal, 1000.0f);
   EXPECT_EQ(play.e.prefs().GetInt(keys::kDiggerLvl), 10);
   EXPECT_EQ(bot.presses(), 0);
 }
@@ -283,7 +283,7 @@ TEST(UpgradeCards, TheEarningCardSaysWhatTheNextStepAdds) {
   WriteSeed(play.dir, {.coins = 1000, .earning_price = 1, .income = 0.1f, .earning_lvl = 1});
   play.Open();
   play.Run(3);
-  Economy& econ = *Economy::Instance.get();
+  Economy& econ = *Economy::Instance.get(play.game.engine());
   EXPECT_EQ(econ.speedGainTxt->text, "+2.5 % dig speed");
   EXPECT_EQ(econ.earningGainTxt->text, "+$0.0151 per stroke");
   const float before = econ.rateOfCurrentWorkDoing;
@@ -300,7 +300,7 @@ TEST(UpgradeCards, TheEarningCardCountsTheDiamondsBonus) {
   WriteSeed(play.dir, {.coins = 1000, .income = 0.1f, .diamonds = 10});
   play.Open();
   play.Run(3);
-  Economy& econ = *Economy::Instance.get();
+  Economy& econ = *Economy::Instance.get(play.game.engine());
   ASSERT_EQ(econ.diamondsTotal, 10);
   ASSERT_FLOAT_EQ(town::PaymentFactor(10), 2.0f) << "ten diamonds double every payment";
   EXPECT_EQ(econ.earningGainTxt->text, "+$0.0301 per stroke") << "twice the 0.01505 of none";
@@ -387,7 +387,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     content::RegisterScenes(g.e());
     g.e().LoadScene("GamePlay");
     g.Run(56);
-    Economy* econ = Economy::Instance.get();
+    Economy* econ = Economy::Instance.get(g.e());
     ASSERT_TRUE(econ->pnLevelComplete->activeSelf());
     const float reward = econ->rewardForLevelCompletion;
     const std::string text = econ->rewardForLevelCompletionTxt->text;
@@ -403,7 +403,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     const float coins = g.prefs().GetFloat(keys::kCoinsTotal);
     g.e().LoadScene("GamePlay");
     g.Run(1);
-    econ = Economy::Instance.get();
+    econ = Economy::Instance.get(g.e());
     ASSERT_TRUE(econ->pnLevelComplete->activeInHierarchy()) << "no TIME BONUS after the return";
     EXPECT_TRUE(econ->pnLevelComplete->GetComponent<engine::Dialog>()->shown());
     EXPECT_EQ(econ->rewardForLevelCompletionTxt->text, text);
@@ -429,9 +429,9 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     content::RegisterScenes(g.e());
     g.e().LoadScene("GamePlay");
     g.Run(1);
-    EXPECT_FALSE(Economy::Instance->pnLevelComplete->activeSelf());
-    EXPECT_EQ(Economy::Instance->coinsTotal, coins + paid);
-    EXPECT_EQ(Economy::Instance->levelNo, level + 1);
+    EXPECT_FALSE(Economy::Instance(g.e()).pnLevelComplete->activeSelf());
+    EXPECT_EQ(Economy::Instance(g.e()).coinsTotal, coins + paid);
+    EXPECT_EQ(Economy::Instance(g.e()).levelNo, level + 1);
     EXPECT_FALSE(g.Errors());
   }
 }

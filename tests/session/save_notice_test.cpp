@@ -10,6 +10,8 @@
 #include <string>
 
 #include "platform/engine.h"
+#include "platform/prefs.h"
+#include "platform/ui.h"
 #include "support/permissions.h"
 #include "support/temp_folder.h"
 
