@@ -58,19 +58,30 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
              At({0.5f, 1}, {0, -450.0f - 190.0f * static_cast<float>(k)}, {640, 160}), colours[k],
              items[k].first, saves, items[k].second, 48);
 
-  // EXPORT SAVE: the code in lines, what to do with it, COPY (and DOWNLOAD in the page).
+  // EXPORT SAVE: the code in lines, QR for its picture, what to do with it, COPY (and DOWNLOAD
+  // in the page).
   saves.exportScreen = screen("SavesExport");
   auto* x = &saves.exportScreen->transform();
   auto& code_box =
-      UiImage(e, "CodeBox", x, At({0.5f, 1}, {0, -470}, {820, 560}), {0.06f, 0.08f, 0.14f, 1}, 20);
+      UiImage(e, "CodeBox", x, At({0.5f, 1}, {0, -410}, {820, 440}), {0.06f, 0.08f, 0.14f, 1}, 20);
   saves.codeTxt = &ShrinkToFit(UiText(e, "Code", &code_box.transform(), Fill(20, 20, 20, 20), "",
                                       30, palette::kText, TextAlign::kCenter));
-  saves.exportNote = &UiText(e, "Note", x, At({0.5f, 0}, {0, 520}, {820, 160}), "", 38);
+  saves.qrButton = &UiButton(e, "BtnShowQr", x, At({0.5f, 0}, {0, 680}, {400, 150}),
+                             palette::kButtonPurple, "QR", saves, "ShowQr", 48)
+                        .gameObject();
+  saves.qrButton->SetActive(false);
+  saves.exportNote = &UiText(e, "Note", x, At({0.5f, 0}, {0, 510}, {820, 120}), "", 38);
   UiButton(e, "BtnCopyCode", x, Pair(0, !files_out), palette::kButtonGreen, "COPY", saves,
            "CopyCode", 48);
   if (files_out)
     UiButton(e, "BtnDownloadCode", x, Pair(1, false), palette::kButtonBlue, "DOWNLOAD", saves,
              "DownloadCode", 44);
+
+  // The QR picture, as wide as the window lets it be, white around its modules.
+  saves.qrScreen = screen("SavesQr");
+  auto* q = &saves.qrScreen->transform();
+  saves.qrImage = &UiImage(e, "QrPicture", q, At({0.5f, 0.5f}, {0, 40}, {860, 860}), {1, 1, 1, 1});
+  UiText(e, "Note", q, At({0.5f, 0}, {0, 245}, {820, 110}), "Scan it on the other device.", 38);
 
   // IMPORT SAVE: what to do or why a code was refused, PASTE (and FILE in the page).
   saves.importScreen = screen("SavesImport");

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
@@ -323,6 +324,15 @@ struct Renderer::Impl {
   int lamp_count = 0;
   UiRuns ui_runs;
   std::vector<UiVertex> text_vertices;  // one text's, on their way to the runs
+  // The pictures UI images carry (the QR code): this build's, and a texture for each, uploaded
+  // once and dropped once no image holds its picture.
+  std::vector<std::shared_ptr<const engine::Picture>> ui_pictures;
+  struct PictureTexture {
+    std::weak_ptr<const engine::Picture> from;
+    GLuint tex = 0;
+  };
+  std::vector<PictureTexture> picture_textures;
+  GLuint TextureFor(const std::shared_ptr<const engine::Picture>& p);
   std::vector<GlyphQuad> glyphs;
   struct Range {
     int bucket;
@@ -424,6 +434,7 @@ struct Renderer::Impl {
   void PushRect(const engine::Rect& r, const engine::Color& top, const engine::Color& bottom,
                 float radius, float fill);
   void PushText(const UiItem& item, Fonts& fonts);
+  void PushPicture(const UiItem& item);
 };
 
 // [SECTION] Start-up and tear-down: shaders, unit meshes, textures, the shadow map
@@ -450,6 +461,7 @@ Renderer::~Renderer() {
   glDeleteVertexArrays(1, &m.ui_vao);
   glDeleteBuffers(1, &m.ui_vbo);
   glDeleteTextures(1, &m.atlas_tex);
+  for (const auto& p : m.picture_textures) glDeleteTextures(1, &p.tex);
   glDeleteVertexArrays(1, &m.occlude_vao);
   glDeleteBuffers(1, &m.occlude_vbo);
   if (m.scaled_fbo) {
@@ -1424,9 +1436,54 @@ void Renderer::Impl::PushText(const UiItem& item, Fonts& fonts) {
   ui_runs.AddText(text_vertices.data(), static_cast<int>(text_vertices.size()));
 }
 
+void Renderer::Impl::PushPicture(const UiItem& item) {
+  const engine::Rect& r = item.rect;
+  if (r.width <= 0 || r.height <= 0 || item.image->picture->width <= 0) return;
+  const int index = static_cast<int>(ui_pictures.size());
+  ui_pictures.push_back(item.image->picture);
+  const engine::Color c = item.image->color;
+  // s3 = 2 marks a picture for the glyph program: its grey, opaque, no distance field.
+  auto v = [&](float x, float y, float u, float w) {
+    return UiVertex{x, y, u, w, c.r, c.g, c.b, 1, 0, 0, 0, 2};
+  };
+  const float x0 = r.x, y0 = r.y, x1 = r.x + r.width, y1 = r.y + r.height;
+  // The picture's rows run from the top; the window's y up.
+  const UiVertex a = v(x0, y0, 0, 1), b = v(x1, y0, 1, 1), cc = v(x1, y1, 1, 0),
+                 d = v(x0, y1, 0, 0);
+  const UiVertex tris[] = {a, b, cc, a, cc, d};
+  ui_runs.AddPicture(tris, 6, index);
+}
+
+GLuint Renderer::Impl::TextureFor(const std::shared_ptr<const engine::Picture>& p) {
+  GLuint found = 0;
+  std::erase_if(picture_textures, [&](const PictureTexture& t) {
+    if (t.from.expired()) {
+      glDeleteTextures(1, &t.tex);
+      return true;
+    }
+    if (t.from.lock() == p) found = t.tex;
+    return false;
+  });
+  if (found) return found;
+  GLuint tex = 0;
+  glGenTextures(1, &tex);
+  glBindTexture(GL_TEXTURE_2D, tex);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, p->width, p->height, 0, GL_RED, GL_UNSIGNED_BYTE,
+               p->grey.data());
+  // Nearest: a module stays a sharp square however large it is drawn.
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  picture_textures.push_back({p, tex});
+  return tex;
+}
+
 uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
   Impl& m = *impl_;
   m.ui_runs.Clear();
+  m.ui_pictures.clear();
   m.occluders.clear();
   m.cover.clear();
   const auto start = std::chrono::steady_clock::now();
@@ -1441,6 +1498,10 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
              c.a * 0.9f};
       }
       if (c.a <= 0) continue;
+      if (item.image->picture) {
+        m.PushPicture(item);
+        continue;
+      }
       const float radius = item.image->cornerRadius * item.scale;
       const float fill = item.image->filled ? std::clamp(item.image->fillAmount, 0.0f, 1.0f) : 1;
       const bool is_button = item.button && item.object == &item.button->gameObject();
@@ -1479,7 +1540,12 @@ uint64_t Renderer::BuildUi(const std::vector<UiItem>& items, Fonts& fonts) {
         text_ms;
   }
   const std::vector<UiVertex>& verts = m.ui_runs.vertices();
-  return FoldSignature(kSignatureSeed, verts.data(), verts.size() * sizeof(UiVertex));
+  uint64_t h = FoldSignature(kSignatureSeed, verts.data(), verts.size() * sizeof(UiVertex));
+  for (const auto& p : m.ui_pictures) {
+    const engine::Picture* at = p.get();
+    h = FoldSignature(h, &at, sizeof at);
+  }
+  return h;
 }
 
 void Renderer::DrawUi(Fonts& fonts) {
@@ -1519,7 +1585,9 @@ void Renderer::DrawUi(Fonts& fonts) {
   for (const UiRun& r : m.ui_runs.runs()) {
     const GLuint p = r.glyphs ? m.ui_text : m.ui;
     if (p != in_use) glUseProgram(in_use = p);
+    if (r.picture >= 0) glBindTexture(GL_TEXTURE_2D, m.TextureFor(m.ui_pictures[r.picture]));
     glDrawArrays(GL_TRIANGLES, r.first, r.count);
+    if (r.picture >= 0) glBindTexture(GL_TEXTURE_2D, m.atlas_tex);
     ++draw_calls_;
     m.Mark(r.glyphs ? m.times.text : m.times.ui);
   }

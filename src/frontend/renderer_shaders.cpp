@@ -199,6 +199,11 @@ void main() {
 #ifdef GLYPHS
   // Distance-field glyph: edge at x, extra softness in y.
   float d = texture(uAtlas, vLocal).r;
+  // A picture (w 2): its grey, opaque.
+  if (vShape.w > 1.5) {
+    fragColor = vec4(vColor.rgb * d, 1.0);
+    return;
+  }
   float w = max(fwidth(d), 1e-4) * 0.7 + vShape.y;
   float a = smoothstep(vShape.x - w, vShape.x + w, d);
 #else

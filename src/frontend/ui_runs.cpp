@@ -38,6 +38,14 @@ void UiRuns::AddText(const UiVertex* v, int count) {
   waiting_boxes_.push_back(Bounds(v, count));
 }
 
+void UiRuns::AddPicture(const UiVertex* v, int count, int picture) {
+  if (count <= 0) return;
+  Close();
+  runs_.push_back({static_cast<int>(vertices_.size()), count, true, picture});
+  vertices_.insert(vertices_.end(), v, v + count);
+  shapes_from_ = static_cast<int>(vertices_.size());
+}
+
 void UiRuns::Finish() {
   Close();
 }

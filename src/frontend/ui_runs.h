@@ -18,6 +18,7 @@ struct UiRun {
   int first;  // vertex
   int count;
   bool glyphs;
+  int picture = -1;  // a picture's run: its index among the pictures the UI added
 };
 
 class UiRuns {
@@ -27,6 +28,9 @@ class UiRuns {
   void AddShape(const UiVertex* v, int count);
   // One text's triangles, glyph halos included.
   void AddText(const UiVertex* v, int count);
+  // One picture's triangles, a run of its own drawn after everything added before it; `picture`
+  // is the caller's index of its texture.
+  void AddPicture(const UiVertex* v, int count, int picture);
   // Ends the last runs; call once all is added.
   void Finish();
 

@@ -2,7 +2,9 @@
 // the frontend reads these components each frame. Buttons can be pressed by code (tests, bot).
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -79,6 +81,13 @@ class Text : public Component {
   TextFit fit = TextFit::kWrap;
 };
 
+// Grey levels, one byte a pixel, rows from the top: drawn stretched with nearest-neighbour
+// sampling so that its cells stay crisp (the transfer code's QR picture).
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;
+};
+
 class Image : public Component {
   ENGINE_COMPONENT(Image)
  public:
@@ -88,6 +97,8 @@ class Image : public Component {
   float fillAmount = 1.0f;  // 0..1, horizontal fill from the left
   bool filled = false;      // whether fillAmount applies
   float cornerRadius = 0;   // in reference pixels; rounded panels and buttons
+  // Drawn over the image's rectangle, opaque, when set; the frontend uploads each new one once.
+  std::shared_ptr<const Picture> picture;
 };
 
 class Button : public Component {

@@ -4,6 +4,7 @@
 
 #include "platform/engine.h"
 #include "platform/prefs.h"
+#include "platform/qr_code.h"
 #include "platform/save_format.h"
 #include "progress/save_summary.h"
 
@@ -34,6 +35,7 @@ std::span<const engine::Operation> SaveScreens::Operations() const {
       engine::Op<&SaveScreens::OpenExport>("OpenExport"),
       engine::Op<&SaveScreens::CopyCode>("CopyCode"),
       engine::Op<&SaveScreens::DownloadCode>("DownloadCode"),
+      engine::Op<&SaveScreens::ShowQr>("ShowQr"),
       engine::Op<&SaveScreens::OpenImport>("OpenImport"),
       engine::Op<&SaveScreens::PasteCode>("PasteCode"),
       engine::Op<&SaveScreens::PickCodeFile>("PickCodeFile"),
@@ -63,12 +65,14 @@ void SaveScreens::Show(Screen s) {
                                                             {exportScreen, Screen::kExport},
                                                             {importScreen, Screen::kImport},
                                                             {compareScreen, Screen::kCompare},
-                                                            {backupsScreen, Screen::kBackups}};
+                                                            {backupsScreen, Screen::kBackups},
+                                                            {qrScreen, Screen::kQr}};
   for (const auto& [object, which] : screens)
     if (object) object->SetActive(which == s);
   const char* title = "SAVES";
   switch (s) {
     case Screen::kExport:
+    case Screen::kQr:
       title = "EXPORT SAVE";
       break;
     case Screen::kImport:
@@ -95,6 +99,9 @@ void SaveScreens::Back() {
   switch (screen_) {
     case Screen::kCompare:
       Show(compare_from_);
+      break;
+    case Screen::kQr:
+      Show(Screen::kExport);
       break;
     case Screen::kMenu:
     case Screen::kClosed:
@@ -125,7 +132,20 @@ void SaveScreens::OpenExport() {
   if (exportNote)
     exportNote->text =
         std::to_string(code_.size()) + " characters: COPY them into IMPORT SAVE on another device.";
+  // The picture is made (and so uploaded) again only when the code has changed.
+  if (qrImage && code_ != qr_code_) {
+    const engine::QrMatrix matrix = engine::EncodeQr(code_);
+    qrImage->picture = matrix.size > 0
+                           ? std::make_shared<const engine::Picture>(engine::QrPicture(matrix))
+                           : nullptr;
+    qr_code_ = code_;
+  }
+  if (qrButton) qrButton->SetActive(qrImage && qrImage->picture);
   Show(Screen::kExport);
+}
+
+void SaveScreens::ShowQr() {
+  if (qrImage && qrImage->picture) Show(Screen::kQr);
 }
 
 void SaveScreens::CopyCode() {

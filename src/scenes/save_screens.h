@@ -1,8 +1,8 @@
 // The play scene's SAVES: from the settings, a screen with EXPORT SAVE (the transfer code to
-// copy, and in the page to download), IMPORT SAVE (a code pasted or, in the page, a file picked)
-// and RESTORE BACKUP (the profile's backups). A code or a backup is first shown beside this
-// device's town; only USE THE CODE (or THE BACKUP) replaces it, through the store path of
-// `digsite save import`: this device's town kept as the backup "previous" first, the values
+// copy, to show as a QR picture, and in the page to download), IMPORT SAVE (a code pasted or, in
+// the page, a file picked) and RESTORE BACKUP (the profile's backups). A code or a backup is first
+// shown beside this device's town; only USE THE CODE (or THE BACKUP) replaces it, through the store
+// path of `digsite save import`: this device's town kept as the backup "previous" first, the values
 // replaced in one transaction, then the play scene anew. A refused code says why and changes
 // nothing.
 #pragma once
@@ -25,8 +25,11 @@ class SaveScreens : public engine::Component {
   engine::Text* titleTxt = nullptr;
   engine::GameObject* menu = nullptr;  // EXPORT SAVE, IMPORT SAVE, RESTORE BACKUP
   engine::GameObject* exportScreen = nullptr;
-  engine::Text* codeTxt = nullptr;     // the code, in lines
-  engine::Text* exportNote = nullptr;  // its length; "copied"
+  engine::Text* codeTxt = nullptr;         // the code, in lines
+  engine::Text* exportNote = nullptr;      // its length; "copied"
+  engine::GameObject* qrButton = nullptr;  // shown where the host has a QR encoder
+  engine::GameObject* qrScreen = nullptr;  // the code's QR picture, as wide as the window
+  engine::Image* qrImage = nullptr;
   engine::GameObject* importScreen = nullptr;
   engine::Text* importNote = nullptr;  // what to do; why a code was refused
   engine::GameObject* compareScreen = nullptr;
@@ -39,7 +42,7 @@ class SaveScreens : public engine::Component {
   std::vector<engine::Text*> backupTxts;
   engine::Text* backupsNote = nullptr;  // none yet; why one was refused
 
-  enum class Screen { kClosed, kMenu, kExport, kImport, kCompare, kBackups };
+  enum class Screen { kClosed, kMenu, kExport, kImport, kCompare, kBackups, kQr };
 
   void Update() override;
   std::span<const engine::Operation> Operations() const override;
@@ -51,6 +54,8 @@ class SaveScreens : public engine::Component {
   void OpenExport();
   void CopyCode();
   void DownloadCode();
+  // The code as a QR picture on a screen of its own; back to EXPORT SAVE.
+  void ShowQr();
   void OpenImport();
   void PasteCode();
   void PickCodeFile();
@@ -79,6 +84,7 @@ class SaveScreens : public engine::Component {
   Screen compare_from_ = Screen::kImport;
   bool waiting_ = false;  // for the host's paste or file
   std::string code_;      // the code EXPORT SAVE shows
+  std::string qr_code_;   // the code qrImage's picture holds
   engine::SaveImage pending_;
   std::string pending_name_;
   std::vector<engine::BackupEntry> backups_;
