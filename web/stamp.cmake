@@ -3,7 +3,7 @@
 # is fetched whole into a cache of its own and one build's files are never mixed with another's:
 #   cmake -DSITE=... -DTEMPLATE=... -P stamp.cmake
 # Every file the page loads is listed here; the worker caches exactly these (and "./").
-set(files index.html privacy.html start.js store.js tab_lock.js digsite.js digsite.wasm digsite.data mixer-worklet.js
+set(files index.html privacy.html qrcode.js start.js store.js tab_lock.js digsite.js digsite.wasm digsite.data mixer-worklet.js
           manifest.webmanifest icon-192.png icon-512.png icon-maskable-512.png)
 set(ids "")
 set(hashes "")

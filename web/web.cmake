@@ -84,10 +84,12 @@ function(digsite_page target)
   list(REMOVE_ITEM page_files ${CMAKE_SOURCE_DIR}/web/site/sw.js)
   add_custom_command(OUTPUT ${SITE}/sw.js
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${SITE}/
+    COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DEPS}/qrcode-generator/dist/qrcode.js ${SITE}/qrcode.js
     COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/web/icons.mjs ${SITE}
     COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/site/sw.js
             -P ${CMAKE_SOURCE_DIR}/web/stamp.cmake
     DEPENDS ${target} ${page_files} ${CMAKE_SOURCE_DIR}/web/site/sw.js
+            ${WEB_DEPS}/qrcode-generator/dist/qrcode.js
             ${CMAKE_SOURCE_DIR}/web/icons.mjs ${CMAKE_SOURCE_DIR}/web/stamp.cmake
     VERBATIM)
   add_custom_target(${target}_site ALL DEPENDS ${SITE}/sw.js)

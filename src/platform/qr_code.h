@@ -1,5 +1,5 @@
-// The transfer code's QR picture: the module matrix from a QR encoder (libqrencode on the desktop;
-// the page's has none yet and gives an empty matrix), and the picture the EXPORT screen draws.
+// The transfer code's QR picture: the module matrix from a QR encoder (libqrencode on the desktop,
+// the npm package qrcode-generator in the page), and the picture the EXPORT screen draws.
 #pragma once
 
 #include <cstdint>

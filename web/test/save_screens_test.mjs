@@ -167,6 +167,20 @@ await part("360 x 640", async () => {
     try { file = readFileSync(join(downloads, "digsite-town.txt"), "utf8"); } catch { file = null; }
   }
   check("DOWNLOAD gives the code as a file", !!file && sameTown(await weigh(p, file)));
+  // QR: the page's encoder draws the code, and a reader gets the same code back from the screen.
+  await p.tap("ShowQr");
+  await p.shot("qr");
+  let scanned = "";
+  try {
+    scanned = execFileSync("zbarimg", ["--quiet", "--raw",
+                                       join(out, `save-screens-qr-${p.name}.png`)],
+                           { encoding: "utf8" }).trim();
+  } catch (e) {
+    scanned = `zbarimg: ${e.message}`;
+  }
+  check("QR shows a picture that reads back as the code", scanned === copied,
+        `${scanned.length} of ${copied.length} characters`);
+  await p.tap("SavesBack");
   await p.tap("SavesBack");
 
   // A damaged code: its reason, and nothing changed.
