@@ -292,6 +292,11 @@ const Moment kMoments[] = {
      [](auto& g) {
        Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenLanguage");
      }},
+    {"the graphics screen, both switches on",
+     [](auto& g) {
+       Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenGraphics");
+       for (const char* op : {"ToggleAdaptiveResolution", "ToggleBatterySaver"}) Press(g, op);
+     }},
     {"the display screen, every switch on",
      [](auto& g) {
        Play(g, 3), Press(g, "BtnPause"), Press(g, "SettingBtn"), Press(g, "OpenDisplay");

@@ -8,6 +8,9 @@
 
 #include "content/languages.h"
 #include "platform/display.h"
+#include "platform/save_transfer.h"
+#include "progress/keys.h"
+#include "progress/save_summary.h"
 
 namespace {
 
@@ -60,6 +63,48 @@ TEST(Languages, EveryKeyInEveryLanguage) {
           EXPECT_EQ(f, key);
         }
       }
+    }
+  }
+}
+
+// Why a code is refused reads in the player's language too: each reason the decoder or the
+// playable-range check gives, inside the note the SAVES screen shows.
+TEST(Languages, EveryRefusalReasonIsTranslated) {
+  engine::SaveImage image;
+  image.format = 1;
+  image.game_version = "1.4.0";
+  image.made_at = 1767225600;
+  image.values = {{std::string(keys::kCoinsTotal), false, 12.5},
+                  {std::string(keys::kLevelNo), true, 3}};
+  const std::string code = engine::EncodeTransferCode(image);
+  std::string damaged = code;
+  damaged[damaged.size() / 2] = damaged[damaged.size() / 2] == 'A' ? 'B' : 'A';
+  std::vector<std::string> reasons;
+  for (const std::string& text :
+       {std::string("hello"), std::string("DS1-"), std::string("DS9-AAAA"), damaged,
+        code.substr(0, code.size() / 2), std::string(engine::kMaxTransferCodeChars + 1, 'A')}) {
+    const engine::DecodedCode d = engine::DecodeTransferCode(text);
+    ASSERT_FALSE(d.ok) << text.substr(0, 40);
+    reasons.push_back(d.why);
+  }
+  for (auto& v : image.values)
+    if (v.key == keys::kLevelNo) v.number = 0;
+  reasons.push_back(progress::PlayableProblem(image.values));
+  ASSERT_FALSE(reasons.back().empty());
+
+  const auto& sources = content::LanguageSources();
+  for (const engine::LanguageSource& s : sources) {
+    if (s.code == "en") continue;
+    SCOPED_TRACE(std::string(s.code));
+    engine::StringTable table;
+    std::string error;
+    ASSERT_TRUE(table.Parse(s.json, &error)) << error;
+    for (const std::string& why : reasons) {
+      const std::string note = "This code is refused: " + why + ". Nothing was changed.";
+      bool found = false;
+      const std::string shown = table.Translate(note, &found);
+      EXPECT_TRUE(found) << note;
+      EXPECT_EQ(shown.find(why), std::string::npos) << "left in English: " << shown;
     }
   }
 }
