@@ -8,6 +8,7 @@
 #include "content/buildings.h"
 #include "content/scenes.h"
 #include "platform/engine.h"
+#include "platform/prefs.h"
 #include "progress/keys.h"
 
 namespace fuzz {
