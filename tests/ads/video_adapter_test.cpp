@@ -14,6 +14,17 @@ namespace {
 using Lines = std::vector<std::string>;
 using engine::ShowResult;
 
+// Asks for a video after a level that paid 1.5 coins, `entry` first in the chain and these
+// placements ready; returns what the network shows (null: nothing).
+const engine::ShownAdvert* VideoAfterALevel(AdScene& s, const std::vector<std::string>& ready,
+                                            Show_Video entry) {
+  s.sandbox.settings().SetReady(ready);
+  s.Ready({.configure = [entry](Ads& a) { a.show_Video = {entry}; }});
+  s.CompleteLevel(1.5f);
+  s.ads().ShowVideo();
+  return s.sandbox.showing();
+}
+
 // The first ready placement of the four is shown and named; with none ready nothing is shown,
 // nothing logged and nothing credited.
 TEST(VideoAdapter, RewardedPlacementsInOrder) {
@@ -33,11 +44,7 @@ TEST(VideoAdapter, RewardedPlacementsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.ready.front());
     AdScene s;
-    s.sandbox.settings().SetReady(c.ready);
-    s.Ready({.configure = [](Ads& a) { a.show_Video = {Show_Video::UnityRewarded}; }});
-    s.CompleteLevel(1.5f);
-    s.ads().ShowVideo();
-    const engine::ShownAdvert* shown = s.sandbox.showing();
+    const engine::ShownAdvert* shown = VideoAfterALevel(s, c.ready, Show_Video::UnityRewarded);
     if (c.shown) {
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->id, c.shown);
@@ -125,12 +132,8 @@ TEST(VideoAdapter, AdvertsThatNeverPay) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(static_cast<int>(c.entry)) + " " + c.ready.front());
     AdScene s;
-    s.sandbox.settings().SetReady(c.ready);
     s.sandbox.settings().forcedResult = ShowResult::kFinished;
-    s.Ready({.configure = [&](Ads& a) { a.show_Video = {c.entry}; }});
-    s.CompleteLevel(1.5f);
-    s.ads().ShowVideo();
-    const engine::ShownAdvert* shown = s.sandbox.showing();
+    const engine::ShownAdvert* shown = VideoAfterALevel(s, c.ready, c.entry);
     if (c.shown) {
       ASSERT_NE(shown, nullptr);
       EXPECT_EQ(shown->id, c.shown);

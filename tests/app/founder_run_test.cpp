@@ -12,18 +12,13 @@
 #include <vector>
 
 #include "app/simulate.h"
+#include "support/files.h"
 #include "support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using test_support::ReadFile;
 
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> out;
@@ -39,7 +34,7 @@ TEST(FounderRun, FoundsTheFirstTownInItsFirstHourAndTheTableAndChartShowIt) {
   ASSERT_EQ(app::Simulate({"--hours", "1", "--bot", "founder", "--csv", csv.string(), "--plot",
                            svg.string()}),
             0);
-  std::istringstream lines(ReadAll(csv));
+  std::istringstream lines(ReadFile(csv));
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));
   const auto header = Split(line);
@@ -63,7 +58,7 @@ TEST(FounderRun, FoundsTheFirstTownInItsFirstHourAndTheTableAndChartShowIt) {
   EXPECT_GE(first_town_minute, 30);
   EXPECT_LE(first_town_minute, 60);
   EXPECT_GT(diamonds_then, 0);
-  const std::string chart = ReadAll(svg);
+  const std::string chart = ReadFile(svg);
   EXPECT_NE(chart.find("<g class=\"panel\" id=\"towns\">"), std::string::npos);
   EXPECT_NE(chart.find("new town founded"), std::string::npos);
   EXPECT_NE(chart.find("first new town: 0:"), std::string::npos);
@@ -71,13 +66,13 @@ TEST(FounderRun, FoundsTheFirstTownInItsFirstHourAndTheTableAndChartShowIt) {
   // Greedy over the same hour founds none: the table and chart as they have always been.
   const fs::path gcsv = dir.path() / "g.csv", gsvg = dir.path() / "g.svg";
   ASSERT_EQ(app::Simulate({"--hours", "1", "--csv", gcsv.string(), "--plot", gsvg.string()}), 0);
-  std::istringstream glines(ReadAll(gcsv));
+  std::istringstream glines(ReadFile(gcsv));
   ASSERT_TRUE(std::getline(glines, line));
   EXPECT_EQ(line,
             "minute,seconds,balance,income_per_minute,rate_per_stroke,level,speed_level,"
             "speed_price,digger_level,digger_price,earning_level,earning_price,digger_men,"
             "blocks_dug,parts_built,buildings_finished");
-  const std::string gchart = ReadAll(gsvg);
+  const std::string gchart = ReadFile(gsvg);
   EXPECT_EQ(gchart.find("id=\"towns\""), std::string::npos);
   EXPECT_EQ(gchart.find("new town"), std::string::npos);
 }

@@ -20,15 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 using namespace std::chrono_literals;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 void MakeDatabase(const fs::path& file, const char* sql) {
   sqlite3* db = nullptr;
@@ -69,14 +67,14 @@ GameRun PlayOn(const fs::path& profile, const fs::path& out) {
     if (std::chrono::steady_clock::now() > end) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
-      run.output = ReadBytes(out);
+      run.output = ReadFile(out);
       return run;
     }
     std::this_thread::sleep_for(5ms);
   }
   run.ended = true;
   run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  run.output = ReadBytes(out);
+  run.output = ReadFile(out);
   return run;
 }
 
@@ -146,8 +144,8 @@ TEST_F(LinkedStore, SaveThatIsNoPlainFileIsRefusedAndNothingElsewhereIsWritten) 
       fs::create_directories(folder);
     }
     c.make();
-    const std::string target_before = c.target.empty() ? "" : ReadBytes(c.target);
-    const std::string store_before = fs::is_regular_file(store) ? ReadBytes(store) : "";
+    const std::string target_before = c.target.empty() ? "" : ReadFile(c.target);
+    const std::string store_before = fs::is_regular_file(store) ? ReadFile(store) : "";
 
     const GameRun run = PlayOn(profile_, dir_ / "out.txt");
     ASSERT_TRUE(run.ended) << "the game hung on " << c.name << "; it said: " << run.output;
@@ -156,12 +154,12 @@ TEST_F(LinkedStore, SaveThatIsNoPlainFileIsRefusedAndNothingElsewhereIsWritten) 
     EXPECT_NE(run.output.find("nothing was changed"), std::string::npos) << run.output;
 
     if (!c.target.empty()) {
-      EXPECT_EQ(ReadBytes(c.target), target_before);
+      EXPECT_EQ(ReadFile(c.target), target_before);
       for (const char* suffix : {"-wal", "-shm", "-journal"})
         EXPECT_FALSE(fs::exists(c.target.string() + suffix)) << suffix;
     }
     if (fs::is_regular_file(fs::symlink_status(store))) {
-      EXPECT_EQ(ReadBytes(store), store_before);
+      EXPECT_EQ(ReadFile(store), store_before);
     }
     for (const auto& entry : fs::directory_iterator(elsewhere_))
       EXPECT_TRUE(entry.path() == c.target || entry.path().filename() == "empty" ||

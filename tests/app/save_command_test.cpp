@@ -26,22 +26,17 @@
 #include "platform/profile_lock.h"
 #include "platform/save_format.h"
 #include "platform/save_transfer.h"
+#include "support/binary_test.h"
+#include "support/files.h"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
+using test_support::WriteFile;
 using Entry = engine::PrefStore::Entry;
-
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteAll(const fs::path& p, const std::string& text) {
-  std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
-}
 
 // The rows of a save file as another program reads them (opened for writing, so that a journal
 // a kill left is rolled back or a log replayed, as the game's next start does), with SQLite's
@@ -112,25 +107,13 @@ Result Wait(const Child& c) {
   int status = 0;
   if (c.pid > 0 && waitpid(c.pid, &status, 0) == c.pid)
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  r.output = ReadAll(c.out);
+  r.output = ReadFile(c.out);
   return r;
 }
 
-class SaveCommand : public ::testing::Test {
+class SaveCommand : public test_support::BinaryTest {
  protected:
-  void SetUp() override {
-    const char* bin = std::getenv("DIGSITE_BIN");
-    if (!bin || !*bin) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
-    bin_ = bin;
-    root_ = fs::temp_directory_path() /
-            ("digsite-save-command-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
+  SaveCommand() : BinaryTest("save-command") {}
 
   Result Digsite(std::vector<std::string> args, const fs::path& in = {}) {
     args.insert(args.begin(), bin_);
@@ -150,9 +133,6 @@ class SaveCommand : public ::testing::Test {
     EXPECT_EQ(r.exit_code, 0) << r.output;
     return code;
   }
-
-  std::string bin_;
-  fs::path root_;
 };
 
 TEST_F(SaveCommand, ACodeCarriesEveryStoredValueAndTheReplacedTownIsKept) {
@@ -173,7 +153,7 @@ TEST_F(SaveCommand, ACodeCarriesEveryStoredValueAndTheReplacedTownIsKept) {
   // And back through standard input and output: the same values again.
   const auto again = Digsite({"save", "export", "--profile", to.string(), "-"});
   ASSERT_EQ(again.exit_code, 0) << again.output;
-  WriteAll(root_ / "again.code", again.output);
+  WriteFile(root_ / "again.code", again.output);
   const fs::path third = root_ / "third";
   ASSERT_EQ(
       Digsite({"save", "import", "--profile", third.string(), "--yes", "-"}, root_ / "again.code")
@@ -192,8 +172,8 @@ TEST_F(SaveCommand, ACodeCarriesEveryStoredValueAndTheReplacedTownIsKept) {
 TEST_F(SaveCommand, AnImportNotAgreedToOrOfABadCodeChangesNothing) {
   const fs::path from = Played("from", 60);
   const fs::path to = Played("to", 20);
-  const std::string good = ReadAll(Export(from));
-  const std::string save = ReadAll(to / "prefs.sqlite3");
+  const std::string good = ReadFile(Export(from));
+  const std::string save = ReadFile(to / "prefs.sqlite3");
   auto hostile = [](const char* key, bool is_int, double number) {
     engine::SaveImage image;
     image.format = engine::kSaveFormat;
@@ -229,7 +209,7 @@ TEST_F(SaveCommand, AnImportNotAgreedToOrOfABadCodeChangesNothing) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.name);
-    WriteAll(root_ / "case.code", c.code);
+    WriteFile(root_ / "case.code", c.code);
     std::vector<std::string> args = {"save", "import", "--profile", to.string()};
     args.insert(args.end(), c.extra.begin(), c.extra.end());
     args.push_back((root_ / "case.code").string());
@@ -237,19 +217,19 @@ TEST_F(SaveCommand, AnImportNotAgreedToOrOfABadCodeChangesNothing) {
     EXPECT_EQ(r.exit_code, c.exit_code) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("nothing"), std::string::npos) << r.output;
-    EXPECT_EQ(ReadAll(to / "prefs.sqlite3"), save);
+    EXPECT_EQ(ReadFile(to / "prefs.sqlite3"), save);
     EXPECT_FALSE(fs::exists(to / "backups" / "prefs-previous.sqlite3"));
   }
 
   // A profile a running game holds is left to it, however good the code.
   engine::ProfileLock lock;
   ASSERT_EQ(lock.Acquire(to), engine::ProfileLock::Outcome::kHeld);
-  WriteAll(root_ / "case.code", good);
+  WriteFile(root_ / "case.code", good);
   const auto r = Digsite(
       {"save", "import", "--profile", to.string(), "--yes", (root_ / "case.code").string()});
   EXPECT_EQ(r.exit_code, 4) << r.output;
   EXPECT_NE(r.output.find("in use by another Dig Site"), std::string::npos) << r.output;
-  EXPECT_EQ(ReadAll(to / "prefs.sqlite3"), save);
+  EXPECT_EQ(ReadFile(to / "prefs.sqlite3"), save);
 }
 
 // Killed at a random moment of an import or a restore, the save holds the old town or the new
@@ -266,7 +246,7 @@ TEST_F(SaveCommand, AKillAtAnyMomentOfAnImportOrARestoreLeavesOneTownWhole) {
     std::snprintf(key, sizeof key, "totalPartsHaveBuildHouse%05d", n);
     big.values.push_back({key, true, static_cast<double>(n % 50)});
   }
-  WriteAll(root_ / "big.code", engine::EncodeTransferCode(big));
+  WriteFile(root_ / "big.code", engine::EncodeTransferCode(big));
   const std::vector<Entry> played = ReadRows(profile / "prefs.sqlite3").values;
 
   // How long one uninterrupted run takes on this machine, to spread the kills over it.
@@ -361,13 +341,13 @@ TEST_F(SaveCommand, BackupsComeFromASaveThatLoadedAndNeverFromOneThatDidNot) {
   fs::create_directories(damaged / "backups");
   fs::copy_file(profile / "backups" / "prefs-day.sqlite3",
                 damaged / "backups" / "prefs-day.sqlite3");
-  const std::string day = ReadAll(damaged / "backups" / "prefs-day.sqlite3");
-  WriteAll(damaged / "prefs.sqlite3", std::string(4096, 'x'));
+  const std::string day = ReadFile(damaged / "backups" / "prefs-day.sqlite3");
+  WriteFile(damaged / "prefs.sqlite3", std::string(4096, 'x'));
   const auto r = Digsite(
       {"--headless", "--start-scene", "GamePlay", "--seconds", "2", "--profile", damaged.string()});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   EXPECT_FALSE(fs::exists(damaged / "backups" / "prefs-hour.sqlite3"));
-  EXPECT_EQ(ReadAll(damaged / "backups" / "prefs-day.sqlite3"), day);
+  EXPECT_EQ(ReadFile(damaged / "backups" / "prefs-day.sqlite3"), day);
 }
 
 }  // namespace

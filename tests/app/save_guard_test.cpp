@@ -16,31 +16,21 @@
 
 #include "frontend/process.h"
 #include "platform/profile_lock.h"
+#include "support/binary_test.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-class SaveGuard : public ::testing::Test {
+class SaveGuard : public test_support::BinaryTest {
  protected:
+  SaveGuard() : BinaryTest("save-guard") {}
   void SetUp() override {
-    const char* bin = std::getenv("DIGSITE_BIN");
-    if (!bin || !*bin) GTEST_SKIP() << "DIGSITE_BIN is not set (CTest sets it)";
-    bin_ = bin;
-    root_ = fs::temp_directory_path() /
-            ("digsite-save-guard-" + std::to_string(::getpid()) + "-" +
-             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root_);
-    fs::create_directories(root_);
+    BinaryTest::SetUp();
+    if (IsSkipped()) return;
     profile_ = (root_ / "profile").string();
-  }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
   }
 
   testproc::Result Digsite(std::vector<std::string> args, int timeout = 120,
@@ -53,13 +43,11 @@ class SaveGuard : public ::testing::Test {
     const auto r = Digsite(
         {"--headless", "--start-scene", "GamePlay", "--seconds", "2", "--profile", profile_});
     EXPECT_EQ(r.exit_code, 0) << r.output;
-    const std::string bytes = ReadAll(fs::path(profile_) / "prefs.sqlite3");
+    const std::string bytes = ReadFile(fs::path(profile_) / "prefs.sqlite3");
     EXPECT_EQ(bytes.rfind(std::string("SQLite format 3\0", 16), 0), 0u);
     return bytes;
   }
 
-  std::string bin_;
-  fs::path root_;
   std::string profile_;
 };
 
@@ -91,7 +79,7 @@ TEST_F(SaveGuard, AnOutputAimedAtTheSaveIsRefusedAndTheSaveIsKept) {
     EXPECT_EQ(r.exit_code, 2) << r.output;
     EXPECT_NE(r.output.find(c.usage), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("give another file"), std::string::npos) << r.output;
-    EXPECT_EQ(ReadAll(save), before) << "the save is untouched";
+    EXPECT_EQ(ReadFile(save), before) << "the save is untouched";
   }
 }
 
@@ -107,7 +95,7 @@ TEST_F(SaveGuard, ABalanceRunOnAProfileInUseRefusesAndChangesNothing) {
                           std::to_string(::getpid()) + ")"),
             std::string::npos)
       << r.output;
-  EXPECT_EQ(ReadAll(profile_ + "/prefs.sqlite3"), before);
+  EXPECT_EQ(ReadFile(profile_ + "/prefs.sqlite3"), before);
   EXPECT_FALSE(fs::exists(csv));
   lock.Release();
   const auto free = Digsite({"simulate", "--hours", "0.01", "--profile", profile_, "--csv", csv,
@@ -124,8 +112,8 @@ TEST_F(SaveGuard, TapsAndTheDumpComeAfterATapHasPausedTheGame) {
        "--tap", "270,370@3", "--tap", "47,180@3.5", "--ui-dump", dump, "--at", "5"},
       60);
   ASSERT_EQ(r.exit_code, 0) << r.output;
-  const auto ui = nlohmann::json::parse(ReadAll(dump), nullptr, false);
-  ASSERT_TRUE(ui.is_object()) << ReadAll(dump).substr(0, 300);
+  const auto ui = nlohmann::json::parse(ReadFile(dump), nullptr, false);
+  ASSERT_TRUE(ui.is_object()) << ReadFile(dump).substr(0, 300);
   EXPECT_EQ(ui.value("frame", 0), 300);
   // Resumed at 3 s and paused again at 3.5 s: 2.5 s of game time.
   EXPECT_NEAR(ui.value("time", 0.0), 2.5, 1e-6);
@@ -178,8 +166,8 @@ TEST_F(SaveGuard, AHeadlessRunNeverStartsABrowser) {
       120, {"PATH=" + bin_dir.string() + ":" + (path ? path : "/usr/bin")});
   EXPECT_EQ(r.exit_code, 0) << r.output;
   ::usleep(300000);  // an opener started in the background has had its time
-  EXPECT_FALSE(fs::exists(opened)) << ReadAll(opened);
-  const std::string lines = ReadAll(log);
+  EXPECT_FALSE(fs::exists(opened)) << ReadFile(opened);
+  const std::string lines = ReadFile(log);
   for (const char* page : {"https://play.google.com/store/apps/details",
                            "https://play.google.com/store/apps/developer"})
     EXPECT_NE(lines.find(std::string("headless run: not opening ") + page), std::string::npos)

@@ -15,10 +15,12 @@
 #include <vector>
 
 #include "app/simulate.h"
+#include "support/files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using test_support::ReadFile;
 
 struct ArgCase {
   std::vector<std::string> args;
@@ -177,13 +179,6 @@ bool WellFormed(const std::string& text, std::vector<std::string>* elements, std
   return true;
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> Split(const std::string& line) {
   std::vector<std::string> out(1);
   for (char c : line) {
@@ -236,7 +231,7 @@ TEST_F(SimulateRun, ShortRunWritesARowPerMinuteAndAChartWithItsPanels) {
   ASSERT_EQ(app::Simulate({"--hours", "0.05", "--csv", csv.string(), "--plot", svg.string()}), 0);
 
   // The table: the header, then minutes 0 to 3 of game time, every field a number.
-  std::istringstream lines(ReadAll(csv));
+  std::istringstream lines(ReadFile(csv));
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, kHeader);
@@ -269,7 +264,7 @@ TEST_F(SimulateRun, ShortRunWritesARowPerMinuteAndAChartWithItsPanels) {
   EXPECT_GT(rows.back()[13], 0) << "no block was dug in three minutes";
 
   // The chart: well-formed, one panel each for coins, levels, crew and work.
-  const std::string text = ReadAll(svg);
+  const std::string text = ReadFile(svg);
   std::vector<std::string> elements;
   std::string why;
   ASSERT_TRUE(WellFormed(text, &elements, &why)) << why;
@@ -294,7 +289,7 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   ASSERT_EQ(app::Simulate({"--hours", "0.2", "--sessions", "2m,3m", "--csv", csv.string(), "--plot",
                            svg.string()}),
             0);
-  std::istringstream lines(ReadAll(csv));
+  std::istringstream lines(ReadFile(csv));
   std::string line;
   ASSERT_TRUE(std::getline(lines, line));
   EXPECT_EQ(line, std::string(kHeader) + ",day_seconds,away_collected");
@@ -330,7 +325,7 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   EXPECT_GT(collected_at[1], 600);
   EXPECT_LE(collected_at[1], 660);
 
-  const std::string text = ReadAll(svg);
+  const std::string text = ReadFile(svg);
   std::vector<std::string> elements;
   std::string why;
   ASSERT_TRUE(WellFormed(text, &elements, &why)) << why;
@@ -346,14 +341,14 @@ TEST_F(SimulateRun, SessionsWithAbsencesCollectEarningsWhileAway) {
   ASSERT_EQ(app::Simulate({"--hours", "0.1", "--sessions", "2m,0s", "--csv", csv.string(), "--plot",
                            svg.string()}),
             0);
-  std::istringstream again(ReadAll(csv));
+  std::istringstream again(ReadFile(csv));
   std::string last;
   while (std::getline(again, line)) last = line;
   const auto f = Split(last);
   ASSERT_EQ(f.size(), 18u) << last;
   EXPECT_DOUBLE_EQ(std::stod(f[1]), 360);
   EXPECT_DOUBLE_EQ(std::stod(f[16]), 360);
-  EXPECT_EQ(ReadAll(svg).find("<rect class=\"away\""), std::string::npos);
+  EXPECT_EQ(ReadFile(svg).find("<rect class=\"away\""), std::string::npos);
 }
 
 TEST_F(SimulateRun, NamedProfileIsPlayedOnAndKept) {
@@ -364,14 +359,14 @@ TEST_F(SimulateRun, NamedProfileIsPlayedOnAndKept) {
   ASSERT_EQ(app::Simulate(args), 0);
   ASSERT_TRUE(fs::exists(profile / "prefs.sqlite3"));
   auto last_row = [&] {
-    std::istringstream lines(ReadAll(csv));
+    std::istringstream lines(ReadFile(csv));
     std::string line, last;
     while (std::getline(lines, line)) last = line;
     return Split(last);
   };
   const auto first_run = last_row();
   ASSERT_EQ(app::Simulate(args), 0);
-  std::istringstream lines(ReadAll(csv));
+  std::istringstream lines(ReadFile(csv));
   std::string header, start;
   std::getline(lines, header);
   std::getline(lines, start);
@@ -406,9 +401,9 @@ TEST(SimulateCommand, DigsiteHandsTheSubcommandItsArguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   EXPECT_EQ(run({"simulate", "--hours", "-3", "--csv", "a", "--plot", "b"}), 2);
-  EXPECT_NE(ReadAll(out).find("usage: digsite simulate --hours H"), std::string::npos);
+  EXPECT_NE(ReadFile(out).find("usage: digsite simulate --hours H"), std::string::npos);
   EXPECT_EQ(run({"simulate", "--help"}), 0);
-  EXPECT_NE(ReadAll(out).find("usage: digsite simulate"), std::string::npos);
+  EXPECT_NE(ReadFile(out).find("usage: digsite simulate"), std::string::npos);
   fs::remove(out);
 }
 
@@ -438,7 +433,7 @@ TEST(SimulateCommand, AStopSignalEndsTheRunAndWritesWhatThereIs) {
       ::_exit(127);
     }
     // Stop it once it plays (its first progress line says so).
-    for (int i = 0; i < 1500 && ReadAll(err).find("game time") == std::string::npos; ++i)
+    for (int i = 0; i < 1500 && ReadFile(err).find("game time") == std::string::npos; ++i)
       ::usleep(20000);
     ::usleep(200000);
     ::kill(pid, sig);
@@ -446,8 +441,8 @@ TEST(SimulateCommand, AStopSignalEndsTheRunAndWritesWhatThereIs) {
     ::waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_NE(ReadAll(err).find("stopped at"), std::string::npos) << ReadAll(err);
-    EXPECT_NE(ReadAll(csv).find('\n'), std::string::npos);
+    EXPECT_NE(ReadFile(err).find("stopped at"), std::string::npos) << ReadFile(err);
+    EXPECT_NE(ReadFile(csv).find('\n'), std::string::npos);
     EXPECT_TRUE(fs::exists(svg));
     fs::remove_all(dir);
   }

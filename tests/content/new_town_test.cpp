@@ -24,6 +24,7 @@
 #include "progress/milestones.h"
 #include "progress/town.h"
 #include "support/hud.h"
+#include "support/profile_game.h"
 #include "support/temp_folder.h"
 
 using test_support::View;
@@ -35,22 +36,8 @@ namespace fs = std::filesystem;
 using Value = std::variant<int, float>;
 
 // One game on one profile folder, headless, the play scene loaded.
-struct Game {
-  explicit Game(const fs::path& dir) {
-    e.prefs().Open(dir / "prefs.sqlite3");
-    e.set_fixed_step(1.0 / 60.0);
-    content::RegisterScenes(e);
-  }
-  void Play(double seconds) {
-    for (int i = 0; i < std::lround(seconds * 60); ++i) e.Step();
-  }
-  engine::Button* ButtonFor(const std::string& op) {
-    for (auto& o : e.objects())
-      if (auto* b = o->GetComponent<engine::Button>())
-        for (auto& binding : b->bindings())
-          if (binding.operation == op && !o->destroyed()) return b;
-    return nullptr;
-  }
+struct Game : test_support::ProfileGame {
+  using ProfileGame::ProfileGame;
   // Presses the button bound to `op` once it is on screen; false when it never came.
   bool PressWhenShown(const std::string& op) {
     for (int frame = 0; frame < 600; ++frame) {
@@ -65,7 +52,6 @@ struct Game {
     if (std::holds_alternative<int>(like)) return p.GetInt(key, std::get<int>(like));
     return p.GetFloat(key, std::get<float>(like));
   }
-  engine::Engine e;
 };
 
 void Seed(engine::PrefStore& p, std::string_view key, const Value& v) {

@@ -18,6 +18,7 @@
 #include "progress/keys.h"
 #include "screens/back_button.h"
 #include "screens/save_screens.h"
+#include "support/profile_game.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -25,27 +26,13 @@ namespace {
 namespace fs = std::filesystem;
 using Screen = SaveScreens::Screen;
 
-struct Game {
-  explicit Game(const fs::path& dir) : profile(dir) {
-    e.prefs().Open(dir / "prefs.sqlite3");
-    e.set_fixed_step(1.0 / 60.0);
-    content::RegisterScenes(e);
-  }
-  void Play(double seconds) {
-    for (int i = 0; i < std::lround(seconds * 60); ++i) e.Step();
-  }
-  engine::Button* ButtonFor(const std::string& op) {
-    for (auto& o : e.objects())
-      if (auto* b = o->GetComponent<engine::Button>())
-        for (auto& binding : b->bindings())
-          if (binding.operation == op && !o->destroyed() && o->activeInHierarchy()) return b;
-    return nullptr;
-  }
+struct Game : test_support::ProfileGame {
+  using ProfileGame::ProfileGame;
   // Presses the button bound to `op` once it is on screen and takes taps; false when it never
   // came.
   bool Press(const std::string& op) {
     for (int frame = 0; frame < 600; ++frame) {
-      engine::Button* b = ButtonFor(op);
+      engine::Button* b = ButtonFor(op, /*shown=*/true);
       if (b && b->Press()) {
         e.Step();
         return true;
@@ -69,8 +56,6 @@ struct Game {
     ASSERT_TRUE(Press("OpenImport"));
     ASSERT_TRUE(Press("PasteCode"));
   }
-  fs::path profile;
-  engine::Engine e;
 };
 
 // Another device's town: a code of these values.
@@ -174,8 +159,8 @@ TEST(SaveScreens, TheComparisonShowsBothTownsAndKeepsOrUses) {
   g.Play(0.5);
   // The play scene anew: in play, no settings or pause dialog over it.
   EXPECT_EQ(g.Saves().screen(), Screen::kClosed);
-  EXPECT_EQ(g.ButtonFor("Steering"), nullptr);
-  EXPECT_EQ(g.ButtonFor("BtnResume"), nullptr);
+  EXPECT_EQ(g.ButtonFor("Steering", /*shown=*/true), nullptr);
+  EXPECT_EQ(g.ButtonFor("BtnResume", /*shown=*/true), nullptr);
   EXPECT_EQ(g.e.prefs().GetInt(keys::kLevelNo), 4);
   EXPECT_EQ(g.e.prefs().GetInt(keys::kCurrentBuilding), 7);
   EXPECT_EQ(g.e.prefs().GetInt(keys::kSpeedLvl), 12);
@@ -269,7 +254,7 @@ TEST(SaveScreens, BackStepsOutOfEachScreen) {
   EXPECT_EQ(g.Saves().screen(), Screen::kClosed);
   EXPECT_FALSE(g.Saves().panel->activeSelf());
   // The settings are under it, and the next back closes them.
-  ASSERT_TRUE(g.ButtonFor("Steering") != nullptr);
+  ASSERT_TRUE(g.ButtonFor("Steering", /*shown=*/true) != nullptr);
 }
 
 }  // namespace

@@ -9,17 +9,12 @@
 #include <vector>
 
 #include "platform/navigation.h"
+#include "support/nav_ground.h"
 
 namespace engine {
 namespace {
 
-GameObject& AddGround(Engine& e, const Vec3& centre, float sx, float sz) {
-  auto& g = e.CreateObject("Ground");
-  g.AddComponent<NavGround>();
-  g.transform().set_position(centre);
-  g.transform().set_localScale({sx, 1, sz});
-  return g;
-}
+using test_support::AddGround;
 
 void AddObstacle(Engine& e, const Vec3& centre, float sx, float sz) {
   auto& o = e.CreateObject("Obstacle");

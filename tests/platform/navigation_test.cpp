@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "support/nav_ground.h"
+
 namespace engine {
 namespace {
 
@@ -24,13 +26,7 @@ float FlatDist(const Vec3& a, const Vec3& b) {
   return std::sqrt(dx * dx + dz * dz);
 }
 
-GameObject& AddGround(Engine& e, const Vec3& centre, float sx, float sz) {
-  auto& g = e.CreateObject("Ground");
-  g.AddComponent<NavGround>();
-  g.transform().set_position(centre);
-  g.transform().set_localScale({sx, 1, sz});
-  return g;
-}
+using test_support::AddGround;
 
 NavObstacle& AddObstacle(Engine& e, const Vec3& centre, float sx, float sz, float height = 2) {
   auto& o = e.CreateObject("Obstacle");

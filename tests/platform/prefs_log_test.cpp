@@ -15,17 +15,15 @@
 #include <string>
 
 #include "platform/prefs.h"
+#include "support/files.h"
+#include "support/store_test.h"
 #include "support/temp_folder.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadFile;
 
 // The first column of the first row, read from outside the store; "<none>" without a row.
 std::string Query(const fs::path& file, const char* sql) {
@@ -41,9 +39,9 @@ std::string Query(const fs::path& file, const char* sql) {
   return out;
 }
 
-class PrefsLogTest : public ::testing::Test {
+class PrefsLogTest : public test_support::StoreTest {
  protected:
-  PrefsLogTest() { log_.AddSink(sink_); }
+  PrefsLogTest() : StoreTest("prefs-log-test", "profile/prefs.sqlite3") {}
 
   // Plays `rounds` saves of `level` on the store at `file` in a child process that then dies
   // without closing anything, as a killed game does: its log stays beside the file.
@@ -82,11 +80,6 @@ class PrefsLogTest : public ::testing::Test {
     }
     return kept;
   }
-
-  test_support::TempFolder dir_{"prefs-log-test"};
-  fs::path file_ = dir_.path() / "profile" / "prefs.sqlite3";
-  std::shared_ptr<MemoryLogSink> sink_ = std::make_shared<MemoryLogSink>();
-  Log log_;
 };
 
 // A log whose header could be the save's own (SQLite's, pages of the save's size) that was
@@ -109,7 +102,7 @@ TEST_F(PrefsLogTest, LogWrittenOnAnotherFileIsKeptAsideUnapplied) {
                "INSERT INTO prefs VALUES('level', 'int', 1), ('coins', 'int', 24)"}) {
            EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
          }
-         const std::string log = ReadBytes(other.string() + "-wal");
+         const std::string log = ReadFile(other.string() + "-wal");
          EXPECT_EQ(log.substr(8, 4), std::string("\0\0\x10\0", 4));  // the save's page size
          fs::copy_file(other.string() + "-wal", file.string() + "-wal");
          sqlite3_close(db);
@@ -120,7 +113,7 @@ TEST_F(PrefsLogTest, LogWrittenOnAnotherFileIsKeptAsideUnapplied) {
          const fs::path other = folder / "other" / "prefs.sqlite3";
          SavesThenKilled(other, 3, 1);
          fs::copy_file(other.string() + "-wal", file.string() + "-wal");
-         return ReadBytes(other.string() + "-wal");
+         return ReadFile(other.string() + "-wal");
        }},
       {"a backup restored beside the log of a later state",
        [](const fs::path& folder, const fs::path& file) {
@@ -130,7 +123,7 @@ TEST_F(PrefsLogTest, LogWrittenOnAnotherFileIsKeptAsideUnapplied) {
          SavesThenKilled(file, 400, 9);
          EXPECT_EQ(Query(file, "SELECT value FROM prefs WHERE key = 'level'"), "9");
          fs::copy_file(backup, file, fs::copy_options::overwrite_existing);
-         return ReadBytes(file.string() + "-wal");
+         return ReadFile(file.string() + "-wal");
        }},
   };
   for (const auto& c : kCases) {
@@ -151,7 +144,7 @@ TEST_F(PrefsLogTest, LogWrittenOnAnotherFileIsKeptAsideUnapplied) {
     }
     const std::vector<fs::path> kept = KeptLogs();
     EXPECT_EQ(kept.size(), 1u);
-    for (const fs::path& one : kept) EXPECT_EQ(ReadBytes(one), log);
+    for (const fs::path& one : kept) EXPECT_EQ(ReadFile(one), log);
     EXPECT_EQ(Query(file_, "PRAGMA integrity_check"), "ok");
     EXPECT_EQ(Query(file_, "SELECT value FROM prefs WHERE key = 'level'"), "5");
   }
@@ -185,32 +178,12 @@ TEST_F(PrefsLogTest, LogOfAnotherProgramIsAppliedOnlyWhileThatProgramHasTheSaveO
     fs::remove_all(dir_.path());
     fs::create_directories(file_.parent_path());
     SaveLevel(5);
-    int ready[2], done[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      ::close(ready[0]);
-      ::close(done[1]);
-      sqlite3* db = nullptr;
-      const bool ok = sqlite3_open(file_.c_str(), &db) == SQLITE_OK &&
-                      sqlite3_exec(db, "UPDATE prefs SET value = 6 WHERE key = 'level'", nullptr,
-                                   nullptr, nullptr) == SQLITE_OK;
-      char byte = ok ? 'y' : 'n';
-      if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-      if (::read(done[0], &byte, 1) < 0) ::_exit(1);  // until the test is done with the file
-      ::_exit(0);                                     // without closing, as a kill
-    }
-    ::close(ready[1]);
-    ::close(done[0]);
-    char byte = 0;
-    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-    ASSERT_EQ(byte, 'y');
+    test_support::OtherProgram other(file_, "UPDATE prefs SET value = 6 WHERE key = 'level'",
+                                     nullptr);
+    ASSERT_TRUE(other.ran());
     ASSERT_GT(fs::file_size(file_.string() + "-wal"), 32u);
     if (!still_open) {
-      ::close(done[1]);
-      ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+      ASSERT_TRUE(other.Release());
     }
     {
       PrefStore store(log_);
@@ -224,10 +197,8 @@ TEST_F(PrefsLogTest, LogOfAnotherProgramIsAppliedOnlyWhileThatProgramHasTheSaveO
       }
     }
     if (still_open) {
-      ::close(done[1]);
-      ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+      ASSERT_TRUE(other.Release());
     }
-    ::close(ready[0]);
     EXPECT_EQ(KeptLogs().size(), still_open ? 0u : 1u);
   }
 }

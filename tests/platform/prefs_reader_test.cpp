@@ -12,6 +12,7 @@
 #include <string>
 
 #include "platform/prefs.h"
+#include "support/store_test.h"
 #include "support/temp_folder.h"
 
 namespace engine {
@@ -30,30 +31,8 @@ TEST(PrefsReader, AReaderHoldingTheSaveOpenDoesNotGrowTheLogWithoutBound) {
   store.SetInt("level", 1);
   ASSERT_TRUE(store.Flush());
 
-  int ready[2], done[2];
-  ASSERT_EQ(::pipe(ready), 0);
-  ASSERT_EQ(::pipe(done), 0);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    ::close(ready[0]);
-    ::close(done[1]);
-    sqlite3* db = nullptr;
-    const bool ok = sqlite3_open(file.c_str(), &db) == SQLITE_OK &&
-                    sqlite3_exec(db, "BEGIN; SELECT count(*) FROM prefs", nullptr, nullptr,
-                                 nullptr) == SQLITE_OK;
-    char byte = ok ? 'y' : 'n';
-    if (::write(ready[1], &byte, 1) != 1) ::_exit(1);
-    if (::read(done[0], &byte, 1) < 0) ::_exit(1);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
-    ::_exit(0);
-  }
-  ::close(ready[1]);
-  ::close(done[0]);
-  char byte = 0;
-  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-  ASSERT_EQ(byte, 'y');
+  test_support::OtherProgram reader(file, "BEGIN; SELECT count(*) FROM prefs", "COMMIT");
+  ASSERT_TRUE(reader.ran());
 
   // Six hours of play, a save offered every second: the game's dozen keys each time.
   const fs::path wal = file.string() + "-wal";
@@ -72,9 +51,7 @@ TEST(PrefsReader, AReaderHoldingTheSaveOpenDoesNotGrowTheLogWithoutBound) {
   EXPECT_EQ(sink->lines().size(), 1u);
   EXPECT_TRUE(sink->Contains(LogLevel::kWarning, "another program is holding"));
 
-  ::close(done[1]);
-  ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
-  ::close(ready[0]);
+  ASSERT_TRUE(reader.Release());
   play(120);
   EXPECT_TRUE(sink->Contains(LogLevel::kInfo, "go into"));
   ASSERT_TRUE(store.Flush());

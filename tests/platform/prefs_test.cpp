@@ -28,24 +28,18 @@
 #include <variant>
 #include <vector>
 
+#include "support/files.h"
 #include "support/mounts.h"
 #include "support/permissions.h"
+#include "support/store_test.h"
 #include "support/temp_folder.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::ReadFile;
+using test_support::WriteFile;
 
 std::string RandomBytes(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
@@ -135,9 +129,9 @@ class RawDb {
   sqlite3* db_ = nullptr;
 };
 
-class PrefsTest : public ::testing::Test {
+class PrefsTest : public test_support::StoreTest {
  protected:
-  PrefsTest() { log_.AddSink(sink_); }
+  PrefsTest() : StoreTest("prefs-test", "profile/prefs.sqlite3") {}
 
   int Lines(LogLevel level) const {
     int n = 0;
@@ -151,11 +145,6 @@ class PrefsTest : public ::testing::Test {
     }
     return n;
   }
-
-  test_support::TempFolder dir_{"prefs-test"};
-  fs::path file_ = dir_.path() / "profile" / "prefs.sqlite3";
-  std::shared_ptr<MemoryLogSink> sink_ = std::make_shared<MemoryLogSink>();
-  Log log_;
 };
 
 TEST_F(PrefsTest, MissingKeysReadAsTheDefaultAndFileValuesAsTheirNumberWhateverTheType) {
@@ -515,7 +504,7 @@ TEST_F(PrefsTest, SaveOfANewerVersionIsReadByColumnNameAndWrittenOnlyWhenItHasNo
       seed.Insert("level", "int", std::int64_t{55});
       seed.Insert("coins", "float", 6254.5);
     }
-    const std::string before = ReadBytes(file_);
+    const std::string before = ReadFile(file_);
     sink_->Clear();
     {
       PrefStore store(log_);
@@ -535,7 +524,7 @@ TEST_F(PrefsTest, SaveOfANewerVersionIsReadByColumnNameAndWrittenOnlyWhenItHasNo
     RawDb after(file_);
     EXPECT_EQ(after.Text("SELECT value FROM prefs WHERE key = 'level'"), c.writable ? "56" : "55");
     if (!c.writable) {
-      EXPECT_EQ(ReadBytes(file_), before);
+      EXPECT_EQ(ReadFile(file_), before);
     }
     int files = 0;
     for (const auto& entry : fs::directory_iterator(file_.parent_path()))
@@ -562,21 +551,20 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   std::vector<Damage> cases = {
       {"random bytes with a journal",
        [&] {
-         WriteBytes(file_, RandomBytes(8192, 1));
-         WriteBytes(file_.string() + "-wal", RandomBytes(3000, 2));
+         WriteFile(file_, RandomBytes(8192, 1));
+         WriteFile(file_.string() + "-wal", RandomBytes(3000, 2));
        },
        "not a database"},
-      {"text file",
-       [&] { WriteBytes(file_, "volume=0.8\nmusic=on\nThis was never a database.\n"); },
+      {"text file", [&] { WriteFile(file_, "volume=0.8\nmusic=on\nThis was never a database.\n"); },
        "not a database"},
       {"truncated database",
        [&] {
          const fs::path whole = folder / "whole.sqlite3";
          real_database(whole);
          ASSERT_FALSE(fs::exists(whole.string() + "-wal"));
-         const std::string bytes = ReadBytes(whole);
+         const std::string bytes = ReadFile(whole);
          ASSERT_GT(bytes.size(), 16384u);
-         WriteBytes(file_, bytes.substr(0, bytes.size() / 2));
+         WriteFile(file_, bytes.substr(0, bytes.size() / 2));
          fs::remove(whole);
        },
        "malformed"},
@@ -599,14 +587,14 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
                            "FROM n WHERE i < 400) INSERT INTO prefs SELECT 'a fairly long key to "
                            "fill many pages ' || i, 'int', i FROM n");
                      }
-                     std::string bytes = ReadBytes(file_);
+                     std::string bytes = ReadFile(file_);
                      // The cell pointers of the last leaf page of the table (type 13) point
                      // past its end; the root and the schema stay readable.
                      std::size_t leaf = bytes.size() / 4096 - 1;
                      while (leaf > 1 && bytes[leaf * 4096] != 13) --leaf;
                      ASSERT_GT(leaf, 1u);
                      bytes.replace(leaf * 4096 + 8, 40, std::string(40, '\xff'));
-                     WriteBytes(file_, bytes);
+                     WriteFile(file_, bytes);
                    },
                    "quick_check failed: *** in database main *** On tree page"});
 
@@ -627,7 +615,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     std::vector<std::pair<std::string, std::string>> originals;  // suffix, bytes
     for (const char* suffix : {"", "-wal", "-shm"}) {
       const fs::path part = file_.string() + suffix;
-      if (fs::exists(part)) originals.emplace_back(suffix, ReadBytes(part));
+      if (fs::exists(part)) originals.emplace_back(suffix, ReadFile(part));
     }
     const std::set<std::string> before = damaged_files();
     sink_->Clear();
@@ -659,7 +647,7 @@ TEST_F(PrefsTest, DamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
     for (const auto& [suffix, bytes] : originals) {
       const fs::path part = kept.string() + suffix;
       fs::permissions(part, fs::perms::owner_read, fs::perm_options::add);
-      EXPECT_TRUE(ReadBytes(part) == bytes) << part << " does not hold the original bytes";
+      EXPECT_TRUE(ReadFile(part) == bytes) << part << " does not hold the original bytes";
     }
     PrefStore reopened(log_);
     ASSERT_TRUE(reopened.Open(file_));
@@ -835,7 +823,7 @@ TEST_F(PrefsTest, UnwritableSaveIsPlayedOnAndWrittenOnceItCanBe) {
       seed.SetInt("_levelNo", 5);
       seed.SetFloat("_coinsTotal", 2.5f);
     }
-    const std::string bytes = ReadBytes(file_);
+    const std::string bytes = ReadFile(file_);
     ASSERT_TRUE(lock.lock(folder)) << (view ? view->error() : "");
     sink_->Clear();
     {
@@ -851,7 +839,7 @@ TEST_F(PrefsTest, UnwritableSaveIsPlayedOnAndWrittenOnceItCanBe) {
       for (int n = 0; n < 5; ++n) EXPECT_FALSE(store.Flush());
       EXPECT_EQ(Lines(LogLevel::kWarning), 1);
       EXPECT_FALSE(store.saveProblem().empty());
-      EXPECT_EQ(ReadBytes(file_), bytes);
+      EXPECT_EQ(ReadFile(file_), bytes);
       EXPECT_TRUE(KeptAside(folder).empty());
 
       ASSERT_TRUE(lock.unlock(folder));
@@ -905,7 +893,7 @@ TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
     SCOPED_TRACE(start.name);
     fs::remove_all(folder);
     start.before_open();
-    const std::string bytes = fs::exists(file_) ? ReadBytes(file_) : "";
+    const std::string bytes = fs::exists(file_) ? ReadFile(file_) : "";
     sink_->Clear();
     PrefStore store(log_);
     EXPECT_FALSE(store.Open(file_));
@@ -922,7 +910,7 @@ TEST_F(PrefsTest, SaveThatCouldNotBeReadWinsOverAFreshStart) {
     EXPECT_FALSE(store.Flush());
     if (!bytes.empty()) {
       fs::permissions(file_, fs::perms::owner_read, fs::perm_options::add);
-      EXPECT_EQ(ReadBytes(file_), bytes);
+      EXPECT_EQ(ReadFile(file_), bytes);
     }
     EXPECT_TRUE(KeptAside(folder).empty());
 
@@ -969,10 +957,10 @@ TEST_F(PrefsTest, LogOfAnotherDatabaseIsKeptAsideUnapplied) {
       db.Exec("PRAGMA journal_mode=wal");
       db.Exec("CREATE TABLE prefs(key TEXT PRIMARY KEY, type TEXT, value)");
       db.Exec("INSERT INTO prefs VALUES('level', 'int', 1), ('coins', 'float', 24.5)");
-      foreign = ReadBytes(other.string() + "-wal");
+      foreign = ReadFile(other.string() + "-wal");
       ASSERT_GE(foreign.size(), 32u);
     }
-    WriteBytes(file_.string() + "-wal", foreign);
+    WriteFile(file_.string() + "-wal", foreign);
     const int errors_before = Lines(LogLevel::kError);
     {
       PrefStore store(log_);
@@ -987,7 +975,7 @@ TEST_F(PrefsTest, LogOfAnotherDatabaseIsKeptAsideUnapplied) {
     for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
       if (entry.path().filename().string().rfind("prefs.sqlite3-wal.foreign-", 0) != 0) continue;
       ++kept;
-      EXPECT_EQ(ReadBytes(entry.path()), foreign);
+      EXPECT_EQ(ReadFile(entry.path()), foreign);
     }
     EXPECT_EQ(kept, 1);
     RawDb after(file_);

@@ -12,17 +12,15 @@
 #include <string>
 
 #include "platform/prefs.h"
+#include "support/files.h"
+#include "support/store_test.h"
 #include "support/temp_folder.h"
 
 namespace engine {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test_support::ReadFile;
 
 // Runs statements on the file from outside the store; returns the first column of the last row.
 std::string Sql(const fs::path& file, const char* sql) {
@@ -44,16 +42,12 @@ std::string Sql(const fs::path& file, const char* sql) {
   return out;
 }
 
-class SaveFormat : public ::testing::Test {
+class SaveFormat : public test_support::StoreTest {
  protected:
-  SaveFormat() { log_.AddSink(sink_); }
+  SaveFormat() : StoreTest("save-format-test", "prefs.sqlite3") {}
   bool Logged(LogLevel level, const std::string& fragment) const {
     return sink_->Contains(level, fragment);
   }
-  test_support::TempFolder dir_{"save-format-test"};
-  fs::path file_ = dir_.path() / "prefs.sqlite3";
-  std::shared_ptr<MemoryLogSink> sink_ = std::make_shared<MemoryLogSink>();
-  Log log_;
 };
 
 // The table exactly as the store made it before the version was kept: no prefs_format table.
@@ -110,7 +104,7 @@ TEST_F(SaveFormat, ASaveOfANewerFormatIsPlayedFromItsValuesAndNeverWritten) {
               "VALUES (" +
               std::to_string(kSaveFormat + 1) + "); SELECT 1")
                  .c_str());
-  const std::string before = ReadBytes(file_);
+  const std::string before = ReadFile(file_);
   {
     PrefStore store(log_);
     EXPECT_FALSE(store.Open(file_));
@@ -121,7 +115,7 @@ TEST_F(SaveFormat, ASaveOfANewerFormatIsPlayedFromItsValuesAndNeverWritten) {
     EXPECT_NE(store.saveProblem().find("newer format"), std::string::npos) << store.saveProblem();
   }
   EXPECT_TRUE(Logged(LogLevel::kError, "newer format"));
-  EXPECT_EQ(ReadBytes(file_), before);
+  EXPECT_EQ(ReadFile(file_), before);
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().filename().string().find("damaged"), std::string::npos);
 }

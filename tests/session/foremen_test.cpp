@@ -16,6 +16,7 @@
 #include "progress/economy.h"
 #include "progress/keys.h"
 #include "session/game_session.h"
+#include "support/frame_settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -54,12 +55,7 @@ struct Play {
       p.SetInt(keys::kAwayClock, static_cast<int>(1800000000 - keys::kAwayClockEpoch));
       ASSERT_TRUE(p.Flush());
     }
-    session::Settings s;
-    s.store_file = dir.path() / "prefs.sqlite3";
-    s.clock = session::ClockSource::kFrames;
-    s.start_scene = "GamePlay";
-    s.width = 540;
-    s.height = 960;
+    session::Settings s = test_support::FrameSettings(dir.path(), "GamePlay");
     s.away_seconds = start.away_seconds;
     std::string error;
     ASSERT_TRUE(game.Open(s, &error)) << error;

@@ -15,6 +15,7 @@
 #include "session/game_session.h"
 #include "session/ui_dump.h"
 #include "support/dump_box.h"
+#include "support/frame_settings.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -35,12 +36,7 @@ constexpr int kFramesAfterChange = 5;
 class Play {
  public:
   explicit Play(Size size) {
-    session::Settings s;
-    s.store_file = dir_.path() / "prefs.sqlite3";
-    s.clock = session::ClockSource::kFrames;
-    s.start_scene = "GamePlay";
-    s.width = size.w;
-    s.height = size.h;
+    session::Settings s = test_support::FrameSettings(dir_.path(), "GamePlay", size.w, size.h);
     std::string error;
     EXPECT_TRUE(game_.Open(s, &error)) << error;
     Resize(size);

@@ -18,6 +18,7 @@
 #include "progress/keys.h"
 #include "progress/town.h"
 #include "session/game_session.h"
+#include "support/frame_settings.h"
 #include "support/hud.h"
 #include "support/scene_fixture.h"
 #include "support/temp_folder.h"
@@ -67,12 +68,7 @@ struct Play {
   std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
 
   void Open(int width = 540, int height = 960) {
-    session::Settings s;
-    s.store_file = dir.path() / "prefs.sqlite3";
-    s.clock = session::ClockSource::kFrames;
-    s.start_scene = "GamePlay";
-    s.width = width;
-    s.height = height;
+    session::Settings s = test_support::FrameSettings(dir.path(), "GamePlay", width, height);
     std::string error;
     ASSERT_TRUE(game.Open(s, &error)) << error;
     e.log().AddSink(log);
@@ -319,12 +315,7 @@ TEST(ResetQuestion, SaysWhatGoesAndWhatStaysInsideItsBox) {
     test_support::TempFolder dir("reset-question");
     engine::Engine e;
     session::GameSession game{e};
-    session::Settings s;
-    s.store_file = dir.path() / "prefs.sqlite3";
-    s.clock = session::ClockSource::kFrames;
-    s.start_scene = "MainMenu";
-    s.width = w;
-    s.height = h;
+    session::Settings s = test_support::FrameSettings(dir.path(), "MainMenu", w, h);
     std::string error;
     ASSERT_TRUE(game.Open(s, &error)) << error;
     game.Start();
