@@ -446,6 +446,15 @@ engine::BoxCollider& Volume(engine::GameObject& o) {
   return c;
 }
 
+// A trigger volume with an event component that waits for "Player".
+OnTriggerEvent& PlayerTrigger(engine::Engine& e) {
+  auto& o = e.CreateObject("Trigger");
+  Volume(o);
+  auto& t = o.AddComponent<OnTriggerEvent>();
+  t.otherGObjectTag = "Player";
+  return t;
+}
+
 struct EventCase {
   const char* name;
   int value;
@@ -460,11 +469,7 @@ TEST_P(TriggerOnEnter, TheEntryTable) {
   const EventCase& c = GetParam();
   TriggerGame g(
       [&](engine::Engine& e) {
-        auto& o = e.CreateObject("Trigger");
-        Volume(o);
-        auto& t = o.AddComponent<OnTriggerEvent>();
-        t.otherGObjectTag = "Player";
-        t.funcOnTriggerEnter = static_cast<FuncOnTriggerEnter>(c.value);
+        PlayerTrigger(e).funcOnTriggerEnter = static_cast<FuncOnTriggerEnter>(c.value);
       },
       c.tag);
   EXPECT_EQ(g.In(), c.lines);
@@ -492,11 +497,7 @@ TEST_P(TriggerOnExit, TheExitTableHasNoDebugLog) {
   const EventCase& c = GetParam();
   TriggerGame g(
       [&](engine::Engine& e) {
-        auto& o = e.CreateObject("Trigger");
-        Volume(o);
-        auto& t = o.AddComponent<OnTriggerEvent>();
-        t.otherGObjectTag = "Player";
-        t.funcOnTriggerExit = static_cast<FuncOnTriggerExit>(c.value);
+        PlayerTrigger(e).funcOnTriggerExit = static_cast<FuncOnTriggerExit>(c.value);
       },
       c.tag);
   EXPECT_EQ(g.In(), std::vector<std::string>{});

@@ -143,11 +143,23 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The arrival check reads true on the first frame it can, for many random walks around
 // obstacles, and velocity is exactly zero on that frame.
-class FrameStepTest : public ::testing::TestWithParam<double> {};
+// One man on an open field, sent from x = -10 to `goal` and walking for `seconds`.
+NavMeshAgent& WalkingMan(Engine& e, const Vec3& goal, double seconds) {
+  AddGround(e, {0, 0, 0}, 40, 40);
+  auto& man = AddAgent(e, {-10, 0, 0});
+  EXPECT_TRUE(man.SetDestination(goal));
+  e.RunFor(seconds);
+  return man;
+}
+
+class FrameStepTest : public ::testing::TestWithParam<double> {
+ protected:
+  FrameStepTest() { e.set_fixed_step(GetParam()); }
+
+  Engine e;
+};
 
 TEST_P(FrameStepTest, RandomWalksAroundObstaclesAllArriveReliably) {
-  Engine e;
-  e.set_fixed_step(GetParam());
   AddGround(e, {0, 0, 0}, 30, 30);
   for (int i = -1; i <= 1; ++i)
     for (int j = -1; j <= 1; ++j) AddObstacle(e, {i * 8.0f, 0, j * 8.0f}, 3, 2);
@@ -168,8 +180,6 @@ TEST_P(FrameStepTest, RandomWalksAroundObstaclesAllArriveReliably) {
 }
 
 TEST_P(FrameStepTest, TwoAgentsSentToOnePointBothReachIt) {
-  Engine e;
-  e.set_fixed_step(GetParam());
   AddGround(e, {0, 0, 0}, 40, 40);
   auto& a = AddAgent(e, {-6, 0, -1}, "A");
   auto& b = AddAgent(e, {-6, 0, 1}, "B");
@@ -196,8 +206,6 @@ TEST_P(FrameStepTest, TwoAgentsSentToOnePointBothReachIt) {
 }
 
 TEST_P(FrameStepTest, AgentsWalkingThroughEachOtherKeepTheirLines) {
-  Engine e;
-  e.set_fixed_step(GetParam());
   AddGround(e, {0, 0, 0}, 40, 40);
   auto& a = AddAgent(e, {-8, 0, 0}, "A");
   auto& b = AddAgent(e, {8, 0, 0}, "B");
@@ -214,13 +222,8 @@ TEST_P(FrameStepTest, AgentsWalkingThroughEachOtherKeepTheirLines) {
 }
 
 TEST_P(FrameStepTest, SpeedZeroHaltsAtOnceAndALaterSpeedResumesTheWalk) {
-  Engine e;
-  e.set_fixed_step(GetParam());
-  AddGround(e, {0, 0, 0}, 40, 40);
-  auto& man = AddAgent(e, {-10, 0, 0});
   const Vec3 goal{10, 0, 2};
-  ASSERT_TRUE(man.SetDestination(goal));
-  e.RunFor(1.5);
+  auto& man = WalkingMan(e, goal, 1.5);
   ASSERT_GT(man.velocity().Length(), 1.0f);  // walking at speed
   const Vec3 halted_at = Pos(man);
   const float left = man.remainingDistance();
@@ -247,8 +250,6 @@ TEST_P(FrameStepTest, SpeedZeroHaltsAtOnceAndALaterSpeedResumesTheWalk) {
 }
 
 TEST_P(FrameStepTest, SpeedChangeMidWalkTakesEffectAtOnce) {
-  Engine e;
-  e.set_fixed_step(GetParam());
   AddGround(e, {0, 0, 0}, 60, 20);
   auto& man = AddAgent(e, {-25, 0, 0});
   man.speed = 2;
@@ -265,12 +266,7 @@ TEST_P(FrameStepTest, SpeedChangeMidWalkTakesEffectAtOnce) {
 }
 
 TEST_P(FrameStepTest, ANewDestinationMidWalkIsFollowed) {
-  Engine e;
-  e.set_fixed_step(GetParam());
-  AddGround(e, {0, 0, 0}, 40, 40);
-  auto& man = AddAgent(e, {-10, 0, 0});
-  ASSERT_TRUE(man.SetDestination({10, 0, 0}));
-  e.RunFor(1);
+  auto& man = WalkingMan(e, {10, 0, 0}, 1);
   const Vec3 second{-4, 0, 12};
   ASSERT_TRUE(man.SetDestination(second));
   EXPECT_TRUE(man.pathPending());
@@ -280,12 +276,7 @@ TEST_P(FrameStepTest, ANewDestinationMidWalkIsFollowed) {
 }
 
 TEST_P(FrameStepTest, TimeScaleZeroFreezesAgents) {
-  Engine e;
-  e.set_fixed_step(GetParam());
-  AddGround(e, {0, 0, 0}, 40, 40);
-  auto& man = AddAgent(e, {-10, 0, 0});
-  ASSERT_TRUE(man.SetDestination({10, 0, 0}));
-  e.RunFor(1);
+  auto& man = WalkingMan(e, {10, 0, 0}, 1);
   const Vec3 frozen = Pos(man);
   const float left = man.remainingDistance();
   e.time().set_timeScale(0);
@@ -307,8 +298,6 @@ TEST_P(FrameStepTest, TimeScaleZeroFreezesAgents) {
 }
 
 TEST_P(FrameStepTest, ObstacleIsWalkedAroundAndNeverEntered) {
-  Engine e;
-  e.set_fixed_step(GetParam());
   AddGround(e, {0, 0, 0}, 40, 40);
   AddObstacle(e, {0, 0, 0}, 4, 8);  // x in [-2, 2], z in [-4, 4]
   auto& man = AddAgent(e, {-8, 0, 0.5f});
@@ -468,10 +457,7 @@ TEST(Navigation, TruckCheckHoldsOnceArrivedWithAStoppingDistance) {
 
 TEST(Navigation, WarpMovesTheAgentAndClearsItsPath) {
   Engine e;
-  AddGround(e, {0, 0, 0}, 40, 40);
-  auto& man = AddAgent(e, {-10, 0, 0});
-  ASSERT_TRUE(man.SetDestination({10, 0, 0}));
-  e.RunFor(1);
+  auto& man = WalkingMan(e, {10, 0, 0}, 1);
   man.Warp({3, 0, 7});
   EXPECT_LT(FlatDist(Pos(man), {3, 0, 7}), 1e-5f);
   EXPECT_FALSE(man.hasPath());
@@ -670,10 +656,7 @@ TEST(Navigation, AgentAddedMidGameIsPlacedOnTheSurfaceAtOnce) {
 
 TEST(Navigation, MovingTheObjectMovesTheAgentAndItWalksOnFromThere) {
   Engine e;
-  AddGround(e, {0, 0, 0}, 40, 40);
-  auto& man = AddAgent(e, {-10, 0, 0});
-  ASSERT_TRUE(man.SetDestination({10, 0, 0}));
-  e.RunFor(1);
+  auto& man = WalkingMan(e, {10, 0, 0}, 1);
   man.transform().set_position({0, 0, 10});
   e.Step();
   EXPECT_LT(FlatDist(Pos(man), {0, 0, 10}), 0.1f);

@@ -107,60 +107,16 @@ struct PassCase {
 };
 
 TEST(TriggerTest, AgentWalkingThroughReportsEnterAndExitOnceToBoth) {
+  using enum Kind;
   const PassCase cases[] = {
-      {"box goal, sphere agent",
-       Kind::kBox,
-       2,
-       {1, 1, 1},
-       {},
-       Kind::kSphere,
-       0.5f,
-       false,
-       -1.5f,
-       1.5f},
-      {"sphere goal, box agent",
-       Kind::kSphere,
-       1,
-       {1, 1, 1},
-       {},
-       Kind::kBox,
-       1,
-       false,
-       -1.5f,
-       1.5f},
-      {"box goal, box agent", Kind::kBox, 2, {1, 1, 1}, {}, Kind::kBox, 1, false, -1.5f, 1.5f},
-      {"sphere goal, sphere agent",
-       Kind::kSphere,
-       1,
-       {1, 1, 1},
-       {},
-       Kind::kSphere,
-       0.5f,
-       false,
-       -1.5f,
-       1.5f},
-      {"scaled box", Kind::kBox, 2, {2, 1, 1}, {}, Kind::kSphere, 0.5f, false, -2.5f, 2.5f},
-      {"scaled box, centre off",
-       Kind::kBox,
-       2,
-       {2, 1, 1},
-       {1, 0, 0},
-       Kind::kSphere,
-       0.5f,
-       false,
-       -0.5f,
-       4.5f},
-      {"sphere scaled on another axis",
-       Kind::kSphere,
-       0.5f,
-       {1, 3, 1},
-       {},
-       Kind::kSphere,
-       0.5f,
-       false,
-       -2,
-       2},
-      {"two triggers", Kind::kBox, 2, {1, 1, 1}, {}, Kind::kSphere, 0.5f, true, -1.5f, 1.5f},
+      {"box goal, sphere agent", kBox, 2, {1, 1, 1}, {}, kSphere, 0.5f, false, -1.5f, 1.5f},
+      {"sphere goal, box agent", kSphere, 1, {1, 1, 1}, {}, kBox, 1, false, -1.5f, 1.5f},
+      {"box goal, box agent", kBox, 2, {1, 1, 1}, {}, kBox, 1, false, -1.5f, 1.5f},
+      {"sphere goal, sphere agent", kSphere, 1, {1, 1, 1}, {}, kSphere, 0.5f, false, -1.5f, 1.5f},
+      {"scaled box", kBox, 2, {2, 1, 1}, {}, kSphere, 0.5f, false, -2.5f, 2.5f},
+      {"scaled box, centre off", kBox, 2, {2, 1, 1}, {1, 0, 0}, kSphere, 0.5f, false, -0.5f, 4.5f},
+      {"sphere scaled on another axis", kSphere, 0.5f, {1, 3, 1}, {}, kSphere, 0.5f, false, -2, 2},
+      {"two triggers", kBox, 2, {1, 1, 1}, {}, kSphere, 0.5f, true, -1.5f, 1.5f},
   };
   for (const PassCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -199,14 +155,22 @@ TEST(TriggerTest, SolidCollidersAloneReportNothing) {
 
 // --- overlap in world space ---
 
+// One collider of an overlap case, at its object's rotation.
+struct Shape {
+  Kind kind;
+  Vec3 size;  // box size, or radius in x
+  Quat rot;
+};
+Shape BoxShape(Vec3 size, Quat rot = {}) {
+  return {Kind::kBox, size, rot};
+}
+Shape Ball(float radius) {
+  return {Kind::kSphere, {radius, 0, 0}, {}};
+}
+
 struct OverlapCase {
   const char* name;
-  Kind kind_a;
-  Vec3 size_a;  // box size, or radius in x
-  Quat rot_a;
-  Kind kind_b;
-  Vec3 size_b;
-  Quat rot_b;
+  Shape a, b;
   Vec3 pos_b;
   bool overlap;
 };
@@ -220,145 +184,51 @@ Collider& AddSized(GameObject& o, Kind kind, Vec3 size) {
 
 TEST(TriggerTest, OverlapFollowsRotationScaleAndParents) {
   const float s2 = std::sqrt(2.0f), s3 = std::sqrt(3.0f);
-  const Quat none{};
   const Quat yaw45 = Quat::FromEuler({0, 45, 0});
   const Quat upright = Quat::FromEuler({0, 0, 90});
   // Turns z onto the diagonal (1, 1, 1) / sqrt 3: a thin slab facing a cube's corner.
   const Quat to_corner = Quat::AxisAngle({-1, 1, 0}, std::acos(1 / s3) / kDegToRad);
   const Vec3 corner_dir = Vec3{1, 1, 1} / s3;
   ASSERT_NEAR((to_corner.Rotate({0, 0, 1}) - corner_dir).Length(), 0, 1e-5);
-  const Vec3 ball{0.1f, 0, 0};
-  const Vec3 cube{2, 2, 2};
-  const Vec3 slab{20, 20, 0.2f};
+  const Shape ball = Ball(0.1f);
+  const Shape turned_cube = BoxShape({2, 2, 2}, yaw45);
+  const Shape cube = BoxShape({2, 2, 2});
+  const Shape small_box = BoxShape({1, 1, 1});
+  const Shape long_upright = BoxShape({4, 1, 1}, upright);
+  const Shape ridge_x = BoxShape({2, 2, 2}, Quat::FromEuler({45, 0, 0}));
+  const Shape ridge_z = BoxShape({2, 2, 2}, Quat::FromEuler({0, 0, 45}));
+  const Shape slab = BoxShape({20, 20, 0.2f}, to_corner);
   const OverlapCase cases[] = {
       // A cube turned 45 degrees about y is a diamond |x| + |z| <= sqrt 2 seen from above:
       // its corners stick out along x, its sides cut the corners of the unturned square.
-      {"turned cube, ball at its corner",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kSphere,
-       ball,
-       none,
-       {s2 + 0.05f, 0, 0},
-       true},
-      {"turned cube, ball past its corner",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kSphere,
-       ball,
-       none,
-       {s2 + 0.15f, 0, 0},
-       false},
-      {"turned cube, ball in the cut corner",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kSphere,
-       ball,
-       none,
-       {0.9f, 0, 0.9f},
-       false},
-      {"turned cube, ball inside",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kSphere,
-       ball,
-       none,
-       {0.6f, 0, 0.6f},
-       true},
-      {"turned cube, box in the cut corner",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kBox,
-       {1, 1, 1},
-       none,
-       {1.5f, 0, 1.5f},
-       false},
-      {"turned cube, box by its corner",
-       Kind::kBox,
-       cube,
-       yaw45,
-       Kind::kBox,
-       {1, 1, 1},
-       none,
-       {1.8f, 0, 0},
-       true},
-      {"long box upright, ball at its top",
-       Kind::kBox,
-       {4, 1, 1},
-       upright,
-       Kind::kSphere,
-       ball,
-       none,
-       {0, 1.9f, 0},
-       true},
-      {"long box upright, ball at its side",
-       Kind::kBox,
-       {4, 1, 1},
-       upright,
-       Kind::kSphere,
-       ball,
-       none,
-       {1.9f, 0, 0},
-       false},
+      {"turned cube, ball at its corner", turned_cube, ball, {s2 + 0.05f, 0, 0}, true},
+      {"turned cube, ball past its corner", turned_cube, ball, {s2 + 0.15f, 0, 0}, false},
+      {"turned cube, ball in the cut corner", turned_cube, ball, {0.9f, 0, 0.9f}, false},
+      {"turned cube, ball inside", turned_cube, ball, {0.6f, 0, 0.6f}, true},
+      {"turned cube, box in the cut corner", turned_cube, small_box, {1.5f, 0, 1.5f}, false},
+      {"turned cube, box by its corner", turned_cube, small_box, {1.8f, 0, 0}, true},
+      {"long box upright, ball at its top", long_upright, ball, {0, 1.9f, 0}, true},
+      {"long box upright, ball at its side", long_upright, ball, {1.9f, 0, 0}, false},
       // Ridge over crossed ridge (tops at sqrt 2 and 2.9 - sqrt 2): only the cross of the two
       // edges separates them.
-      {"crossed ridges apart",
-       Kind::kBox,
-       cube,
-       Quat::FromEuler({45, 0, 0}),
-       Kind::kBox,
-       cube,
-       Quat::FromEuler({0, 0, 45}),
-       {0, 2.9f, 0},
-       false},
-      {"crossed ridges touching",
-       Kind::kBox,
-       cube,
-       Quat::FromEuler({45, 0, 0}),
-       Kind::kBox,
-       cube,
-       Quat::FromEuler({0, 0, 45}),
-       {0, 2.7f, 0},
-       true},
+      {"crossed ridges apart", ridge_x, ridge_z, {0, 2.9f, 0}, false},
+      {"crossed ridges touching", ridge_x, ridge_z, {0, 2.7f, 0}, true},
       // A slab facing the cube's corner: only the slab's own face separates them.
-      {"slab off the corner", Kind::kBox, cube, none, Kind::kBox, slab, to_corner,
-       corner_dir * (s3 + 0.15f), false},
-      {"slab on the corner", Kind::kBox, cube, none, Kind::kBox, slab, to_corner,
-       corner_dir * (s3 + 0.05f), true},
-      {"balls apart",
-       Kind::kSphere,
-       {1, 0, 0},
-       none,
-       Kind::kSphere,
-       {1, 0, 0},
-       none,
-       {2.1f, 0, 0},
-       false},
-      {"balls touching",
-       Kind::kSphere,
-       {1, 0, 0},
-       none,
-       Kind::kSphere,
-       {1, 0, 0},
-       none,
-       {1.9f, 0, 0},
-       true},
+      {"slab off the corner", cube, slab, corner_dir * (s3 + 0.15f), false},
+      {"slab on the corner", cube, slab, corner_dir * (s3 + 0.05f), true},
+      {"balls apart", Ball(1), Ball(1), {2.1f, 0, 0}, false},
+      {"balls touching", Ball(1), Ball(1), {1.9f, 0, 0}, true},
   };
   for (const OverlapCase& c : cases) {
     SCOPED_TRACE(c.name);
     Engine e;
     GameObject& a = e.CreateObject("A");
-    a.transform().set_rotation(c.rot_a);
-    Collider& ca = AddSized(a, c.kind_a, c.size_a);
+    a.transform().set_rotation(c.a.rot);
+    Collider& ca = AddSized(a, c.a.kind, c.a.size);
     GameObject& b = e.CreateObject("B");
     b.transform().set_position(c.pos_b);
-    b.transform().set_rotation(c.rot_b);
-    Collider& cb = AddSized(b, c.kind_b, c.size_b);
+    b.transform().set_rotation(c.b.rot);
+    Collider& cb = AddSized(b, c.b.kind, c.b.size);
     EXPECT_EQ(Overlaps(ca, cb), c.overlap);
     EXPECT_EQ(Overlaps(cb, ca), c.overlap);
   }
