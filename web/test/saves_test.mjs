@@ -152,9 +152,11 @@ await section("two tabs", async () => {
   const coinsB = await pref(b, "_coinsTotal", true);
   await saved(b);
   // The first tab takes the game back: it starts again from the second's progress.
+  // PLAY HERE in a stopped tab reloads it: the test waits for that navigation before it reads
+  // the page again, or a read lands in the page that is going away.
   await a.bringToFront();
-  await a.click("#play-here");
-  await waitFor(a, 30, () => a.evaluate(() => window.digsiteFirstFrameMs > 0));
+  await Promise.all([a.waitForNavigation({ waitUntil: "load", timeout: 60000 }), a.click("#play-here")]);
+  await waitFirstFrame(a);
   await waitScene(a, "GamePlay", 60);
   const stoppedB = await waitFor(b, 20, () => elsewhereShown(b));
   const speedA = await pref(a, "_speedLvl");
