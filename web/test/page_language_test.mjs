@@ -10,18 +10,18 @@
 //
 // Screenshots of the turn-to-portrait screen and the banner go to OUT_DIR (default:
 // /tmp/shots-web30). Ends with "N passed, N failed".
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, saveNow, sleep, startWith, testPaths, until,
+         waitFirstFrame } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || "/tmp/shots-web30");
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths({ out: "/tmp/shots-web30" });
 const work = mkdtempSync(join(tmpdir(), "digsite-page-language-"));
+process.on("exit", () => rmSync(work, { recursive: true, force: true }));
 
 const tables = {};
 for (const code of ["es", "de"])
@@ -36,7 +36,7 @@ writeFileSync(join(next, "sw.js"), readFileSync(join(next, "sw.js"), "utf8")
 let current = site;
 // The tables as a bad deploy could leave them: Spanish lacks one text, German is missing.
 const LACKING = "Restoring graphics…";
-const server = await serve(() => current, {
+const { browser, base, finishWith } = await openSite(results, () => current, { serveOptions: {
   intercept(req, res, path) {
     if (!req.headers["x-digsite-bad-tables"] && !/bad-tables/.test(req.headers.referer || "")) return false;
     if (path.endsWith("/lang/de.json")) {
@@ -53,10 +53,7 @@ const server = await serve(() => current, {
     }
     return false;
   },
-});
-const base = `http://127.0.0.1:${server.address().port}/`;
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
+} });
 
 // A phone whose browser prefers `languages`, keeping nothing for good (so the reminder comes).
 async function phone(languages, width = 390, height = 844) {
@@ -104,19 +101,6 @@ const shown = (page, sel) => page.evaluate((s) => {
   const r = el.getBoundingClientRect();
   return !el.hidden && getComputedStyle(el).display !== "none" && r.width > 0 && r.height > 0;
 }, sel);
-async function until(ms, test) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    if (await test()) return true;
-    await sleep(100);
-  }
-  return false;
-}
-const save = (page) => page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-});
 const dump = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
 
 // --- each language: the loading line, the notices, the portrait screen, the banner ------------
@@ -212,27 +196,18 @@ const stored = (page) => page.evaluate(() => localStorage.getItem("digsite-langu
 
 async function theChoice() {
   const { page, context, errors, warnings } = await phone(["es-ES", "es"]);
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate(() => {
-    for (const [k, v] of [["_privacy", 1], ["_Level", 1]])
-      Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
-  });
-  await save(page);
-  const play = async () => {
+  const play = async (ints = {}) => {
     clock = 0;
-    await page.goto(base + "?script=1&start=GamePlay", { waitUntil: "load" });
-    await waitFirstFrame(page);
-    await waitScene(page, "GamePlay", 60);
+    await startWith(page, base, { ints, query: "?script=1&start=GamePlay", scene: "GamePlay" });
     await runTo(page, 3);
   };
-  await play();
+  await play({ _privacy: 1, _Level: 1 });
   check("a Spanish browser, no choice made: nothing kept for the page", (await stored(page)) === null);
   await choose(page, "ChooseGerman");
   check("German chosen by taps: the page keeps it", (await stored(page)) === "de", String(await stored(page)));
   check("German chosen: the page's texts turn German at once", (await inLanguage(page, "de")) &&
         (await notIn(page, "de")).length === 0, (await notIn(page, "de")).join(" | "));
-  await save(page);
+  await saveNow(page);
 
   // Reloaded in the Spanish browser: German from the start, before the game has drawn.
   await page.goto(base, { waitUntil: "domcontentloaded" });
@@ -253,7 +228,7 @@ async function theChoice() {
   check("the device's chosen: the page keeps no choice", (await stored(page)) === null, String(await stored(page)));
   check("the device's chosen: the page's texts are Spanish again", (await inLanguage(page, "es")) &&
         (await notIn(page, "es")).length === 0, (await notIn(page, "es")).join(" | "));
-  await save(page);
+  await saveNow(page);
   await page.goto(base, { waitUntil: "load" });
   await waitFirstFrame(page);
   check("the device's chosen, reloaded: Spanish", (await inLanguage(page, "es")) &&
@@ -285,7 +260,7 @@ async function privacy(code, languages) {
   await context.close();
 }
 
-try {
+await finishWith(async () => {
   await oneLanguage("es", ["es-ES", "es", "en"]);
   await oneLanguage("de", ["de-AT", "de"]);
   current = site;
@@ -325,12 +300,4 @@ try {
             warnings.some((w) => /de texts did not load/.test(w)), `${got.lang} ${got.status} | ${warnings.join(" | ")}`);
     await context.close();
   }
-} catch (e) {
-  check("finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-  rmSync(work, { recursive: true, force: true });
-}
-finish();
+});
