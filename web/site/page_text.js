@@ -32,7 +32,7 @@ function pick() {
 // A table's text for `key` with its slots filled ({0}, {1}... in the key's {n}/{s} order), or
 // English with the values in place where there is none.
 function fill(table, key, values) {
-  let text = table && table[key];
+  let text = table && Object.hasOwn(table, key) ? table[key] : null;
   if (text && typeof text === "object") text = values.length && values[0] === "1" ? text.one : text.other;
   if (typeof text === "string" && text) return text.replace(/\{(\d)\}/g, (m, i) => values[i] ?? m);
   let i = 0;
@@ -50,7 +50,7 @@ class PageText {
 
   // The page's text for `english` (a table's key) as the player reads it now.
   t(english, ...values) {
-    if (this.table && !(english in this.table) && !this.missing.has(english)) {
+    if (this.table && !Object.hasOwn(this.table, english) && !this.missing.has(english)) {
       this.missing.add(english);
       console.warn(`warning\tthe page's text "${english}" has no ${this.code} translation; it stays English`);
     }
