@@ -104,8 +104,10 @@ void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
   ApplySpeed();
 }
 
-void DiggerManAI::PaceChanged() {
+void DiggerManAI::PaceChanged(engine::GameObject& man, bool& taken) {
+  if (&man != &gameObject()) return;
   ApplySpeed();
+  taken = true;
 }
 
 void DiggerManAI::ApplySpeed() {
