@@ -1,6 +1,7 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/engine.h"
 
@@ -39,6 +40,18 @@ const Operation* Component::FindOperation(std::string_view name) const {
   return nullptr;
 }
 
+const Operation* Component::FindOperation(OperationRef op) const {
+  for (const Operation& entry : Operations())
+    if (entry.call == op.call) return &entry;
+  return nullptr;
+}
+
+const Operation& Component::NeedOperation(OperationRef op) const {
+  if (const Operation* entry = FindOperation(op)) return *entry;
+  throw std::logic_error(std::string(ClassName()) + " has no operation for " + op.spelled() +
+                         ": add it to " + std::string(ClassName()) + "::Operations()");
+}
+
 bool Component::Call(std::string_view name) {
   const Operation* op = FindOperation(name);
   if (!op) {
@@ -51,6 +64,10 @@ bool Component::Call(std::string_view name) {
 
 void Component::Invoke(std::string_view op, float delay) {
   InvokeRepeating(op, delay, 0);
+}
+
+void Component::Invoke(OperationRef op, float delay) {
+  Invoke(NeedOperation(op).name, delay);
 }
 
 void Component::InvokeRepeating(std::string_view op, float delay, float interval) {
