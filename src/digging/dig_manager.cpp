@@ -253,7 +253,7 @@ void DigManager::Dig() {
       tweens.ScaleY(*next, 0, kGrowSeconds);
     }
   }
-  Invoke("LateParticleOfDiggedBlock", kPaymentDelay);
+  Invoke(engine::Ref<&DigManager::LateParticleOfDiggedBlock>, kPaymentDelay);
 }
 
 void DigManager::LateParticleOfDiggedBlock() {

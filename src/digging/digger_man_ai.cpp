@@ -30,7 +30,7 @@ std::span<const engine::Operation> DiggerManAI::Operations() const {
 
 void DiggerManAI::Start() {
   audioSource = gameObject().GetComponent<engine::AudioSource>();
-  Invoke("LateStart", kStartDelay);
+  Invoke(engine::Ref<&DiggerManAI::LateStart>, kStartDelay);
 }
 
 void DiggerManAI::LateStart() {
@@ -41,7 +41,8 @@ void DiggerManAI::LateStart() {
   walker.SetDestination(engine::Need(target, "dig target").position());
   ApplySpeed();
   engine::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
-  InvokeRepeating("CheckRemainingDistance", kArrivalCheckEvery, kArrivalCheckEvery);
+  InvokeRepeating(engine::Ref<&DiggerManAI::CheckRemainingDistance>, kArrivalCheckEvery,
+                  kArrivalCheckEvery);
 }
 
 void DiggerManAI::CheckRemainingDistance() {

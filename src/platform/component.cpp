@@ -67,7 +67,11 @@ void Component::Invoke(std::string_view op, float delay) {
 }
 
 void Component::Invoke(OperationRef op, float delay) {
-  Invoke(NeedOperation(op).name, delay);
+  InvokeRepeating(op, delay, 0);
+}
+
+void Component::InvokeRepeating(OperationRef op, float delay, float interval) {
+  InvokeRepeating(NeedOperation(op).name, delay, interval);
 }
 
 void Component::InvokeRepeating(std::string_view op, float delay, float interval) {

@@ -175,6 +175,9 @@ class Component {
   void Invoke(std::string_view op, float delay);
   void Invoke(OperationRef op, float delay);
   void InvokeRepeating(std::string_view op, float delay, float interval);
+  // By member pointer (engine::Ref): the operation's entry is found here, once; a member
+  // missing from the table throws as NeedOperation does.
+  void InvokeRepeating(OperationRef op, float delay, float interval);
   void CancelInvoke(std::string_view op);
   void CancelInvoke();
   bool IsInvoking(std::string_view op) const;
