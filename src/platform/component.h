@@ -20,7 +20,6 @@
 #pragma once
 
 #include <memory>
-#include <source_location>
 #include <span>
 #include <string>
 #include <string_view>
@@ -61,10 +60,11 @@ void CallMember(Component& c) {
   using C = typename MemberOf<decltype(Fn)>::type;
   (static_cast<C&>(c).*Fn)();
 }
-// The member pointer as the compiler spells it, for the message of a binding that fails.
+// The member pointer as the compiler spells it (GCC and Clang both name the template's
+// argument in the function's name), for the message of a binding that fails.
 template <auto Fn>
 const char* SpellMember() {
-  return std::source_location::current().function_name();
+  return __PRETTY_FUNCTION__;
 }
 }  // namespace detail
 
