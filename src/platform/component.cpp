@@ -48,7 +48,13 @@ const Operation* Component::FindOperation(OperationRef op) const {
 
 const Operation& Component::NeedOperation(OperationRef op) const {
   if (const Operation* entry = FindOperation(op)) return *entry;
-  throw std::logic_error(std::string(ClassName()) + " has no operation for " + op.spelled() +
+  // "... SpellMember() [with auto Fn = &Panel::Close]": the member pointer alone.
+  std::string_view member = op.spelled();
+  if (const size_t at = member.find("Fn = "); at != std::string_view::npos) {
+    member.remove_prefix(at + 5);
+    member = member.substr(0, member.find_first_of("];"));
+  }
+  throw std::logic_error(std::string(ClassName()) + " has no operation for " + std::string(member) +
                          ": add it to " + std::string(ClassName()) + "::Operations()");
 }
 

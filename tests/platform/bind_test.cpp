@@ -61,7 +61,7 @@ TEST(BindByMember, RefusesAMemberTheClassDidNotRegister) {
   } catch (const std::logic_error& error) {
     const std::string what = error.what();
     EXPECT_NE(what.find("Panel has no operation for"), std::string::npos) << what;
-    EXPECT_NE(what.find("Forgotten"), std::string::npos) << what;
+    EXPECT_NE(what.find("Panel::Forgotten: add it"), std::string::npos) << what;
     EXPECT_NE(what.find("add it to Panel::Operations()"), std::string::npos) << what;
   }
   EXPECT_TRUE(s.button.bindings().empty());
