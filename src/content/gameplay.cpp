@@ -14,10 +14,10 @@
 #include "content/screens.h"
 #include "digging/dig_manager.h"
 #include "digging/digger_man_ai.h"
+#include "hud/advert_button.h"
+#include "hud/play_feedback.h"
 #include "platform/navigation.h"
-#include "progress/advert_button.h"
 #include "progress/economy.h"
-#include "progress/play_feedback.h"
 
 namespace content {
 
