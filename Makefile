@@ -114,6 +114,7 @@ test-web: web build
 	node web/test/town_test.mjs $(WEB_BUILD)/site
 	node web/test/bulk_test.mjs $(WEB_BUILD)/site
 	node web/test/lang_test.mjs $(WEB_BUILD)/site
+	node web/test/page_language_test.mjs $(WEB_BUILD)/site
 
 format:
 	git ls-files '*.h' '*.cpp' | xargs clang-format -i

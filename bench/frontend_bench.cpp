@@ -276,6 +276,14 @@ BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
 //   100 h    36.8 / 6094 / 126  ->  31.8 / 168 / 140
 // The instances stay flat; what is left of a grown town's frame is the world pass shading the
 // screen its buildings fill (27 ms of 32 at 3 h; the shadow map's share is about 1.2 ms).
+// Looked into further: at 3 h the two rasteriser threads take about 85 % of the CPU, most of it
+// in the world shader on the buildings' lit faces, whose four shadow samples alone are about a
+// sixth of the process's CPU (drawn without them, for the measurement only). The opaque pass
+// shades 1.04 fragments per pixel of the world (`shaded_per_pixel`), so no drawing order or
+// depth pre-pass can win anything. Measured and not kept, none beyond the noise: leaving out
+// box faces that touch a neighbour's exactly (the buildings have none: slabs overhang, walls
+// overlap at the corners), drawing the faces turned from the sun without the shadow samples
+// (few of them show), and not sending whole sides that face away from the camera.
 void BM_ProfileFrame(benchmark::State& state) {
   const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
   if (!source) {
@@ -340,16 +348,22 @@ void BM_ProfileFrame(benchmark::State& state) {
   // Pass by pass, from frames after the timed ones (each pass waited for).
   game.renderer().set_pass_timing(true);
   std::vector<double> shadow, world;
+  double fragments = 0, pixels = 0;
   for (int i = 0; i < 40; ++i) {
     frame();
     shadow.push_back(game.stats().passes.shadow);
     world.push_back(game.stats().passes.world);
+    fragments += game.stats().passes.opaque_fragments;
+    pixels += game.stats().passes.world_pixels;
   }
   game.renderer().set_pass_timing(false);
   double shadow_sum = 0;
   for (double v : shadow) shadow_sum += v;
   state.counters["shadow_ms"] = shadow_sum / static_cast<double>(shadow.size());
   state.counters["world_ms"] = Median(world);
+  // Fragments the opaque world shaded per pixel of the world: near 1, the pass is shading
+  // what shows, not what lies hidden.
+  state.counters["shaded_per_pixel"] = pixels > 0 ? fragments / pixels : 0;
 }
 BENCHMARK(BM_ProfileFrame)
     ->ArgName("adaptive")

@@ -80,15 +80,19 @@ function(digsite_page target)
     "SHELL:--preload-file ${FONT_DIR}/DejaVuSans-Bold.ttf@${FONT_DIR}/DejaVuSans-Bold.ttf")
   # The page, its manifest, icons and service worker beside the game: made again whenever the
   # game or any of them changes (the worker is stamped with the hashes of all of them).
+  # The game's string tables go along for the page's own texts (web/site/page_text.js).
   file(GLOB page_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/site/*)
   list(REMOVE_ITEM page_files ${CMAKE_SOURCE_DIR}/web/site/sw.js)
+  file(GLOB lang_files CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/lang/*.json)
   add_custom_command(OUTPUT ${SITE}/sw.js
     COMMAND ${CMAKE_COMMAND} -E copy ${page_files} ${SITE}/
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SITE}/lang
+    COMMAND ${CMAKE_COMMAND} -E copy ${lang_files} ${SITE}/lang/
     COMMAND ${CMAKE_COMMAND} -E copy ${WEB_DEPS}/qrcode-generator/dist/qrcode.js ${SITE}/qrcode.js
     COMMAND ${NODE} ${CMAKE_SOURCE_DIR}/web/icons.mjs ${SITE}
     COMMAND ${CMAKE_COMMAND} -DSITE=${SITE} -DTEMPLATE=${CMAKE_SOURCE_DIR}/web/site/sw.js
             -P ${CMAKE_SOURCE_DIR}/web/stamp.cmake
-    DEPENDS ${target} ${page_files} ${CMAKE_SOURCE_DIR}/web/site/sw.js
+    DEPENDS ${target} ${page_files} ${lang_files} ${CMAKE_SOURCE_DIR}/web/site/sw.js
             ${WEB_DEPS}/qrcode-generator/dist/qrcode.js
             ${CMAKE_SOURCE_DIR}/web/icons.mjs ${CMAKE_SOURCE_DIR}/web/stamp.cmake
     VERBATIM)

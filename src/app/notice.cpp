@@ -36,7 +36,7 @@ void BuildRefusal(engine::Engine& e, const std::string& text) {
                   "Your saved progress is untouched.", 44, palette::kSteel);
   auto& closer = e.CreateObject("Closer").AddComponent<CloseRefusal>();
   content::UiButton(e, "BtnOk", bt, At({0.5f, 0.5f}, {0, -480}, {420, 150}), palette::kButtonBlue,
-                    "OK", closer, "Close", 56);
+                    "OK", closer, engine::Ref<&CloseRefusal::Close>, 56);
 }
 
 }  // namespace

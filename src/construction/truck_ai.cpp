@@ -111,7 +111,7 @@ void TruckAI::CheckNewIndexAdded() {
   if (currentTargetIndex < static_cast<int>(truckTargets.size()))
     StartCoroutine(MoveCall());
   else
-    Invoke("CheckNewIndexAdded", kQueueCheckEvery);
+    Invoke(engine::Ref<&TruckAI::CheckNewIndexAdded>, kQueueCheckEvery);
 }
 
 void TruckAI::StartBuilding() {

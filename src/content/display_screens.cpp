@@ -17,7 +17,7 @@ constexpr Color kChoice{0.30f, 0.33f, 0.40f, 1};
 
 // A wide button in a screen's column, row `row` from the top; returns its label.
 engine::Text* Row(engine::Engine& e, engine::Transform* box, const std::string& name, int row,
-                  Color c, const std::string& label, DisplaySettings& s, const std::string& op,
+                  Color c, const std::string& label, DisplaySettings& s, engine::OperationRef op,
                   engine::Image** face = nullptr) {
   auto& b = UiButton(e, name, box,
                      At({0.5f, 1}, {0, -270.0f - 180.0f * static_cast<float>(row)}, {760, 150}), c,
@@ -32,9 +32,9 @@ void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::T
   engine::GameObject& host = e.CreateObject("DisplaySettings");
   auto& s = host.AddComponent<DisplaySettings>();
   UiButton(e, "BtnLanguage", settings, SettingsSlot(1, 1), palette::kButtonBlue, "LANGUAGE", s,
-           "OpenLanguage", 44);
+           engine::Ref<&DisplaySettings::OpenLanguage>, 44);
   UiButton(e, "BtnDisplay", settings, SettingsSlot(1, 2), palette::kButtonBlue, "DISPLAY", s,
-           "OpenDisplay", 44);
+           engine::Ref<&DisplaySettings::OpenDisplay>, 44);
 
   auto* language = Window(e, "pnLanguage", dialogs, kSettingsWindowSize, "LANGUAGE", palette::kText,
                           s.languagePanel);
@@ -42,11 +42,12 @@ void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::T
   const struct {
     const char* name;
     const char* label;
-    const char* op;
-  } choices[] = {{"BtnDeviceLanguage", "DEVICE LANGUAGE", "ChooseDevice"},
-                 {"BtnEnglish", "English", "ChooseEnglish"},
-                 {"BtnSpanish", "Español", "ChooseSpanish"},
-                 {"BtnGerman", "Deutsch", "ChooseGerman"}};
+    engine::OperationRef op;
+  } choices[] = {
+      {"BtnDeviceLanguage", "DEVICE LANGUAGE", engine::Ref<&DisplaySettings::ChooseDevice>},
+      {"BtnEnglish", "English", engine::Ref<&DisplaySettings::ChooseEnglish>},
+      {"BtnSpanish", "Español", engine::Ref<&DisplaySettings::ChooseSpanish>},
+      {"BtnGerman", "Deutsch", engine::Ref<&DisplaySettings::ChooseGerman>}};
   int row = 0;
   for (const auto& c : choices) {
     engine::Image* face = nullptr;
@@ -54,23 +55,23 @@ void AddDisplayScreens(engine::Engine& e, engine::Transform* settings, engine::T
     s.languageFaces.push_back(face);
   }
   UiButton(e, "BtnLanguageBack", language, At({0.5f, 0}, {0, 100}, {560, 160}),
-           palette::kButtonGreen, "BACK", s, "CloseScreens", 52);
+           palette::kButtonGreen, "BACK", s, engine::Ref<&DisplaySettings::CloseScreens>, 52);
 
   auto* display = Window(e, "pnDisplay", dialogs, kSettingsWindowSize, "DISPLAY", palette::kText,
                          s.displayPanel);
   s.displayPanel->GetComponent<engine::Dialog>()->opensOver = true;
-  s.notationLabel =
-      Row(e, display, "BtnNotation", 0, palette::kButtonBlue, "NUMBERS: 1.23M", s, "NextNotation");
+  s.notationLabel = Row(e, display, "BtnNotation", 0, palette::kButtonBlue, "NUMBERS: 1.23M", s,
+                        engine::Ref<&DisplaySettings::NextNotation>);
   s.largeTextLabel = Row(e, display, "BtnLargeText", 1, palette::kButtonBlue, "LARGER TEXT: OFF", s,
-                         "ToggleLargeText");
+                         engine::Ref<&DisplaySettings::ToggleLargeText>);
   s.paletteLabel = Row(e, display, "BtnPalette", 2, palette::kButtonBlue, "COLOUR-SAFE: OFF", s,
-                       "TogglePalette");
-  s.motionLabel =
-      Row(e, display, "BtnMotion", 3, palette::kButtonBlue, "LESS MOTION: OFF", s, "ToggleMotion");
-  s.hapticsLabel =
-      Row(e, display, "BtnHaptics", 4, palette::kButtonBlue, "VIBRATION: OFF", s, "ToggleHaptics");
+                       engine::Ref<&DisplaySettings::TogglePalette>);
+  s.motionLabel = Row(e, display, "BtnMotion", 3, palette::kButtonBlue, "LESS MOTION: OFF", s,
+                      engine::Ref<&DisplaySettings::ToggleMotion>);
+  s.hapticsLabel = Row(e, display, "BtnHaptics", 4, palette::kButtonBlue, "VIBRATION: OFF", s,
+                       engine::Ref<&DisplaySettings::ToggleHaptics>);
   UiButton(e, "BtnDisplayBack", display, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
-           "BACK", s, "CloseScreens", 52);
+           "BACK", s, engine::Ref<&DisplaySettings::CloseScreens>, 52);
 
   // Amounts are written by the economy in the notation asked: a change writes them again.
   if (auto* economy = e.FindObjectOfType<Economy>())

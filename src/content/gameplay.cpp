@@ -13,6 +13,7 @@
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
+#include "digging/digger_man_ai.h"
 #include "hud/advert_button.h"
 #include "hud/play_feedback.h"
 #include "platform/navigation.h"
@@ -56,6 +57,10 @@ void ConnectPlayScene(DigManager& dig, Economy& economy, BuildManager& site) {
       building->cubeColourWanted.Connect(dig, [&dig](std::shared_ptr<engine::Material>& colour) {
         colour = dig.DiggingAreaMaterial();
       });
+  // A speed purchase reaches each man through his own behaviour, the writer of his walk.
+  for (engine::GameObject* man : dig.diggerMan)
+    if (auto* ai = man ? man->GetComponent<DiggerManAI>() : nullptr)
+      dig.manPaceChanged.Connect(*ai, &DiggerManAI::PaceChanged);
   // Upgrades the dig site carries out.
   economy.speedBought.Connect(dig, &DigManager::IncreaseDiggersSpeed);
   economy.diggerBought.Connect(dig, &DigManager::AddWorker);

@@ -25,10 +25,12 @@ void BuildWelcomeBack(engine::Engine& e) {
                                        96, palette::kGold, engine::TextAlign::kCenter, true));
   UiText(e, "Note", bt, At({0.5f, 1}, {0, -480}, {800, 50}), "at half pace, for up to 2 hours away",
          32, {0.85f, 0.88f, 0.95f, 1});
-  auto& collect = UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),
-                           palette::kButtonBlue, "COLLECT", away, "Collect", 52);
-  auto& collect_x2 = UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
-                              palette::kButtonGreen, "COLLECT X2", away, "CollectDouble", 44);
+  auto& collect =
+      UiButton(e, "BtnCollect", bt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kButtonBlue,
+               "COLLECT", away, engine::Ref<&AwayEarnings::Collect>, 52);
+  auto& collect_x2 =
+      UiButton(e, "BtnCollectX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}), palette::kButtonGreen,
+               "COLLECT X2", away, engine::Ref<&AwayEarnings::CollectDouble>, 44);
   away.collectDoubleBtn = &collect_x2.gameObject();
   FollowVideo(e, dim.gameObject(), collect_x2, bt, {200, 240}, &collect);
   dim.gameObject().SetActive(false);

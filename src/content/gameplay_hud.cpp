@@ -23,7 +23,7 @@ struct HudSounds {
 // One upgrade card: title, price, what the step gives and level, bound to the economy's
 // purchase; the card shows whether the balance covers it and answers a tap it cannot pay for.
 void UpgradeButton(engine::Engine& e, engine::Transform* parent, float x, Color c,
-                   const std::string& title, Economy& econ, const std::string& op,
+                   const std::string& title, Economy& econ, engine::OperationRef op,
                    engine::Text*& price, engine::Text*& gain, engine::Text*& level,
                    UpgradeCard::Kind kind, const HudSounds& sounds) {
   auto& b =
@@ -122,27 +122,28 @@ Economy& BuildHud(engine::Engine& e) {
   PaymentNumbers(e, root, feedback);
 
   // The three upgrades along the bottom edge.
-  UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, "AddSpeed", view.speedTxt,
-                view.speedGainTxt, view.speedLvlTxt, UpgradeCard::Kind::kSpeed, sounds);
-  UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ, "AddDiggerWorker",
-                view.diggerWorkerTxt, view.diggerGainTxt, view.diggerLvlTxt,
-                UpgradeCard::Kind::kDigger, sounds);
-  UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ, "AddBuilderWorker",
-                view.earningTxt, view.earningGainTxt, view.earningLvlTxt,
-                UpgradeCard::Kind::kEarning, sounds);
+  UpgradeButton(e, root, -350, palette::kButtonBlue, "SPEED", econ, engine::Ref<&Economy::AddSpeed>,
+                view.speedTxt, view.speedGainTxt, view.speedLvlTxt, UpgradeCard::Kind::kSpeed,
+                sounds);
+  UpgradeButton(e, root, 0, palette::kButtonGreen, "DIGGER", econ,
+                engine::Ref<&Economy::AddDiggerWorker>, view.diggerWorkerTxt, view.diggerGainTxt,
+                view.diggerLvlTxt, UpgradeCard::Kind::kDigger, sounds);
+  UpgradeButton(e, root, 350, palette::kButtonPurple, "EARNING", econ,
+                engine::Ref<&Economy::AddBuilderWorker>, view.earningTxt, view.earningGainTxt,
+                view.earningLvlTxt, UpgradeCard::Kind::kEarning, sounds);
   // How many levels a card's tap buys (one, ten, MAX): one switch for the three, at their left.
-  auto& amount =
-      UiButton(e, "BtnBuyAmount", root, At({0, 0}, {100, 460}, {170, 150}), palette::kPanelSolid,
-               Economy::BuyAmountLabel(econ.buyAmount), econ, "CycleBuyAmount", 50);
+  auto& amount = UiButton(e, "BtnBuyAmount", root, At({0, 0}, {100, 460}, {170, 150}),
+                          palette::kPanelSolid, Economy::BuyAmountLabel(econ.buyAmount), econ,
+                          engine::Ref<&Economy::CycleBuyAmount>, 50);
   view.buyAmountTxt = amount.gameObject().GetComponentInChildren<engine::Text>();
   // "BUY" over the amount; the amount takes the lower part of the face.
   if (auto* label = view.buyAmountTxt->gameObject().GetComponent<engine::RectTransform>())
     label->offsetMax.y -= 36;
   UiText(e, "Title", &amount.transform(), At({0.5f, 1}, {0, -30}, {160, 40}), "BUY", 28,
          palette::kText, engine::TextAlign::kCenter, true);
-  FollowInterstitial(canvas,
-                     UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}),
-                              palette::kOrange, "AD", econ, "ShowInterstitial", 48));
+  FollowInterstitial(
+      canvas, UiButton(e, "BtnInterstitial", root, At({1, 0.5f}, {-100, 200}, {160, 160}),
+                       palette::kOrange, "AD", econ, engine::Ref<&Economy::ShowInterstitial>, 48));
 
   // Level complete: a dimmed screen with the reward and the two claims.
   auto& panel = UiImage(e, "pnLevelComplete", root, Fill(), {0, 0, 0, 0.55f});
@@ -157,10 +158,12 @@ Economy& BuildHud(engine::Engine& e) {
   view.rewardForLevelCompletionTxt =
       &ShrinkToFit(UiText(e, "RewardText", bt, At({0.5f, 0.5f}, {0, 60}, {800, 220}), "", 46,
                           palette::kText, engine::TextAlign::kCenter));
-  auto& claim = UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}),
-                         palette::kButtonBlue, "CLAIM", econ, "ClaimReward", 52);
-  auto& claim_x2 = UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}),
-                            palette::kButtonGreen, "CLAIM X2", econ, "ClaimRewardDubleUp", 52);
+  auto& claim =
+      UiButton(e, "BtnClaim", bt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kButtonBlue,
+               "CLAIM", econ, engine::Ref<&Economy::ClaimReward>, 52);
+  auto& claim_x2 =
+      UiButton(e, "BtnClaimX2", bt, At({0.5f, 0}, {200, 130}, {340, 160}), palette::kButtonGreen,
+               "CLAIM X2", econ, engine::Ref<&Economy::ClaimRewardDubleUp>, 52);
   FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240}, &claim);
   panel.gameObject().SetActive(false);
   econ.pnLevelComplete = &panel.gameObject();

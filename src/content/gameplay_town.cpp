@@ -69,18 +69,20 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
   // Under the pause and camera buttons, beside the level's goal and clear of every window.
   // Labels shrink to their buttons where a long word needs it.
   ShrinkToFit(*UiButton(e, "BtnStats", hud, At({0, 1}, {100, -545}, {160, 160}),
-                        palette::kButtonBlue, "STATS", record, "OpenStats", 32)
+                        palette::kButtonBlue, "STATS", record, engine::Ref<&TownRecord::OpenStats>,
+                        32)
                    .gameObject()
                    .GetComponentInChildren<engine::Text>());
   ShrinkToFit(*UiButton(e, "BtnAwards", hud, At({1, 1}, {-100, -545}, {160, 160}),
-                        palette::kButtonPurple, "AWARDS", record, "OpenAchievements", 30)
+                        palette::kButtonPurple, "AWARDS", record,
+                        engine::Ref<&TownRecord::OpenAchievements>, 30)
                    .gameObject()
                    .GetComponentInChildren<engine::Text>());
 
   auto& stats = TownDialog(e, root, "pnStats", "STATISTICS", 900, record.pnStats, true);
   record.statsTxt = &UiText(e, "Stats", &stats, At({0.5f, 0.5f}, {0, 40}, {800, 560}), "", 42);
   UiButton(e, "BtnStatsClose", &stats, At({0.5f, 0}, {0, 110}, {400, 160}), palette::kButtonGreen,
-           "CLOSE", record, "CloseStats", 48);
+           "CLOSE", record, engine::Ref<&TownRecord::CloseStats>, 48);
 
   auto& list =
       TownDialog(e, root, "pnAchievements", "ACHIEVEMENTS", 1340, record.pnAchievements, true, 230);
@@ -95,7 +97,7 @@ void BuildRecord(engine::Engine& e, engine::Transform* hud, engine::Transform* r
                                              palette::kText, engine::TextAlign::kLeft));
   }
   UiButton(e, "BtnAchievementsClose", &list, At({0.5f, 0}, {0, 100}, {400, 160}),
-           palette::kButtonGreen, "CLOSE", record, "CloseAchievements", 48);
+           palette::kButtonGreen, "CLOSE", record, engine::Ref<&TownRecord::CloseAchievements>, 48);
 
   // What the record counts, and the moment it shows.
   dig.blockFull.Connect(counter, [&counter](engine::Transform*) { counter.BlockDug(); });
@@ -119,9 +121,10 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
   engine::Transform* hud = reward ? reward->transform().parent() : nullptr;
   if (!hud) hud = root;
 
-  town.foundButton = &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 460}, {640, 160}),
-                               palette::kGold, "FOUND A NEW TOWN", town, "OfferNewTown", 40)
-                          .gameObject();
+  town.foundButton =
+      &UiButton(e, "BtnFoundNewTown", hud, At({0.5f, 0}, {0, 460}, {640, 160}), palette::kGold,
+                "FOUND A NEW TOWN", town, engine::Ref<&NewTown::Offer>, 40)
+           .gameObject();
   town.foundButton->SetActive(false);
   town.foundLabel = &ShrinkToFit(*town.foundButton->GetComponentInChildren<engine::Text>());
   BuildRecord(e, hud, root, dig, economy, site);
@@ -142,9 +145,9 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
          "settings.",
          30, {0.85f, 0.88f, 0.95f, 1});
   UiButton(e, "BtnPreviewNo", &preview, At({0.5f, 0}, {-210, 120}, {360, 160}),
-           palette::kButtonBlue, "NOT YET", town, "PreviewNo", 48);
+           palette::kButtonBlue, "NOT YET", town, engine::Ref<&NewTown::PreviewNo>, 48);
   UiButton(e, "BtnPreviewYes", &preview, At({0.5f, 0}, {210, 120}, {360, 160}),
-           palette::kButtonGreen, "FOUND IT", town, "PreviewYes", 48);
+           palette::kButtonGreen, "FOUND IT", town, engine::Ref<&NewTown::PreviewYes>, 48);
 
   auto& confirm =
       TownDialog(e, root, "pnNewTownConfirm", "ARE YOU SURE?", 640, town.pnConfirm, true);
@@ -153,16 +156,16 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
          "yours for good.",
          40);
   UiButton(e, "BtnConfirmNo", &confirm, At({0.5f, 0}, {-210, 110}, {360, 160}),
-           palette::kButtonBlue, "NO", town, "ConfirmNo", 48);
+           palette::kButtonBlue, "NO", town, engine::Ref<&NewTown::ConfirmNo>, 48);
   UiButton(e, "BtnConfirmYes", &confirm, At({0.5f, 0}, {210, 110}, {360, 160}),
-           palette::kButtonGreen, "YES, FOUND", town, "FoundNewTown", 44);
+           palette::kButtonGreen, "YES, FOUND", town, engine::Ref<&NewTown::ConfirmYes>, 44);
 
   auto& founded =
       TownDialog(e, root, "pnNewTownFounded", "A NEW TOWN!", 640, town.pnFounded, false);
   town.foundedTxt = &UiText(e, "Founded", &founded, At({0.5f, 0.5f}, {0, 40}, {800, 260}), "", 46,
                             kDiamond, engine::TextAlign::kCenter, true);
   UiButton(e, "BtnFoundedOk", &founded, At({0.5f, 0}, {0, 110}, {400, 160}), palette::kButtonGreen,
-           "BUILD!", town, "CloseFounded", 48);
+           "BUILD!", town, engine::Ref<&NewTown::CloseFounded>, 48);
 }
 
 }  // namespace content

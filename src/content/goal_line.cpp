@@ -154,8 +154,9 @@ void BuildGoalLine(engine::Engine& e, BuildManager& site, Economy& economy) {
   ShrinkToFit(UiText(e, "Message", bt, At({0.5f, 1}, {0, -300}, {800, 200}),
                      "All " + std::to_string(count) + " buildings stand:\nthe town is complete.",
                      48));
-  auto& done = UiButton(e, "BtnTownContinue", bt, At({0.5f, 0}, {0, 130}, {560, 150}),
-                        palette::kButtonGreen, "CONTINUE", goals, "CloseTownComplete", 52);
+  auto& done =
+      UiButton(e, "BtnTownContinue", bt, At({0.5f, 0}, {0, 130}, {560, 150}), palette::kButtonGreen,
+               "CONTINUE", goals, engine::Ref<&GoalLine::CloseTownComplete>, 52);
   dim.gameObject().SetActive(false);
   goals.townDialog = &dim.gameObject();
   if (auto* back = screen->GetComponent<BackButton>())

@@ -10,26 +10,27 @@ void AddGraphicsScreen(engine::Engine& e, engine::Transform* dialogs, engine::Tr
                        engine::GameObject& holder) {
   auto& graphics = holder.AddComponent<GraphicsSetting>();
   UiButton(e, "BtnGraphics", settings, SettingsSlot(0, 3), palette::kSteel, "GRAPHICS", graphics,
-           "OpenGraphics", 44);
+           engine::Ref<&GraphicsSetting::Open>, 44);
   auto* box =
       Window(e, "pnGraphics", dialogs, {860, 900}, "GRAPHICS", palette::kText, graphics.panel);
   graphics.panel->GetComponent<engine::Dialog>()->opensOver = true;  // over the settings
   graphics.adaptiveLabel =
       UiButton(e, "BtnAdaptiveResolution", box, At({0.5f, 1}, {0, -260}, {760, 150}),
-               palette::kButtonBlue, "RESOLUTION: FULL", graphics, "ToggleAdaptiveResolution", 40)
+               palette::kButtonBlue, "RESOLUTION: FULL", graphics,
+               engine::Ref<&GraphicsSetting::ToggleAdaptiveResolution>, 40)
           .gameObject()
           .GetComponentInChildren<engine::Text>();
   UiText(e, "AdaptiveNote", box, At({0.5f, 1}, {0, -370}, {760, 60}),
          "fewer pixels for the town while frames run slow", 30, palette::kText);
-  graphics.saverLabel =
-      UiButton(e, "BtnBatterySaver", box, At({0.5f, 1}, {0, -490}, {760, 150}),
-               palette::kButtonBlue, "BATTERY SAVER: OFF", graphics, "ToggleBatterySaver", 40)
-          .gameObject()
-          .GetComponentInChildren<engine::Text>();
+  graphics.saverLabel = UiButton(e, "BtnBatterySaver", box, At({0.5f, 1}, {0, -490}, {760, 150}),
+                                 palette::kButtonBlue, "BATTERY SAVER: OFF", graphics,
+                                 engine::Ref<&GraphicsSetting::ToggleBatterySaver>, 40)
+                            .gameObject()
+                            .GetComponentInChildren<engine::Text>();
   UiText(e, "SaverNote", box, At({0.5f, 1}, {0, -600}, {760, 60}),
          "30 frames a second, a softer town", 30, palette::kText);
   UiButton(e, "BtnCloseGraphics", box, At({0.5f, 0}, {0, 100}, {560, 150}), palette::kButtonGreen,
-           "DONE", graphics, "CloseGraphics", 52);
+           "DONE", graphics, engine::Ref<&GraphicsSetting::Close>, 52);
 }
 
 }  // namespace content

@@ -8,8 +8,8 @@ namespace content {
 
 void AddKeysScreen(engine::Engine& e, engine::Transform* settings, engine::Transform* dialogs) {
   auto& keys = dialogs->gameObject().AddComponent<KeysPanel>();
-  UiButton(e, "BtnKeys", settings, SettingsSlot(0, 4), palette::kSteel, "KEYS", keys, "OpenKeys",
-           44);
+  UiButton(e, "BtnKeys", settings, SettingsSlot(0, 4), palette::kSteel, "KEYS", keys,
+           engine::Ref<&KeysPanel::OpenKeys>, 44);
   constexpr float kRow = 92;
   auto* box = Window(e, "pnKeys", dialogs, {900, 1360}, "KEYS", palette::kText, keys.panel);
   // Over the settings it was opened from; they come back when it closes.
@@ -26,7 +26,7 @@ void AddKeysScreen(engine::Engine& e, engine::Transform* settings, engine::Trans
   for (const Shortcut& s : kShortcuts) row(s.key, s.what);
   row("Esc", "back, as a phone's back button");
   UiButton(e, "BtnKeysClose", box, At({0.5f, 0}, {0, 110}, {400, 160}), palette::kButtonGreen,
-           "CLOSE", keys, "CloseKeys", 52);
+           "CLOSE", keys, engine::Ref<&KeysPanel::CloseKeys>, 52);
 }
 
 }  // namespace content

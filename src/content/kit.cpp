@@ -133,9 +133,13 @@ Color LabelOn(Color face) {
   return Luminance(face) >= kLightFace ? palette::kTextDark : palette::kText;
 }
 
+std::string OperationName(const engine::Component& target, engine::OperationRef operation) {
+  return std::string(target.NeedOperation(operation).name);
+}
+
 engine::Button& UiButton(engine::Engine& e, const std::string& name, engine::Transform* parent,
                          const Anchors& a, Color c, const std::string& label,
-                         engine::Component& target, const std::string& operation,
+                         engine::Component& target, engine::OperationRef operation,
                          float label_size) {
   const Color face = ReadableFace(c);
   auto& img = UiImage(e, name, parent, a, face, 28);

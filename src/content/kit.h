@@ -85,9 +85,11 @@ Color ReadableFace(Color c);
 Color LabelOn(Color face);
 // A coloured, rounded button bound to a component operation, with a centred label; its face
 // colour is made readable as above.
+// The name `target`'s class registered for `operation`, for the objects named after it.
+std::string OperationName(const engine::Component& target, engine::OperationRef operation);
 engine::Button& UiButton(engine::Engine& e, const std::string& name, engine::Transform* parent,
                          const Anchors& a, Color c, const std::string& label,
-                         engine::Component& target, const std::string& operation,
+                         engine::Component& target, engine::OperationRef operation,
                          float label_size = 44);
 // A canvas with a 1080 x 1920 reference resolution, kept to a portrait column in the middle
 // of a wider window.

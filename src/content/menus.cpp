@@ -63,7 +63,7 @@ void Padlock(engine::Engine& e, engine::Transform* button) {
 }
 
 // Binds a button also to an operation of the ad mediator, made by this scene or an earlier one.
-void AlsoToMediator(engine::Engine& e, engine::Button& b, const std::string& operation) {
+void AlsoToMediator(engine::Engine& e, engine::Button& b, engine::OperationRef operation) {
   if (Tavlin::Ads* ads = Tavlin::ServingMediator(e)) b.Bind(*ads, operation);
 }
 
@@ -81,10 +81,12 @@ engine::Button& RemoveAdsQuestion(engine::Engine& e, engine::Transform* parent,
   UiText(e, "Note", box, At({0.5f, 1}, {0, -290}, {840, 160}),
          "A test purchase: nothing is charged.\nBanners, videos and X2 claims go.", 40);
   auto& yes = UiButton(e, "BtnRemoveAdsYes", box, At({0.5f, 0}, {-210, 120}, {360, 160}),
-                       palette::kButtonGreen, "REMOVE", offer, "BtnRemoveAdsYes", 52);
-  AlsoToMediator(e, yes, "RemoveAds");
-  auto& keep = UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 160}),
-                        palette::kSteel, "KEEP", offer, "BtnRemoveAdsNo", 52);
+                       palette::kButtonGreen, "REMOVE", offer,
+                       engine::Ref<&RemoveAdsOffer::BtnRemoveAdsYes>, 52);
+  AlsoToMediator(e, yes, engine::Ref<&Tavlin::Ads::RemoveAds>);
+  auto& keep =
+      UiButton(e, "BtnRemoveAdsNo", box, At({0.5f, 0}, {210, 120}, {360, 160}), palette::kSteel,
+               "KEEP", offer, engine::Ref<&RemoveAdsOffer::BtnRemoveAdsNo>, 52);
   ask->SetActive(false);
   offer.dialog = ask;
   return keep;
@@ -110,11 +112,11 @@ void BuildPrivacy(engine::Engine& e) {
          "networks.\n\nPlease read our privacy policy and accept it to start digging.",
          40);
   UiButton(e, "BtnAccept", box, At({0.5f, 0}, {0, 465}, {600, 160}), palette::kButtonGreen,
-           "ACCEPT", policy, "Continue", 60);
+           "ACCEPT", policy, engine::Ref<&PrivacyPolicy::Continue>, 60);
   UiButton(e, "BtnPolicy", box, At({0.5f, 0}, {0, 285}, {600, 160}), palette::kButtonBlue,
-           "PRIVACY POLICY", policy, "VisitPolicy", 44);
+           "PRIVACY POLICY", policy, engine::Ref<&PrivacyPolicy::VisitPolicy>, 44);
   auto& quit = UiButton(e, "BtnQuit", box, At({0.5f, 0}, {0, 105}, {600, 160}), palette::kSteel,
-                        "QUIT", policy, "QuitApp", 44);
+                        "QUIT", policy, engine::Ref<&PrivacyPolicy::QuitApp>, 44);
   // Shown by the consent check at scene start, never before.
   panel->SetActive(false);
   policy.pnPrivacy = panel;
@@ -160,31 +162,36 @@ void BuildMainMenu(engine::Engine& e) {
   UiText(e, "Tagline", mt, At({0.5f, 1}, {0, -560}, {1000, 80}), "dig  -  haul  -  build", 52,
          palette::kTextDark);
   UiButton(e, "BtnPlay", mt, At({0.5f, 0.5f}, {0, 170}, {620, 190}), palette::kButtonGreen, "PLAY",
-           menu, "BtnPlay", 84);
-  AlsoToMediator(e,
-                 UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 160}),
-                          palette::kButtonBlue, "RATE", menu, "RateNow", 48),
-                 "RateUs");
-  AlsoToMediator(e,
-                 UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 160}),
-                          palette::kButtonPurple, "MORE", menu, "MoreGames", 48),
-                 "MoreGames");
-  auto& exit_button = UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 160}),
-                               palette::kOrange, "EXIT", menu, "BtnExit", 56);
+           menu, engine::Ref<&CanvasMenu::BtnPlay>, 84);
+  AlsoToMediator(
+      e,
+      UiButton(e, "BtnRate", mt, At({0.5f, 0.5f}, {-160, -60}, {300, 160}), palette::kButtonBlue,
+               "RATE", menu, engine::Ref<&CanvasMenu::RateNow>, 48),
+      engine::Ref<&Tavlin::Ads::RateUs>);
+  AlsoToMediator(
+      e,
+      UiButton(e, "BtnMoreGames", mt, At({0.5f, 0.5f}, {160, -60}, {300, 160}),
+               palette::kButtonPurple, "MORE", menu, engine::Ref<&CanvasMenu::MoreGames>, 48),
+      engine::Ref<&Tavlin::Ads::MoreGames>);
+  auto& exit_button =
+      UiButton(e, "BtnExit", mt, At({0.5f, 0.5f}, {0, -240}, {620, 160}), palette::kOrange, "EXIT",
+               menu, engine::Ref<&CanvasMenu::BtnExit>, 56);
   UiButton(e, "BtnReset", mt, At({0.5f, 0}, {0, 120}, {460, 160}), palette::kSteel,
-           "RESET PROGRESS", reset, "BtnReset", 36);
+           "RESET PROGRESS", reset, engine::Ref<&ProgressReset::BtnReset>, 36);
   // Settings of the whole game: the sound switch, the ads offer and the privacy policy.
   auto& sound = canvas.AddComponent<SoundSetting>();
-  auto& sound_button = UiButton(e, "BtnSound", mt, At({0.5f, 0.5f}, {-160, -420}, {300, 160}),
-                                palette::kPanelSolid, "SOUND: ON", sound, "ToggleSound", 40);
+  auto& sound_button =
+      UiButton(e, "BtnSound", mt, At({0.5f, 0.5f}, {-160, -420}, {300, 160}), palette::kPanelSolid,
+               "SOUND: ON", sound, engine::Ref<&SoundSetting::ToggleSound>, 40);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = canvas.AddComponent<RemoveAdsOffer>();
   offer.offerButton = &UiButton(e, "BtnRemoveAds", mt, At({0.5f, 0.5f}, {160, -420}, {300, 160}),
-                                palette::kPanelSolid, "NO ADS", offer, "BtnRemoveAds", 40)
+                                palette::kPanelSolid, "NO ADS", offer,
+                                engine::Ref<&RemoveAdsOffer::BtnRemoveAds>, 40)
                            .gameObject();
   auto& policy = AddPolicyReader(e, root, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", mt, At({0.5f, 0}, {0, 300}, {460, 160}), palette::kSteel,
-           "PRIVACY POLICY", policy, "Open", 36);
+           "PRIVACY POLICY", policy, engine::Ref<&PolicyReader::Open>, 36);
   menu.dailMainMenu = &main;
   reset.dailMainMenu = &main;
 
@@ -206,14 +213,15 @@ void BuildMainMenu(engine::Engine& e) {
     wiring.selection = &selection;
     wiring.levelNo = i + 1;
     auto& b = img.gameObject().AddComponent<engine::Button>();
-    b.Bind(wiring, "PressLevel");
+    b.Bind(wiring, engine::Ref<&LevelButton::PressLevel>);
     UiText(e, "Label", &img.transform(), Fill(8, 8, 8, 8), std::to_string(i + 1), 100,
            palette::kText, TextAlign::kCenter, true);
     Padlock(e, &b.transform());
     selection.Levels.push_back(&b);
   }
-  auto& back_button = UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 160}),
-                               palette::kOrange, "BACK", menu, "BtnMainMenu", 52);
+  auto& back_button =
+      UiButton(e, "BtnBack", lt, At({0.5f, 0}, {0, 160}, {460, 160}), palette::kOrange, "BACK",
+               menu, engine::Ref<&CanvasMenu::BtnMainMenu>, 52);
   levels.gameObject().SetActive(false);
   menu.dailLevelSelection = &levels.gameObject();
 
@@ -223,9 +231,10 @@ void BuildMainMenu(engine::Engine& e) {
   UiText(e, "Question", xt, At({0.5f, 1}, {0, -150}, {800, 160}), "Leave the dig site?", 64,
          palette::kText, TextAlign::kCenter, true);
   UiButton(e, "BtnExitYes", xt, At({0.5f, 0}, {-200, 130}, {340, 160}), palette::kOrange, "YES",
-           menu, "BtnExitYes", 56);
-  auto& exit_no = UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 160}),
-                           palette::kButtonGreen, "NO", menu, "BtnExitNo", 56);
+           menu, engine::Ref<&CanvasMenu::BtnExitYes>, 56);
+  auto& exit_no =
+      UiButton(e, "BtnExitNo", xt, At({0.5f, 0}, {200, 130}, {340, 160}), palette::kButtonGreen,
+               "NO", menu, engine::Ref<&CanvasMenu::BtnExitNo>, 56);
   exit->SetActive(false);
   menu.dailExit = exit;
 
@@ -239,9 +248,10 @@ void BuildMainMenu(engine::Engine& e) {
          "sound setting stay.",
          40);
   UiButton(e, "BtnResetYes", rt, At({0.5f, 0}, {-210, 130}, {360, 160}), palette::kOrange, "RESET",
-           reset, "BtnResetYes", 52);
-  auto& reset_no = UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 160}),
-                            palette::kButtonGreen, "KEEP", reset, "BtnResetNo", 52);
+           reset, engine::Ref<&ProgressReset::BtnResetYes>, 52);
+  auto& reset_no =
+      UiButton(e, "BtnResetNo", rt, At({0.5f, 0}, {210, 130}, {360, 160}), palette::kButtonGreen,
+               "KEEP", reset, engine::Ref<&ProgressReset::BtnResetNo>, 52);
   ask->SetActive(false);
   reset.dailReset = ask;
   engine::Button& remove_ads_no = RemoveAdsQuestion(e, root, offer);

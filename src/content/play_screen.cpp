@@ -466,13 +466,13 @@ void BuildGoal(engine::Engine& e, const BuildManager* site, int current) {
 
 // A column of wide buttons from `top` down.
 void Column(engine::Engine& e, engine::Transform* box, float top, GameManager& gm,
-            std::initializer_list<std::pair<const char*, const char*>> buttons,
+            std::initializer_list<std::pair<const char*, engine::OperationRef>> buttons,
             engine::GameObject** first = nullptr) {
   static const Color colours[] = {palette::kButtonGreen, palette::kButtonBlue,
                                   palette::kButtonPurple, palette::kOrange};
   int k = 0;
   for (const auto& [label, op] : buttons) {
-    auto& b = UiButton(e, std::string("Btn") + op, box,
+    auto& b = UiButton(e, "Btn" + OperationName(gm, op), box,
                        At({0.5f, 1}, {0, top - 180.0f * static_cast<float>(k)}, {560, 160}),
                        colours[k % 4], label, gm, op, 52);
     if (k == 0 && first) *first = &b.gameObject();
@@ -553,9 +553,9 @@ void AddPlayScreen(engine::Engine& e) {
   auto* ht = &controls.transform();
   gm.dailGamePlay = &controls;
   UiButton(e, "BtnPause", ht, At({0, 1}, {100, -360}, {160, 160}), palette::kPanelSolid, "II", gm,
-           "BtnPause", 56);
+           engine::Ref<&GameManager::BtnPause>, 56);
   UiButton(e, "BtnHorn", ht, At({1, 0.5f}, {-100, 20}, {160, 160}), palette::kSafetyYellow, "HORN",
-           gm, "HornPlay", 40);
+           gm, engine::Ref<&GameManager::HornPlay>, 40);
   gm.m_text = &UiText(e, "Countdown", ht, At({0.5f, 1}, {0, -360}, {320, 90}), "", 64,
                       palette::kText, TextAlign::kCenter, true);
   // The briefing stands between the side buttons, clear of the advert button at the right.
@@ -581,13 +581,15 @@ void AddPlayScreen(engine::Engine& e) {
   auto* dt = &dialogs.transform();
   auto* pause = Window(e, "dailPause", dt, {800, 980}, "PAUSED", palette::kText, gm.dailPause);
   Column(e, pause, -270, gm,
-         {{"RESUME", "BtnResume"},
-          {"SETTINGS", "SettingBtn"},
-          {"REPLAY", "BtnReplay"},
-          {"MAIN MENU", "BtnMainMenu"}});
+         {{"RESUME", engine::Ref<&GameManager::BtnResume>},
+          {"SETTINGS", engine::Ref<&GameManager::SettingBtn>},
+          {"REPLAY", engine::Ref<&GameManager::BtnReplay>},
+          {"MAIN MENU", engine::Ref<&GameManager::BtnMainMenu>}});
   auto* over =
       Window(e, "dailGameOver", dt, {800, 700}, "GAME OVER", palette::kOrange, gm.dailGameOver);
-  Column(e, over, -280, gm, {{"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}});
+  Column(e, over, -280, gm,
+         {{"REPLAY", engine::Ref<&GameManager::BtnReplay>},
+          {"MAIN MENU", engine::Ref<&GameManager::BtnMainMenu>}});
   // The finished building ends the level; the economy's timed bonus is a panel of its own.
   const std::string done_title = "BUILDING FINISHED!";
   auto* done = Window(e, "dialLevelComplete", dt, {860, 900}, done_title, palette::kGold,
@@ -596,10 +598,14 @@ void AddPlayScreen(engine::Engine& e) {
   // next landscape; the last landscape has none, and building goes on there.
   UiText(e, "Message", done, At({0.5f, 1}, {0, -200}, {800, 80}), "", 48);
   if (level >= GameManager::kLastLevel)
-    Column(e, done, -350, gm, {{"BUILD ON", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}});
+    Column(e, done, -350, gm,
+           {{"BUILD ON", engine::Ref<&GameManager::BtnReplay>},
+            {"MAIN MENU", engine::Ref<&GameManager::BtnMainMenu>}});
   else
     Column(e, done, -350, gm,
-           {{"NEXT", "NextBtn"}, {"REPLAY", "BtnReplay"}, {"MAIN MENU", "BtnMainMenu"}},
+           {{"NEXT", engine::Ref<&GameManager::NextBtn>},
+            {"REPLAY", engine::Ref<&GameManager::BtnReplay>},
+            {"MAIN MENU", engine::Ref<&GameManager::BtnMainMenu>}},
            &gm.nextBtn);
   // Settings: a grid of switches and the screens they open (SettingsSlot), and DONE back to
   // play. The two other control modes change nothing a player sees on the dig site, so they stay
@@ -610,21 +616,23 @@ void AddPlayScreen(engine::Engine& e) {
   gm.pnSetting->GetComponent<engine::Dialog>()->opensOver = true;
   auto& sound = dialogs.AddComponent<SoundSetting>();
   auto& sound_button = UiButton(e, "BtnSound", settings, SettingsSlot(0, 0), palette::kButtonBlue,
-                                "SOUND: ON", sound, "ToggleSound", 44);
+                                "SOUND: ON", sound, engine::Ref<&SoundSetting::ToggleSound>, 44);
   sound.label = sound_button.gameObject().GetComponentInChildren<engine::Text>();
   auto& offer = dialogs.AddComponent<RemoveAdsOffer>();
-  offer.offerButton = &UiButton(e, "BtnRemoveAds", settings, SettingsSlot(1, 0),
-                                palette::kButtonPurple, "REMOVE ADS", offer, "BtnRemoveAds", 44)
-                           .gameObject();
+  offer.offerButton =
+      &UiButton(e, "BtnRemoveAds", settings, SettingsSlot(1, 0), palette::kButtonPurple,
+                "REMOVE ADS", offer, engine::Ref<&RemoveAdsOffer::BtnRemoveAds>, 44)
+           .gameObject();
   auto& policy = AddPolicyReader(e, dt, kPrivacyPolicyUrl);
   UiButton(e, "BtnPrivacy", settings, SettingsSlot(0, 1), palette::kSteel, "PRIVACY POLICY", policy,
-           "Open", 40);
+           engine::Ref<&PolicyReader::Open>, 40);
   AddGraphicsScreen(e, dt, settings, dialogs);
   UiButton(e, "BtnSteering", settings, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kButtonGreen,
-           "DONE", gm, "Steering", 52);
-  for (const char* op : {"Arrows", "Accelrometer"})
-    UiButton(e, std::string("Btn") + op, settings, At({0.5f, 0}, {0, 100}, {560, 160}),
-             palette::kButtonGreen, op, gm, op, 52)
+           "DONE", gm, engine::Ref<&GameManager::Steering>, 52);
+  for (const engine::OperationRef op :
+       {engine::Ref<&GameManager::Arrows>, engine::Ref<&GameManager::Accelrometer>})
+    UiButton(e, "Btn" + OperationName(gm, op), settings, At({0.5f, 0}, {0, 100}, {560, 160}),
+             palette::kButtonGreen, OperationName(gm, op), gm, op, 52)
         .gameObject()
         .SetActive(false);
   RemoveAdsQuestion(e, dt, offer);
@@ -642,7 +650,7 @@ void AddPlayScreen(engine::Engine& e) {
   mission.nightMode = Mat("NightSky", {0.04f, 0.05f, 0.12f, 1});
   auto& cameras = BuildCameras(e);
   UiButton(e, "BtnCamera", ht, At({1, 1}, {-100, -360}, {160, 160}), palette::kPanelSolid, "CAM",
-           cameras, "ChangeCamera", 40);
+           cameras, engine::Ref<&CameraManager::ChangeCamera>, 40);
   BuildGoal(e, site, building);
 }
 

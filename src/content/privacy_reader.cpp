@@ -53,14 +53,17 @@ PolicyReader& AddPolicyReader(engine::Engine& e, engine::Transform* parent,
                         palette::kText, engine::TextAlign::kLeft);
   reader.pageNumber = &UiText(e, "PageNumber", box, At({0.5f, 0}, {0, 300}, {200, 80}), "", 44,
                               palette::kText, engine::TextAlign::kCenter, true);
-  reader.previousBtn = &UiButton(e, "BtnPolicyBack", box, At({0.5f, 0}, {-300, 300}, {260, 160}),
-                                 palette::kButtonBlue, "BACK", reader, "Previous", 52)
-                            .gameObject();
-  reader.nextBtn = &UiButton(e, "BtnPolicyNext", box, At({0.5f, 0}, {300, 300}, {260, 160}),
-                             palette::kButtonBlue, "NEXT", reader, "Next", 52)
-                        .gameObject();
-  reader.closeButton = &UiButton(e, "BtnPolicyClose", box, At({0.5f, 0}, {0, 110}, {560, 160}),
-                                 palette::kButtonGreen, "CLOSE", reader, "Close", 52);
+  reader.previousBtn =
+      &UiButton(e, "BtnPolicyBack", box, At({0.5f, 0}, {-300, 300}, {260, 160}),
+                palette::kButtonBlue, "BACK", reader, engine::Ref<&PolicyReader::Previous>, 52)
+           .gameObject();
+  reader.nextBtn =
+      &UiButton(e, "BtnPolicyNext", box, At({0.5f, 0}, {300, 300}, {260, 160}),
+                palette::kButtonBlue, "NEXT", reader, engine::Ref<&PolicyReader::Next>, 52)
+           .gameObject();
+  reader.closeButton =
+      &UiButton(e, "BtnPolicyClose", box, At({0.5f, 0}, {0, 110}, {560, 160}),
+                palette::kButtonGreen, "CLOSE", reader, engine::Ref<&PolicyReader::Close>, 52);
   dim.gameObject().SetActive(false);
   reader.panel = &dim.gameObject();
   return reader;

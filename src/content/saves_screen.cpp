@@ -28,14 +28,14 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
                             engine::Transform* settings) {
   auto& saves = dialogs->gameObject().AddComponent<SaveScreens>();
   UiButton(e, "BtnSaves", settings, SettingsSlot(0, 2), palette::kButtonGreen, "SAVES", saves,
-           "OpenSaves", 44);
+           engine::Ref<&SaveScreens::OpenSaves>, 44);
   engine::Transform* box =
       Window(e, "pnSaves", dialogs, kSavesWindowSize, "SAVES", palette::kText, saves.panel);
   saves.panel->GetComponent<engine::Dialog>()->opensOver = true;
   saves.titleTxt = box->Find("Title")->gameObject().GetComponent<engine::Text>();
   ShrinkToFit(*saves.titleTxt);
   UiButton(e, "BtnSavesBack", box, At({0.5f, 0}, {0, 100}, {560, 160}), palette::kSteel, "BACK",
-           saves, "SavesBack", 52);
+           saves, engine::Ref<&SaveScreens::Back>, 52);
   auto screen = [&](const char* name) {
     auto& s = UiNode(e, name, box, Fill());
     s.SetActive(false);
@@ -49,12 +49,13 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
   auto* m = &saves.menu->transform();
   UiText(e, "Note", m, At({0.5f, 1}, {0, -250}, {820, 140}),
          "Take this town to another device, or go back to an earlier state of it.", 38);
-  const std::pair<const char*, const char*> items[] = {{"EXPORT SAVE", "OpenExport"},
-                                                       {"IMPORT SAVE", "OpenImport"},
-                                                       {"RESTORE BACKUP", "OpenBackups"}};
+  const std::pair<const char*, engine::OperationRef> items[] = {
+      {"EXPORT SAVE", engine::Ref<&SaveScreens::OpenExport>},
+      {"IMPORT SAVE", engine::Ref<&SaveScreens::OpenImport>},
+      {"RESTORE BACKUP", engine::Ref<&SaveScreens::OpenBackups>}};
   const Color colours[] = {palette::kButtonGreen, palette::kButtonBlue, palette::kButtonPurple};
   for (int k = 0; k < 3; ++k)
-    UiButton(e, std::string("Btn") + items[k].second, m,
+    UiButton(e, "Btn" + OperationName(saves, items[k].second), m,
              At({0.5f, 1}, {0, -450.0f - 190.0f * static_cast<float>(k)}, {640, 160}), colours[k],
              items[k].first, saves, items[k].second, 48);
 
@@ -66,16 +67,17 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
       UiImage(e, "CodeBox", x, At({0.5f, 1}, {0, -410}, {820, 440}), {0.06f, 0.08f, 0.14f, 1}, 20);
   saves.codeTxt = &ShrinkToFit(UiText(e, "Code", &code_box.transform(), Fill(20, 20, 20, 20), "",
                                       30, palette::kText, TextAlign::kCenter));
-  saves.qrButton = &UiButton(e, "BtnShowQr", x, At({0.5f, 0}, {0, 680}, {400, 150}),
-                             palette::kButtonPurple, "QR", saves, "ShowQr", 48)
-                        .gameObject();
+  saves.qrButton =
+      &UiButton(e, "BtnShowQr", x, At({0.5f, 0}, {0, 680}, {400, 150}), palette::kButtonPurple,
+                "QR", saves, engine::Ref<&SaveScreens::ShowQr>, 48)
+           .gameObject();
   saves.qrButton->SetActive(false);
   saves.exportNote = &UiText(e, "Note", x, At({0.5f, 0}, {0, 510}, {820, 120}), "", 38);
   UiButton(e, "BtnCopyCode", x, Pair(0, !files_out), palette::kButtonGreen, "COPY", saves,
-           "CopyCode", 48);
+           engine::Ref<&SaveScreens::CopyCode>, 48);
   if (files_out)
     UiButton(e, "BtnDownloadCode", x, Pair(1, false), palette::kButtonBlue, "DOWNLOAD", saves,
-             "DownloadCode", 44);
+             engine::Ref<&SaveScreens::DownloadCode>, 44);
 
   // The QR picture, as wide as the window lets it be, white around its modules.
   saves.qrScreen = screen("SavesQr");
@@ -88,10 +90,10 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
   auto* im = &saves.importScreen->transform();
   saves.importNote = &UiText(e, "Note", im, At({0.5f, 1}, {0, -420}, {820, 420}), "", 40);
   UiButton(e, "BtnPasteCode", im, Pair(0, !files_in), palette::kButtonGreen, "PASTE", saves,
-           "PasteCode", 48);
+           engine::Ref<&SaveScreens::PasteCode>, 48);
   if (files_in)
     UiButton(e, "BtnPickCodeFile", im, Pair(1, false), palette::kButtonBlue, "FILE", saves,
-             "PickCodeFile", 48);
+             engine::Ref<&SaveScreens::PickCodeFile>, 48);
 
   // The comparison: what is compared, this device's town, the other's; then the choice.
   saves.compareScreen = screen("SavesCompare");
@@ -107,16 +109,19 @@ SaveScreens& AddSaveScreens(engine::Engine& e, engine::Transform* dialogs,
   saves.compareHere = column("Here", 276, 276, TextAlign::kCenter, palette::kText);
   saves.compareThere = column("There", 554, 276, TextAlign::kCenter, palette::kText);
   UiButton(e, "BtnKeepThisDevice", c, Pair(0, false), palette::kButtonGreen, "KEEP THIS DEVICE",
-           saves, "KeepThisDevice", 36);
+           saves, engine::Ref<&SaveScreens::KeepThisDevice>, 36);
   saves.useLabel = Label(UiButton(e, "BtnUseOther", c, Pair(1, false), palette::kOrange,
-                                  "USE THE CODE", saves, "UseOther", 36));
+                                  "USE THE CODE", saves, engine::Ref<&SaveScreens::UseOther>, 36));
 
   // RESTORE BACKUP: a button a backup, with its summary.
   saves.backupsScreen = screen("SavesBackups");
   auto* bk = &saves.backupsScreen->transform();
+  const engine::OperationRef restores[] = {
+      engine::Ref<&SaveScreens::RestoreBackup0>, engine::Ref<&SaveScreens::RestoreBackup1>,
+      engine::Ref<&SaveScreens::RestoreBackup2>, engine::Ref<&SaveScreens::RestoreBackup3>};
   for (int k = 0; k < 4; ++k) {
-    const std::string op = "RestoreBackup" + std::to_string(k);
-    auto& b = UiButton(e, "Btn" + op, bk,
+    const engine::OperationRef op = restores[k];
+    auto& b = UiButton(e, "Btn" + OperationName(saves, op), bk,
                        At({0.5f, 1}, {0, -270.0f - 190.0f * static_cast<float>(k)}, {820, 170}),
                        palette::kButtonBlue, "BACKUP", saves, op, 30);
     saves.backupButtons.push_back(&b.gameObject());

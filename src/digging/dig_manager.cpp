@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "digging/digger_man_ai.h"
 #include "platform/animator.h"
 #include "platform/engine.h"
 #include "platform/navigation.h"
@@ -158,11 +157,11 @@ void DigManager::SetIncreasedSpeed() {
   for (engine::GameObject* man : diggerMan) {
     engine::GameObject& m = engine::Need(man, "digger man");
     engine::Need(m.GetComponent<engine::Animator>(), "digger man animator").speed = diggerManSpeed;
-    // The man owns his walking speed (a stand stays a stand); a man without his behaviour
+    // The man's behaviour owns his walking speed (a stand stays a stand); a man without one
     // walks at the pace as it is.
-    if (auto* ai = m.GetComponent<DiggerManAI>())
-      ai->PaceChanged();
-    else
+    bool taken = false;
+    manPaceChanged.Emit(m, taken);
+    if (!taken)
       engine::Need(m.GetComponent<engine::NavMeshAgent>(), "digger man agent").speed =
           diggerManSpeed;
   }
@@ -254,7 +253,7 @@ void DigManager::Dig() {
       tweens.ScaleY(*next, 0, kGrowSeconds);
     }
   }
-  Invoke("LateParticleOfDiggedBlock", kPaymentDelay);
+  Invoke(engine::Ref<&DigManager::LateParticleOfDiggedBlock>, kPaymentDelay);
 }
 
 void DigManager::LateParticleOfDiggedBlock() {

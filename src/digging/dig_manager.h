@@ -55,6 +55,9 @@ class DigManager : public engine::Component {
   static constexpr engine::Vec3 kSiteMiddle{0, 0, 12};
   // A block is full and waits for the truck.
   engine::Signal<engine::Transform*> blockFull{"BuildManager.instance"};
+  // The pace changed (a speed purchase) for this man: whoever owns his walking speed sets it
+  // and says so; a man nobody answers for walks at the pace as it is.
+  engine::Signal<engine::GameObject&, bool&> manPaceChanged{"the digger man's behaviour"};
 
   void Awake() override;
   void Start() override;

@@ -30,7 +30,7 @@ std::span<const engine::Operation> DiggerManAI::Operations() const {
 
 void DiggerManAI::Start() {
   audioSource = gameObject().GetComponent<engine::AudioSource>();
-  Invoke("LateStart", kStartDelay);
+  Invoke(engine::Ref<&DiggerManAI::LateStart>, kStartDelay);
 }
 
 void DiggerManAI::LateStart() {
@@ -41,7 +41,8 @@ void DiggerManAI::LateStart() {
   walker.SetDestination(engine::Need(target, "dig target").position());
   ApplySpeed();
   engine::Need(diggingEffectRend, "dig effect renderer").material = site.DiggingAreaMaterial();
-  InvokeRepeating("CheckRemainingDistance", kArrivalCheckEvery, kArrivalCheckEvery);
+  InvokeRepeating(engine::Ref<&DiggerManAI::CheckRemainingDistance>, kArrivalCheckEvery,
+                  kArrivalCheckEvery);
 }
 
 void DiggerManAI::CheckRemainingDistance() {
@@ -104,8 +105,10 @@ void DiggerManAI::MoveBackToInitalPosition(engine::Transform* t) {
   ApplySpeed();
 }
 
-void DiggerManAI::PaceChanged() {
+void DiggerManAI::PaceChanged(engine::GameObject& man, bool& taken) {
+  if (&man != &gameObject()) return;
   ApplySpeed();
+  taken = true;
 }
 
 void DiggerManAI::ApplySpeed() {

@@ -32,9 +32,10 @@ class DiggerManAI : public engine::Component {
   void CheckEvent();
   // For the scene's buttons: walk to t; arrivals no longer count and digging stops.
   void MoveBackToInitalPosition(engine::Transform* t);
-  // The dig site's pace changed (a speed purchase): the man walks at it from now on, and a
-  // stand of the rhythm stays a stand. This component is the one writer of the agent's speed.
-  void PaceChanged();
+  // The dig site's pace changed (a speed purchase) for `man`: if he is this one, he walks at it
+  // from now on, a stand of the rhythm stays a stand, and `taken` says so. This component is
+  // the one writer of its man's agent speed.
+  void PaceChanged(engine::GameObject& man, bool& taken);
   // Whether the walk-and-stop rhythm holds him still now.
   bool standing() const { return standing_; }
 

@@ -16,6 +16,11 @@ struct PassTimes {
   double ui = 0;         // panels, bars and buttons
   double text = 0;       // glyph layout and drawing
   double Total() const { return shadow + world + particles + ui + text; }
+  // Fragments of the opaque world that passed the depth test and so were shaded, against the
+  // world's pixels: how much of the pass is shading hidden surfaces (desktop GL only; 0 on the
+  // page, whose WebGL cannot count them).
+  double opaque_fragments = 0;
+  double world_pixels = 0;
 };
 
 struct FrameStats {

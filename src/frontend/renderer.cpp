@@ -371,6 +371,7 @@ struct Renderer::Impl {
   FrameScene settled_scratch;
   long world_frames = 0;
   bool timing = false;
+  GLuint fragment_query = 0;  // counts the opaque world's shaded fragments while timing
   PassTimes times;
   double ui_build_ms = 0, ui_build_text_ms = 0;  // CPU side of the UI, built ahead of the frame
   std::chrono::steady_clock::time_point mark;
@@ -453,6 +454,7 @@ Renderer::~Renderer() {
   glDeleteBuffers(1, &m.instance_vbo);
   glDeleteFramebuffers(1, &m.shadow_fbo);
   glDeleteTextures(1, &m.shadow_tex);
+  if (m.fragment_query) glDeleteQueries(1, &m.fragment_query);
   if (m.still_fbo) {
     glDeleteFramebuffers(1, &m.still_fbo);
     glDeleteTextures(1, &m.still_tex);
@@ -1333,8 +1335,24 @@ void Renderer::Impl::OpaquePass(const FrameScene& scene, const FrameView& v, int
   glActiveTexture(GL_TEXTURE0);
   // The settled pieces first, nearest first: large and solid, they hide much of the ground and
   // of each other, and what they hide then fails the depth test before it is shaded.
+#ifndef __EMSCRIPTEN__
+  const bool count = timing && !gles;
+  if (count) {
+    if (!fragment_query) glGenQueries(1, &fragment_query);
+    glBeginQuery(GL_SAMPLES_PASSED, fragment_query);
+  }
+#endif
   DrawSettled(false, calls);
   DrawWorldRanges(opaque_ranges, calls, true);
+#ifndef __EMSCRIPTEN__
+  if (count) {
+    glEndQuery(GL_SAMPLES_PASSED);
+    GLuint passed = 0;
+    glGetQueryObjectuiv(fragment_query, GL_QUERY_RESULT, &passed);
+    times.opaque_fragments += passed;
+    times.world_pixels += static_cast<double>(world_w) * world_h;
+  }
+#endif
   Mark(times.world);
 }
 

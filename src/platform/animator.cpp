@@ -111,6 +111,7 @@ void Animator::Bind() {
   ++epoch_;
   bound_ = controller;
   plan_.reset();
+  receivers_.clear();
   values_.clear();
   state_ = -1;
   time_ = 0;
@@ -361,8 +362,17 @@ bool Animator::FireDue(double until, bool pass_end, unsigned epoch) {
     if (ev.time > time_) time_ = ev.time;  // handlers see the pose of their event
     // A handler may swap the controller; keep the clip alive until the call returns.
     const std::shared_ptr<AnimatorController> keep = bound_;
-    if (ev.index < s.clip->events.size())
-      gameObject().SendMessage(s.clip->events[ev.index].operation);
+    if (ev.index < s.clip->events.size()) {
+      const std::string& name = s.clip->events[ev.index].operation;
+      const size_t at = s.first_event + next_event_ - 1;
+      receivers_.resize(plan_->events.size());
+      // Moved out while the handlers run: one of them may rebind this animator.
+      GameObject::Receivers to = std::move(receivers_[at]);
+      if (!gameObject().Current(to)) to = gameObject().FindReceivers(name);
+      gameObject().SendMessage(to, name);
+      if (slot_ < 0 || epoch_ != epoch) return false;
+      receivers_[at] = std::move(to);
+    }
     // The handler may have disabled or rebound the animator: stop without touching the plan.
     if (slot_ < 0 || epoch_ != epoch) return false;
   }

@@ -100,6 +100,8 @@ class Animator : public Component {
   int slot_ = -1;                              // index in the animation system's list while enabled
   std::shared_ptr<AnimatorController> bound_;  // the controller the plan was made from
   std::shared_ptr<const Plan> plan_;
+  // Who answers each of the plan's events, found at its first firing, not by name every time.
+  std::vector<GameObject::Receivers> receivers_;
   unsigned next_event_ = 0;  // next event of the current pass, in time order
   unsigned epoch_ = 0;       // bumped when disabled or rebound: stops a frame in progress
   bool finished_ = false;    // at the end of a clip that does not loop, or a still state

@@ -1,6 +1,7 @@
 #include "platform/component.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "platform/engine.h"
 
@@ -39,6 +40,24 @@ const Operation* Component::FindOperation(std::string_view name) const {
   return nullptr;
 }
 
+const Operation* Component::FindOperation(OperationRef op) const {
+  for (const Operation& entry : Operations())
+    if (entry.call == op.call) return &entry;
+  return nullptr;
+}
+
+const Operation& Component::NeedOperation(OperationRef op) const {
+  if (const Operation* entry = FindOperation(op)) return *entry;
+  // "... SpellMember() [with auto Fn = &Panel::Close]": the member pointer alone.
+  std::string_view member = op.spelled();
+  if (const size_t at = member.find("Fn = "); at != std::string_view::npos) {
+    member.remove_prefix(at + 5);
+    member = member.substr(0, member.find_first_of("];"));
+  }
+  throw std::logic_error(std::string(ClassName()) + " has no operation for " + std::string(member) +
+                         ": add it to " + std::string(ClassName()) + "::Operations()");
+}
+
 bool Component::Call(std::string_view name) {
   const Operation* op = FindOperation(name);
   if (!op) {
@@ -51,6 +70,14 @@ bool Component::Call(std::string_view name) {
 
 void Component::Invoke(std::string_view op, float delay) {
   InvokeRepeating(op, delay, 0);
+}
+
+void Component::Invoke(OperationRef op, float delay) {
+  InvokeRepeating(op, delay, 0);
+}
+
+void Component::InvokeRepeating(OperationRef op, float delay, float interval) {
+  InvokeRepeating(NeedOperation(op).name, delay, interval);
 }
 
 void Component::InvokeRepeating(std::string_view op, float delay, float interval) {

@@ -52,12 +52,38 @@ struct MemberOf<void (C::*)()> {
 };
 }  // namespace detail
 
+namespace detail {
+// One function per member function: an operation's entry and a binding by member pointer hold
+// the same address, so a binding finds its entry by it.
+template <auto Fn>
+void CallMember(Component& c) {
+  using C = typename MemberOf<decltype(Fn)>::type;
+  (static_cast<C&>(c).*Fn)();
+}
+// The member pointer as the compiler spells it (GCC and Clang both name the template's
+// argument in the function's name), for the message of a binding that fails.
+template <auto Fn>
+const char* SpellMember() {
+  return __PRETTY_FUNCTION__;
+}
+}  // namespace detail
+
 // Builds an Operation entry from a member function taking no arguments.
 template <auto Fn>
 constexpr Operation Op(std::string_view name) {
-  using C = typename detail::MemberOf<decltype(Fn)>::type;
-  return {name, [](Component& c) { (static_cast<C&>(c).*Fn)(); }};
+  return {name, &detail::CallMember<Fn>};
 }
+
+// A member function to bind a button or a delayed call to, as the compiler knows it: a renamed
+// function fails the build, and the binding finds the name its class registered for it
+// (`Component::NeedOperation`).
+//   button.Bind(economy, engine::Ref<&Economy::OnClickSpeed>);
+struct OperationRef {
+  void (*call)(Component&);
+  const char* (*spelled)();
+};
+template <auto Fn>
+inline constexpr OperationRef Ref{&detail::CallMember<Fn>, &detail::SpellMember<Fn>};
 
 // What a template's tree became in its copy (objects, transforms, components), so that each
 // copied component can point into the copy where the original pointed into the template.
@@ -136,12 +162,22 @@ class Component {
   virtual std::string_view ClassName() const = 0;
   virtual std::span<const Operation> Operations() const { return {}; }
   const Operation* FindOperation(std::string_view name) const;
+  // The entry of this component's table that calls `op`, or nullptr.
+  const Operation* FindOperation(OperationRef op) const;
+  // As FindOperation, for a binding made while a scene is built: a member function missing
+  // from the table is a mistake in the code, and throws std::logic_error saying which class
+  // lacks which function and where to register it.
+  const Operation& NeedOperation(OperationRef op) const;
   // Runs the named operation. An unknown name logs an error naming class and operation.
   bool Call(std::string_view name);
 
   // Delayed calls by operation name, in game seconds.
   void Invoke(std::string_view op, float delay);
+  void Invoke(OperationRef op, float delay);
   void InvokeRepeating(std::string_view op, float delay, float interval);
+  // By member pointer (engine::Ref): the operation's entry is found here, once; a member
+  // missing from the table throws as NeedOperation does.
+  void InvokeRepeating(OperationRef op, float delay, float interval);
   void CancelInvoke(std::string_view op);
   void CancelInvoke();
   bool IsInvoking(std::string_view op) const;

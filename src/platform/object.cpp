@@ -130,4 +130,21 @@ void GameObject::SendMessage(std::string_view operation) {
                          std::string(operation) + "'");
 }
 
+GameObject::Receivers GameObject::FindReceivers(std::string_view operation) const {
+  Receivers r;
+  r.object = this;
+  r.components = components_.size();
+  for (const auto& c : components_)
+    if (const Operation* op = c->FindOperation(operation)) r.list.emplace_back(c.get(), op);
+  return r;
+}
+
+void GameObject::SendMessage(const Receivers& receivers, std::string_view operation) {
+  for (const auto& [c, op] : receivers.list)
+    engine_->Guarded(c, op->name, [c = c, op = op] { op->call(*c); });
+  if (receivers.list.empty())
+    engine_->log().Error("'" + name_ + "' has no component with the operation '" +
+                         std::string(operation) + "'");
+}
+
 }  // namespace engine

@@ -134,6 +134,21 @@ class GameObject {
   // Calls the named operation on every component that has it (animation events use this).
   // Logs an error when no component has it.
   void SendMessage(std::string_view operation);
+  // The components that answer a message and their entries, found once for a sender that sends
+  // it again and again (an animation's events). Components are only ever added to an object,
+  // so the list stays true while the object has as many as when it was found (a copied
+  // sender's list, found on the original, is not).
+  struct Receivers {
+    const GameObject* object = nullptr;
+    size_t components = 0;
+    std::vector<std::pair<Component*, const Operation*>> list;
+  };
+  Receivers FindReceivers(std::string_view operation) const;
+  bool Current(const Receivers& r) const {
+    return r.object == this && r.components == components_.size();
+  }
+  // As SendMessage, to receivers found before.
+  void SendMessage(const Receivers& receivers, std::string_view operation);
 
  private:
   friend class Engine;

@@ -61,7 +61,12 @@ Rect RectTransform::Resolve(const Rect& parent) const {
 }
 
 void Button::Bind(Component& target, std::string operation) {
-  bindings_.push_back({&target, std::move(operation)});
+  bindings_.push_back({&target, std::move(operation), nullptr});
+}
+
+void Button::Bind(Component& target, OperationRef operation) {
+  const Operation& op = target.NeedOperation(operation);
+  bindings_.push_back({&target, std::string(op.name), &op});
 }
 
 bool Button::Press() {
@@ -76,8 +81,13 @@ bool Button::Press() {
   for (auto& fn : listeners_) engine().Guarded(this, "listener", fn);
   // Copy: a handler may load a scene or rebind buttons.
   const auto bindings = bindings_;
-  for (const Binding& b : bindings)
-    if (b.target) b.target->Call(b.operation);
+  for (const Binding& b : bindings) {
+    if (!b.target) continue;
+    if (b.op)
+      engine().Guarded(b.target, b.op->name, [&] { b.op->call(*b.target); });
+    else
+      b.target->Call(b.operation);
+  }
   return true;
 }
 

@@ -107,11 +107,15 @@ class Button : public Component {
   Button() : Component(ComponentKind::kButton) {}
   struct Binding {
     Component* target = nullptr;
-    std::string operation;
+    std::string operation;  // the registered name, which the bot, the lint and the UI dump read
+    const Operation* op = nullptr;  // found when bound by member pointer
   };
 
-  // Binds a named operation of a component, as a scene's button wiring does.
+  // Binds a named operation of a component; the name is looked up at each press.
   void Bind(Component& target, std::string operation);
+  // Binds a member function of a component, found in its table now: one missing there throws
+  // (Component::NeedOperation), and a press calls the entry found.
+  void Bind(Component& target, OperationRef operation);
   // Extra code-side listener (the frontend's click sound, tests).
   void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
 

@@ -334,7 +334,7 @@ bool Economy::BuySpeedOnce() {
   Charge(speedCoins);
   speedLvl = engine::Next(speedLvl);
   if (speedBought.Check(*this, "AddSpeed")) speedBought.Emit();
-  GenerateComplexity("SPEED");
+  GenerateComplexity(Upgrade::kSpeed);
   return true;
 }
 
@@ -343,7 +343,7 @@ bool Economy::BuyDiggerOnce() {
   Charge(diggerWorkerCoins);
   diggerLvl = engine::Next(diggerLvl);
   if (diggerBought.Check(*this, "AddDiggerWorker")) diggerBought.Emit();
-  GenerateComplexity("DIGGER");
+  GenerateComplexity(Upgrade::kDigger);
   return true;
 }
 
@@ -351,7 +351,7 @@ bool Economy::BuyEarningOnce() {
   if (!Affordable(earningCoins)) return false;
   Charge(earningCoins);
   earningLvl = engine::Next(earningLvl);
-  GenerateComplexity("EARN");
+  GenerateComplexity(Upgrade::kEarning);
   return true;
 }
 
@@ -473,12 +473,12 @@ float Economy::Speed() {
   return static_cast<float>(speedLvl) * 2.0f;
 }
 
-void Economy::GenerateComplexity(std::string_view value) {
-  if (value == "SPEED") {
+void Economy::GenerateComplexity(std::optional<Upgrade> upgrade) {
+  if (upgrade == Upgrade::kSpeed) {
     speedCoins = UpgradePrice(speedLvl, levelNo, SpeedMultiplier(speedLvl));
-  } else if (value == "DIGGER") {
+  } else if (upgrade == Upgrade::kDigger) {
     diggerWorkerCoins = UpgradePrice(diggerLvl, levelNo, DiggerMultiplier(diggerLvl));
-  } else if (value == "EARN") {
+  } else if (upgrade == Upgrade::kEarning) {
     rateOfCurrentWorkDoing = GrownIncome(rateOfCurrentWorkDoing, earningLvl);
     earningCoins = UpgradePrice(earningLvl, levelNo, EarnMultiplier(earningLvl));
   }
@@ -591,7 +591,7 @@ void Economy::ShowInterstitial() {
 }
 
 float Economy::RewardPrice() {
-  GenerateComplexity("ALL");
+  GenerateComplexity(std::nullopt);
   return rateOfCurrentWorkDoing;
 }
 

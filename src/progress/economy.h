@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -135,9 +136,9 @@ class Economy : public engine::Component {
   void ReadPrefs();
   // Reads the stored values back and tells the HUD (`changed`).
   void UpdateTextValues();
-  // New price of one upgrade after its purchase ("SPEED", "DIGGER", "EARN"; for "EARN" the
-  // income first); any other value recomputes nothing. Always saves, refreshes and logs.
-  void GenerateComplexity(std::string_view value);
+  // New price of one upgrade after its purchase (for EARNING the income first); none
+  // recomputes nothing. Always saves, refreshes and logs.
+  void GenerateComplexity(std::optional<Upgrade> upgrade);
 
   // Level timer and completion reward.
   void StartLevelBar();

@@ -15,12 +15,16 @@ bool On(const engine::PrefStore& p, std::string_view key, bool default_value) {
 
 }  // namespace
 
+std::string ChosenLanguage(const engine::PrefStore& p) {
+  const int chosen = p.GetInt(keys::kLanguage, keys::kLanguageDefault);
+  return chosen >= 1 && chosen <= 3 ? kLanguageCodes[chosen - 1] : "";
+}
+
 void ApplyDisplaySettings(engine::Engine& e) {
   engine::Display& d = e.display();
   const engine::PrefStore& p = e.prefs();
-  const int chosen = p.GetInt(keys::kLanguage, keys::kLanguageDefault);
-  d.SetLanguage(chosen >= 1 && chosen <= 3 ? kLanguageCodes[chosen - 1]
-                                           : d.PickLanguage(d.hostLocales));
+  const std::string chosen = ChosenLanguage(p);
+  d.SetLanguage(chosen.empty() ? d.PickLanguage(d.hostLocales) : chosen);
   const int notation = p.GetInt(keys::kNotation, keys::kNotationDefault);
   d.numbers.notation = notation == 1   ? engine::Notation::kFull
                        : notation == 2 ? engine::Notation::kScientific

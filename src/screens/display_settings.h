@@ -17,6 +17,9 @@
 // Reads the stored settings into the engine's Display (the host's locales choose the language
 // while the player has chosen none).
 void ApplyDisplaySettings(engine::Engine& e);
+// The language the player chose on the LANGUAGE screen ("es"), or empty while the game follows
+// the device's.
+std::string ChosenLanguage(const engine::PrefStore& p);
 
 class DisplaySettings : public engine::Component {
   ENGINE_COMPONENT(DisplaySettings)

@@ -9,7 +9,7 @@ void Loading::Start() {
   // Entered from a paused play screen too: the waits below are meant as real seconds.
   engine().time().set_timeScale(1);
   if (fillImag) engine().tweens().Fill(*fillImag, 1.0f, kBarSeconds).SetEase(engine::Ease::kLinear);
-  Invoke("_Loading", kLoadAfterSeconds);
+  Invoke(engine::Ref<&Loading::_Loading>, kLoadAfterSeconds);
 }
 
 void Loading::_Loading() {

@@ -12,10 +12,14 @@ namespace web {
 namespace {
 
 // clang-format off
-// Shows (on) or hides the notice over the canvas; `text`, when given, takes the place of its own.
+// Shows (on) or hides the notice over the canvas; `text` (English, shown in the player's
+// language), when given, takes the place of its own.
 EM_JS(void, js_gl_notice, (int on, const char* text), {
   const el = document.getElementById("gl-notice");
-  if (el && text) el.textContent = UTF8ToString(text);
+  if (el && text) {
+    if (globalThis.digsitePageText) digsitePageText.say(el, UTF8ToString(text));
+    else el.textContent = UTF8ToString(text);
+  }
   document.body.classList.toggle("gl-lost", !!on);
 });
 // clang-format on

@@ -3,6 +3,8 @@
 // what the page's scripts and tests call.
 #pragma once
 
+#include <string>
+
 #include "frontend/held_keys.h"
 #include "frontend/world_scale.h"
 #include "platform/engine.h"
@@ -36,11 +38,15 @@ struct Page {
   bool wake_wanted = false;
   bool asked_to_keep = false;  // the browser was asked to keep the saved progress
   bool reminded = false;       // the reminder to keep a copy of the town was considered
+  // What the page was last told of the player's language choice, at which display generation.
+  std::string told_language = "?";
+  unsigned told_generation = 0;
 
   void SyncSize();
   void SaveStore();
   void Step(double dt);
   void Frame();
+  void TellLanguage();
 };
 
 // The one page of this module, from main() on.

@@ -19,6 +19,7 @@
 #include "platform/number_format.h"
 #include "platform/prefs.h"
 #include "progress/keys.h"
+#include "screens/display_settings.h"
 #include "screens/graphics_setting.h"
 #include "web/gl_context.h"
 #include "web/host.h"
@@ -96,8 +97,20 @@ void Page::Step(double dt) {
   }
 }
 
+// The page's own texts (web/site/page_text.js) follow the player's choice of language, and find
+// it before the game starts next time. Looked at only when the display settings changed.
+void Page::TellLanguage() {
+  if (engine.display().generation == told_generation && told_language != "?") return;
+  told_generation = engine.display().generation;
+  const std::string chosen = ChosenLanguage(engine.prefs());
+  if (chosen == told_language) return;
+  told_language = chosen;
+  web::TellLanguageChoice(chosen);
+}
+
 void Page::Frame() {
   if (stopped) return;
+  TellLanguage();
   if (to_menu) {
     to_menu = false;
     engine.LoadScene(0);

@@ -106,10 +106,25 @@ EM_JS(void, js_first_frame, (), {
   document.body.classList.add("running");
 });
 
+// The line over the page where the game would be, in the player's language where the page's
+// texts have it (web/site/page_text.js).
 EM_JS(void, js_show_failure, (const char* text), {
   const el = document.getElementById("status");
-  if (el) el.textContent = UTF8ToString(text);
+  const t = UTF8ToString(text);
+  if (el && globalThis.digsitePageText) digsitePageText.say(el, t);
+  else if (el) el.textContent = t;
   document.body.classList.add("failed");
+});
+
+// The player's choice of language ("" while the game follows the browser's), kept where the
+// page's script finds it before the game starts next time, and shown in the page's texts now.
+EM_JS(void, js_language_chosen, (const char* code), {
+  const c = UTF8ToString(code);
+  if (globalThis.digsitePageText) { digsitePageText.chosen(c); return; }
+  try {
+    if (c) localStorage.setItem("digsite-language", c);
+    else localStorage.removeItem("digsite-language");
+  } catch (e) {}
 });
 // clang-format on
 
@@ -198,6 +213,10 @@ void FirstFrameShown() {
 
 void ShowFailure(const std::string& text) {
   js_show_failure(text.c_str());
+}
+
+void TellLanguageChoice(const std::string& code) {
+  js_language_chosen(code.c_str());
 }
 
 }  // namespace web

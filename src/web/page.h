@@ -56,6 +56,9 @@ void Vibrate(int ms);
 bool MakeWebGl2Context();
 
 void FirstFrameShown();
+// A line where the game would be; `text` is English, shown in the player's language.
 void ShowFailure(const std::string& text);
+// The player's choice of language ("es"; empty: the browser's), for the page's own texts.
+void TellLanguageChoice(const std::string& code);
 
 }  // namespace web

@@ -1,7 +1,8 @@
-// Every registered scene checks its own wiring: the operations its buttons are bound to, the
-// animation events of its clips, and the delayed calls and messages its components make all
-// reach an operation of a component that will receive them, and nothing logs a warning or an
-// error while the scene starts and plays its first minute and a half.
+// Every registered scene checks its own wiring: the operations its buttons are bound to (by
+// member pointer, so that a renamed function fails the build), the animation events of its
+// clips, and the delayed calls and messages its components make all reach an operation of a
+// component that will receive them, and nothing logs a warning or an error while the scene
+// starts and plays its first minute and a half.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -42,6 +43,8 @@ std::vector<std::string> WiringFaults(const engine::Engine& e) {
         else if (!b.target->FindOperation(b.operation))
           faults.push_back(where + ": " + std::string(b.target->ClassName()) +
                            " has no such operation");
+        else if (!b.op)
+          faults.push_back(where + ": bound by name; bind it by member pointer (engine::Ref)");
       }
     }
     if (const auto* animator = o->GetComponent<engine::Animator>();

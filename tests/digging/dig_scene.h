@@ -179,6 +179,8 @@ class Scene {
       ai.diggingEffect = &dust.AddComponent<engine::ParticleSystem>();
       ai.diggingEffectRend = &dust.AddComponent<engine::ParticleRenderer>();
       ai.diggingSound = engine::AudioClip::Make("dig");
+      // As the play scene connects it: a speed purchase reaches the man through his behaviour.
+      dm->manPaceChanged.Connect(ai, &DiggerManAI::PaceChanged);
     }
     return man;
   }

@@ -32,16 +32,17 @@ struct TwoDialogs {
   TwoDialogs() {
     counter = &e.CreateObject("Target").AddComponent<Counter>();
     auto& canvas = content::UiCanvas(e, "Canvas");
-    first = &Make(canvas, "First", "A");
-    second = &Make(canvas, "Second", "B");
+    first = &Make(canvas, "First", "A", engine::Ref<&Counter::A>);
+    second = &Make(canvas, "Second", "B", engine::Ref<&Counter::B>);
     e.Step();
   }
-  engine::GameObject& Make(engine::GameObject& canvas, const char* name, const char* op) {
+  engine::GameObject& Make(engine::GameObject& canvas, const char* name, const char* label,
+                           engine::OperationRef op) {
     auto& dim = content::UiImage(e, name, &canvas.transform(), content::Fill(), {0, 0, 0, 0.5f});
     dim.gameObject().AddComponent<engine::Dialog>();
-    content::UiButton(e, std::string("Btn") + op, &dim.transform(),
+    content::UiButton(e, std::string("Btn") + label, &dim.transform(),
                       content::At({0.5f, 0.5f}, {0, 0}, {400, 200}), content::palette::kButtonBlue,
-                      op, *counter, op);
+                      label, *counter, op);
     dim.gameObject().SetActive(false);
     return dim.gameObject();
   }

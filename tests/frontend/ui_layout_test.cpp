@@ -35,9 +35,9 @@ struct Hud {
   Hud() {
     counter = &e.CreateObject("Target").AddComponent<Counter>();
     canvas = &content::UiCanvas(e, "HUD");
-    button = &content::UiButton(e, "Btn", &canvas->transform(),
-                                content::At({0.5f, 0}, {0, 190}, {320, 250}),
-                                content::palette::kButtonBlue, "GO", *counter, "Hit");
+    button = &content::UiButton(
+        e, "Btn", &canvas->transform(), content::At({0.5f, 0}, {0, 190}, {320, 250}),
+        content::palette::kButtonBlue, "GO", *counter, engine::Ref<&Counter::Hit>);
     Settle();
   }
   // Frames past the tap guard of UI that has just been made, as a player's first tap comes.
@@ -176,7 +176,7 @@ TEST(UiLayout, ABlockedPanelCanHoldItsOwnButtons) {
       content::UiImage(hud.e, "Panel", &hud.canvas->transform(), content::Fill(), {0, 0, 0, 0.5f});
   auto& other = content::UiButton(
       hud.e, "Claim", &panel.transform(), content::At({0.5f, 0}, {0, 190}, {320, 250}),
-      content::palette::kButtonGreen, "CLAIM", *hud.counter, "BtnPause");
+      content::palette::kButtonGreen, "CLAIM", *hud.counter, engine::Ref<&Counter::BtnPause>);
   hud.e.Step();
   EXPECT_EQ(frontend::HitTest(hud.Layout(), r.x + r.width / 2, r.y + r.height / 2), &other);
 }
@@ -235,9 +235,9 @@ TEST(UiLayout, PressFeedbackShrinksAndDarkensBriefly) {
 TEST(UiLayout, FindsThePauseButtonByItsOperation) {
   Hud hud;
   EXPECT_EQ(frontend::FindBoundButton(hud.Layout(), "BtnPause"), nullptr);
-  auto& pause = content::UiButton(hud.e, "Pause", &hud.canvas->transform(),
-                                  content::At({1, 1}, {-80, -80}, {100, 100}),
-                                  content::palette::kOrange, "II", *hud.counter, "BtnPause");
+  auto& pause = content::UiButton(
+      hud.e, "Pause", &hud.canvas->transform(), content::At({1, 1}, {-80, -80}, {100, 100}),
+      content::palette::kOrange, "II", *hud.counter, engine::Ref<&Counter::BtnPause>);
   hud.e.Step();
   EXPECT_EQ(frontend::FindBoundButton(hud.Layout(), "BtnPause"), &pause);
   pause.gameObject().SetActive(false);

@@ -392,8 +392,10 @@ TEST(Economy, UpgradePrices) {
     eco.levelNo = c.level_no;
     eco.speedLvl = eco.diggerLvl = eco.earningLvl = c.level;
     eco.speedCoins = eco.diggerWorkerCoins = eco.earningCoins = 1;
-    eco.GenerateComplexity(c.kind);
     const std::string kind = c.kind;
+    eco.GenerateComplexity(kind == "SPEED"    ? Economy::Upgrade::kSpeed
+                           : kind == "DIGGER" ? Economy::Upgrade::kDigger
+                                              : Economy::Upgrade::kEarning);
     const float& changed = kind == "SPEED"    ? eco.speedCoins
                            : kind == "DIGGER" ? eco.diggerWorkerCoins
                                               : eco.earningCoins;

@@ -1,12 +1,13 @@
 // Starts the game in the page: the offline cache, one game per site (web/site/tab_lock.js), the
 // saved progress from IndexedDB (web/site/store.js), then the game's module (digsite.js), which
-// runs the frames from there.
+// runs the frames from there. The page's own texts are in the player's language (page_text.js).
+import { pageText } from "./page_text.js";
 import { PageStore } from "./store.js";
 import { TabLock } from "./tab_lock.js";
 
 const status = document.getElementById("status");
-const fail = (text) => {
-  status.textContent = text;
+const fail = (text, ...values) => {
+  pageText.say(status, text, ...values);
   document.body.classList.add("failed");
 };
 
@@ -26,7 +27,7 @@ if ("serviceWorker" in navigator && location.protocol !== "file:") {
       if (asked) return;
       asked = true;
       button.disabled = true;
-      button.textContent = "Loading the new version…";
+      pageText.say(button, "Loading the new version…");
       // The progress reaches the browser's storage before the page goes.
       if (globalThis.Module && Module._digsite_save) Module._digsite_save();
       if (globalThis.digsiteStore) await digsiteStore.settle();
@@ -114,7 +115,7 @@ globalThis.Module = {
   }],
   print: (text) => console.log(text),
   printErr: (text) => console.warn(text),
-  onAbort: (what) => fail("The game stopped: " + what),
+  onAbort: (what) => fail("The game stopped: {s}", what),
 };
 
 // The page may be closed from the background: save before it goes.

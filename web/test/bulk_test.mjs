@@ -10,7 +10,8 @@ import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, serve, sleep, until, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
 const { check, finish } = checks();
 
@@ -28,15 +29,7 @@ const pref = (page, key, isFloat = false) => page.evaluate((k, f) => {
 }, key, isFloat ? 1 : 0);
 const dump = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
 const find = (d, name) => d.elements.find((e) => e.name === name);
-async function waitFor(seconds, test) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    const v = await test();
-    if (v) return v;
-    await sleep(100);
-  }
-  return null;
-}
+const waitFor = (seconds, test) => until(seconds * 1000, test);
 // Taps the middle of the button bound to `op` once it takes taps, in CSS pixels.
 async function tapOp(page, op) {
   const b = await waitFor(20, async () => (await dump(page)).elements.find(

@@ -6,17 +6,14 @@
 //
 // Loses and restores the canvas's context twice through WEBGL_lose_context; screenshots go to
 // OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, picture, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, picture, sleep, testPaths, until, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const dump = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
 const coins = (page) => page.evaluate(() => Module.ccall("digsite_pref", "number", ["string", "number"],
@@ -30,16 +27,6 @@ const notice = (page) => page.evaluate(() => {
   return { shown: getComputedStyle(el).display !== "none" && r.width > 0 && r.height > 0,
            text: el.textContent.trim() };
 });
-
-// Waits up to `ms` for `test` of the page to hold.
-async function until(ms, test) {
-  const deadline = Date.now() + ms;
-  while (Date.now() < deadline) {
-    if (await test()) return true;
-    await sleep(100);
-  }
-  return false;
-}
 
 // One loss and restore; `n` names the round in the checks and the screenshots.
 async function loseAndRestore(page, n) {
@@ -91,11 +78,8 @@ async function loseAndRestore(page, n) {
         `${before.coins} -> ${after.coins}`);
 }
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-try {
-  const server = await serve(site);
-  const base = `http://127.0.0.1:${server.address().port}/`;
+const { browser, base, finishWith } = await openSite(results, site);
+await finishWith(async () => {
   const lines = [];
   const { page, errors, context } = await openPhone(browser, 390, 844, 2, lines);
   await page.goto(base + "?start=GamePlay", { waitUntil: "load" });
@@ -128,12 +112,4 @@ try {
   check("no WebGL complaint in the console", gl.length === 0, gl.slice(0, 3).join(" | "));
   check("no console error", errors.length === 0, errors.slice(0, 3).join(" | "));
   await context.close();
-  server.close();
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-console.log(`screenshots in ${out}`);
-finish();
+}, `screenshots in ${out}`);

@@ -7,17 +7,14 @@
 //
 // The pages are scripted (?script=1): a frame clock and fixed steps, so that every moment
 // repeats. Screenshots go to OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, saveNow, startWith, testPaths,
+         waitFirstFrame } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const PHONE = { width: 360, height: 640, dpr: 2 };
 
@@ -75,37 +72,19 @@ class Page {
   }
 }
 
-const save = (page) => page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-});
+const save = (page) => saveNow(page, 60000);
 
 // A scripted page on a profile of its own: `prefs` stored first, then `query` in the address.
 async function open(browser, base, { prefs = {}, query = "", scene = "" } = {}) {
   const phone = await openPhone(browser, PHONE.width, PHONE.height, PHONE.dpr);
   const { page } = phone;
-  if (Object.keys(prefs).length) {
-    await page.goto(base, { waitUntil: "load" });
-    await waitFirstFrame(page);
-    await page.evaluate((p) => {
-      for (const [k, v] of Object.entries(p))
-        Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
-    }, prefs);
-    await save(page);
-  }
-  await page.goto(base + "?script=1" + query, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  if (scene) await waitScene(page, scene, 60);
+  await startWith(page, base, { ints: prefs, query: "?script=1" + query, scene });
   return new Page(phone);
 }
 
 const PLAYER = { _privacy: 1, _Level: 1 };
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
+const { browser, base, finishWith } = await openSite(results, site);
 const pages = [];
 async function section(name, fn) {
   try {
@@ -114,7 +93,7 @@ async function section(name, fn) {
     check(`${name}: finished`, false, String(e && e.stack || e));
   }
 }
-try {
+await finishWith(async () => {
   await section("pause and settings, adverts removed", async () => {
     const p = await open(browser, base, { prefs: PLAYER, query: "&start=GamePlay", scene: "GamePlay" });
     pages.push(p);
@@ -254,12 +233,4 @@ try {
 
   for (const p of pages)
     check("no console error", p.errors.length === 0, p.errors.slice(0, 3).join(" | "));
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-console.log(`screenshots in ${out}`);
-finish();
+}, `screenshots in ${out}`);

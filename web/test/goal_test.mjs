@@ -8,17 +8,13 @@
 //
 // Scripted pages (?script=1): a frame clock and fixed steps. Screenshots go to OUT_DIR (default:
 // SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, sleep, startWith, testPaths } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const DPR = 2;
 const FLT_MAX = 3.4028234663852886e38;
@@ -38,20 +34,8 @@ const inside = (a, b) => a.x >= b.x - 0.5 && a.y >= b.y - 0.5 && a.x + a.w <= b.
 async function openPlay(browser, base, ints = {}, floats = {}) {
   const phone = await openPhone(browser, 360, 640, DPR);
   const { page } = phone;
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate(async (ints, floats) => {
-    for (const [k, v] of Object.entries(ints))
-      Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
-    for (const [k, v] of Object.entries(floats))
-      Module.ccall("digsite_set_pref_float", null, ["string", "number"], [k, v]);
-    const before = Module.digsiteStoreWrites || 0;
-    Module._digsite_save();
-    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-  }, { _privacy: 1, _Level: 1, ...ints }, floats);
-  await page.goto(base + "?script=1&start=GamePlay", { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, "GamePlay", 60);
+  await startWith(page, base, { ints: { _privacy: 1, _Level: 1, ...ints }, floats,
+                               query: "?script=1&start=GamePlay", scene: "GamePlay" });
   return phone;
 }
 
@@ -63,11 +47,8 @@ function textsFit(what, d) {
         spilt.slice(0, 3).map((e) => `${e.path} '${e.text}'`).join("; ") || `${texts.length} texts`);
 }
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
-try {
+const { browser, base, finishWith } = await openSite(results, site);
+await finishWith(async () => {
   // A fresh game: the first building and the bonus's countdown.
   {
     const phone = await openPlay(browser, base);
@@ -143,12 +124,4 @@ try {
     check("last part: no console error", phone.errors.length === 0, phone.errors.slice(0, 3).join(" | "));
     await phone.context.close();
   }
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-console.log(`screenshots in ${out}`);
-finish();
+}, `screenshots in ${out}`);

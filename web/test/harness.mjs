@@ -1,7 +1,10 @@
-// What the browser test and the frame-rate measurement share: Debian's headless Chromium driven
-// by puppeteer-core, the site's server (web/serve.mjs) on 127.0.0.1, and a page with a phone's
-// screen and touch.
-import { dirname, join } from "node:path";
+// What the web tests and the frame-rate measurement share: their command line, Debian's headless
+// Chromium driven by puppeteer-core, the site's server (web/serve.mjs) on 127.0.0.1, a run that
+// opens and closes both, a page with a phone's screen and touch, and the store saved and waited
+// for.
+import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 
 import { createSiteServer } from "../serve.mjs";
@@ -11,6 +14,19 @@ const puppeteer = (await import(join(here, "..", "node_modules", "puppeteer-core
                                      "puppeteer", "puppeteer-core.js"))).default;
 
 export const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A test file's command line: `node X.mjs SITE_DIR [DESKTOP] [OUT_DIR]`, DESKTOP (the desktop
+// build, default build/digsite) only where `desktop` is set; OUT_DIR defaults to
+// SITE_DIR/../test (or `out`) and is made.
+export function testPaths({ desktop = false, out = "" } = {}) {
+  const site = resolve(process.argv[2] || "build-web/site");
+  const paths = { site };
+  let next = 3;
+  if (desktop) paths.desktop = resolve(process.argv[next++] || "build/digsite");
+  paths.out = resolve(process.argv[next] || out || join(site, "..", "test"));
+  mkdirSync(paths.out, { recursive: true });
+  return paths;
+}
 
 // Software WebGL 2, as on a machine without a GPU; timers and frames keep running in a page
 // that a headless browser never shows.
@@ -29,6 +45,33 @@ export function launchChromium(userDataDir) {
 export function serve(dir, options = {}) {
   const server = createSiteServer(dir, options);
   return new Promise((r) => server.listen(0, "127.0.0.1", () => r(server)));
+}
+
+// A test file's browser and server: Chromium on a profile of its own, `site` served (with
+// serve's `serveOptions`) at `base`. `finishWith(body, note)` runs the checks in `body`; a throw
+// fails `failName` with its stack; then the browser, the server and the profile go, `note` is
+// printed, and the run ends with "N passed, N failed" and its exit code (`results` is checks()).
+export async function openSite(results, site, { serveOptions = {}, failName = "the run finished" } = {}) {
+  const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
+  const browser = await launchChromium(profile);
+  const server = await serve(site, serveOptions);
+  const base = `http://127.0.0.1:${server.address().port}/`;
+  return {
+    browser, server, base,
+    async finishWith(body, note = "") {
+      try {
+        await body();
+      } catch (e) {
+        results.check(failName, false, String(e && e.stack || e));
+      } finally {
+        await browser.close();
+        server.close();
+        rmSync(profile, { recursive: true, force: true });
+      }
+      if (note) console.log(note);
+      results.finish();
+    },
+  };
 }
 
 // --- the page ---------------------------------------------------------------------------------
@@ -54,6 +97,51 @@ export async function openPhone(browser, width, height, dpr, lines = []) {
 export async function waitFirstFrame(page) {
   await page.waitForFunction(() => window.digsiteFirstFrameMs > 0, { timeout: 60000 });
   return page.evaluate(() => window.digsiteFirstFrameMs);
+}
+
+// Polls `test` every 100 ms for up to `ms`: its first truthy value, else null.
+export async function until(ms, test) {
+  const deadline = Date.now() + ms;
+  while (Date.now() < deadline) {
+    const v = await test();
+    if (v) return v;
+    await sleep(100);
+  }
+  return null;
+}
+
+// Flushes the game's store to the browser's storage and waits (up to 10 s) for the write:
+// whether it was written.
+export const saveNow = (page, ms = 10000) => page.evaluate(async (wait) => {
+  const before = Module.digsiteStoreWrites || 0;
+  Module._digsite_save();
+  const deadline = Date.now() + wait;
+  while ((Module.digsiteStoreWrites || 0) === before && Date.now() < deadline)
+    await new Promise((r) => setTimeout(r, 20));
+  return (Module.digsiteStoreWrites || 0) > before;
+}, ms);
+
+// Stores the whole numbers `ints` and the decimals `floats` in the page's game.
+export const setPrefs = (page, ints = {}, floats = {}) => page.evaluate((i, f) => {
+  for (const [k, v] of Object.entries(i))
+    Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
+  for (const [k, v] of Object.entries(f))
+    Module.ccall("digsite_set_pref_float", null, ["string", "number"], [k, v]);
+}, ints, floats);
+
+// A page started from stored values, as a test's fixture: where there are any, opens `base`,
+// stores `ints` and `floats` and waits for the write; then opens `base + query` and waits for its
+// first frame (and for `scene`, when named).
+export async function startWith(page, base, { ints = {}, floats = {}, query = "", scene = "" } = {}) {
+  if (Object.keys(ints).length || Object.keys(floats).length) {
+    await page.goto(base, { waitUntil: "load" });
+    await waitFirstFrame(page);
+    await setPrefs(page, ints, floats);
+    if (!(await saveNow(page, 60000))) throw new Error("the stored values were not written");
+  }
+  await page.goto(base + query, { waitUntil: "load" });
+  await waitFirstFrame(page);
+  if (scene) await waitScene(page, scene, 60);
 }
 
 export async function waitScene(page, name, seconds = 30) {

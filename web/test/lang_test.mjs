@@ -7,17 +7,14 @@
 //
 // Pages are scripted (?script=1), played by taps at the buttons' rectangles in the UI dump.
 // Screenshots go to OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, saveNow, startWith, testPaths, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 // A phone whose browser prefers `languages`; navigator.vibrate is counted.
 async function phone(browser, languages) {
@@ -34,11 +31,6 @@ async function phone(browser, languages) {
 const dump = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
 const pref = (page, key) =>
   page.evaluate((k) => Module.ccall("digsite_pref", "number", ["string", "number"], [k, 0]), key);
-const save = (page) => page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-});
 let clock = 0;
 const runTo = (page, s) => { clock = s; return page.evaluate((t) => Module._digsite_run_to(t, 1), s); };
 async function tap(page, op) {
@@ -57,24 +49,13 @@ const textOf = async (page, name) => {
 
 async function openPlay(page, base) {
   clock = 0;
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate(() => {
-    for (const [k, v] of [["_privacy", 1], ["_Level", 1]])
-      Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
-  });
-  await save(page);
-  await page.goto(base + "?script=1&start=GamePlay", { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, "GamePlay", 60);
+  await startWith(page, base, { ints: { _privacy: 1, _Level: 1 }, query: "?script=1&start=GamePlay",
+                               scene: "GamePlay" });
   await runTo(page, 3);
 }
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
-try {
+const { browser, base, finishWith } = await openSite(results, site, { failName: "finished" });
+await finishWith(async () => {
   // An English browser: every text as it always was.
   {
     const { page, context, errors } = await phone(browser, ["en-US", "en"]);
@@ -117,7 +98,7 @@ try {
   const before = await page.evaluate(() => window.digsiteVibrations);
   await tap(page, "CloseScreens");
   check("vibration switched off: presses are still", (await page.evaluate(() => window.digsiteVibrations)) === before);
-  await save(page);
+  await saveNow(page);
 
   // Reloaded in the same Spanish browser: the player's German and settings stand.
   await page.goto(base + "?script=1&start=GamePlay", { waitUntil: "load" });
@@ -133,11 +114,4 @@ try {
   await page.screenshot({ path: join(out, "lang-de-play-larger.png") });
   check("no errors in the page", errors.length === 0, errors.join("; "));
   await context.close();
-} catch (e) {
-  check("finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-finish();
+});

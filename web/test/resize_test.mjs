@@ -7,17 +7,13 @@
 // The pages are scripted (?script=1): a frame clock and fixed steps, so that the resized page
 // and each fresh one reach exactly the same moment. Screenshots of both go to OUT_DIR (default:
 // SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, startWith, testPaths } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const DPR = 2;
 const START = { width: 390, height: 844 };
@@ -38,18 +34,8 @@ const runTo = (page, seconds) => page.evaluate((s) => Module._digsite_run_to(s, 
 async function openPlay(browser, base, size) {
   const phone = await openPhone(browser, size.width, size.height, DPR);
   const { page } = phone;
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate(async () => {
-    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_privacy", 1]);
-    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_Level", 1]);
-    const before = Module.digsiteStoreWrites || 0;
-    Module._digsite_save();
-    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-  });
-  await page.goto(base + "?script=1&start=GamePlay", { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, "GamePlay", 60);
+  await startWith(page, base, { ints: { _privacy: 1, _Level: 1 }, query: "?script=1&start=GamePlay",
+                               scene: "GamePlay" });
   return phone;
 }
 
@@ -84,11 +70,8 @@ function compare(what, resized, fresh) {
         off.slice(0, 4).join("; "));
 }
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
-try {
+const { browser, base, finishWith } = await openSite(results, site);
+await finishWith(async () => {
   const resized = await openPlay(browser, base, START);
   await runTo(resized.page, 3);
   check("the banner shows before any change", !!find(await dumpOf(resized.page), "Banner"));
@@ -121,12 +104,4 @@ try {
   check("no console error on the resized page", resized.errors.length === 0,
         resized.errors.slice(0, 3).join(" | "));
   await resized.context.close();
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-console.log(`screenshots in ${out}`);
-finish();
+}, `screenshots in ${out}`);

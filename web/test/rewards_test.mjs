@@ -7,17 +7,14 @@
 //
 // The pages are scripted (?script=1): a frame clock and fixed steps. Screenshots go to OUT_DIR
 // (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, saveNow, sleep, startWith, testPaths, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const PHONE = { width: 360, height: 640, dpr: 2 };
 
@@ -36,27 +33,11 @@ const tap = (page, e) => page.evaluate((x, y) => Module._digsite_press(x, y),
                                        e.rect.x + e.rect.w / 2, e.rect.y + e.rect.h / 2);
 
 // Writes the store out and waits until the page's storage holds it.
-async function save(page) {
-  await page.evaluate(async () => {
-    const before = Module.digsiteStoreWrites || 0;
-    Module._digsite_save();
-    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-  });
-}
+const save = (page) => saveNow(page, 60000);
 
 // Sets stored values on the first scene, then opens `scene` scripted on that store.
-async function openWith(page, base, scene, ints = {}, floats = {}) {
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate((i, f) => {
-    for (const [k, v] of Object.entries(i))
-      Module.ccall("digsite_set_pref_int", null, ["string", "number"], [k, v]);
-    for (const [k, v] of Object.entries(f))
-      Module.ccall("digsite_set_pref_float", null, ["string", "number"], [k, v]);
-  }, ints, floats);
-  await save(page);
-  return reopen(page, base, scene);
-}
+const openWith = (page, base, scene, ints = {}, floats = {}) =>
+  startWith(page, base, { ints, floats, query: `?script=1&start=${scene}`, scene });
 
 async function reopen(page, base, scene) {
   await page.goto(base + `?script=1&start=${scene}`, { waitUntil: "load" });
@@ -179,19 +160,9 @@ async function resetKeeps(browser, base) {
   await phone.context.close();
 }
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
-try {
+const { browser, base, finishWith } = await openSite(results, site);
+await finishWith(async () => {
   await lateGameCards(browser, base);
   await timeBonusKept(browser, base);
   await resetKeeps(browser, base);
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-finish();
+});

@@ -10,18 +10,15 @@
 //
 // Screenshots go to OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, saveNow, serve, sleep, testPaths, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
 const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const desktop = resolve(process.argv[3] || "build/digsite");
-const out = resolve(process.argv[4] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const { site, desktop, out } = testPaths({ desktop: true });
 const work = mkdtempSync(join(tmpdir(), "digsite-save-screens-"));
 
 // A desktop town some minutes in, and its code.
@@ -115,14 +112,7 @@ const sameTown = (w) => w.ok && ["buildings", "balance", "diamonds", "level"].ev
   (k) => w.here[k] === w.there[k]);
 const clipboard = (p) => p.page.evaluate(() => navigator.clipboard.readText());
 const setClipboard = (p, text) => p.page.evaluate((t) => navigator.clipboard.writeText(t), text);
-const persisted = (p) => p.page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  const deadline = Date.now() + 10000;
-  while ((Module.digsiteStoreWrites || 0) === before && Date.now() < deadline)
-    await new Promise((r) => setTimeout(r, 20));
-  return (Module.digsiteStoreWrites || 0) > before;
-});
+const persisted = (p) => saveNow(p.page);
 const storedFiles = (p) => p.page.evaluate(() => new Promise((resolve) => {
   const req = indexedDB.open("/prefs");
   req.onsuccess = () => {

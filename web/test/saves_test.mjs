@@ -10,7 +10,8 @@ import { mkdirSync, mkdtempSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, launchChromium, openPhone, saveNow, serve, sleep, until, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
 const { check, finish } = checks();
 
@@ -58,23 +59,8 @@ const savedKeys = (page) => page.evaluate(() => new Promise((resolve) => {
   };
   r.onerror = () => resolve([]);
 }));
-async function waitFor(page, seconds, test) {
-  const deadline = Date.now() + seconds * 1000;
-  while (Date.now() < deadline) {
-    const v = await test();
-    if (v) return v;
-    await sleep(200);
-  }
-  return null;
-}
-const saved = (page) => page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  const deadline = Date.now() + 10000;
-  while ((Module.digsiteStoreWrites || 0) === before && Date.now() < deadline)
-    await new Promise((r) => setTimeout(r, 20));
-  return (Module.digsiteStoreWrites || 0) > before;
-});
+const waitFor = (page, seconds, test) => until(seconds * 1000, test);
+const saved = saveNow;
 // Taps the middle of the interactable button bound to `op`, in CSS pixels.
 async function tapOp(page, op) {
   const b = await waitFor(page, 20, async () => {
@@ -152,9 +138,11 @@ await section("two tabs", async () => {
   const coinsB = await pref(b, "_coinsTotal", true);
   await saved(b);
   // The first tab takes the game back: it starts again from the second's progress.
+  // PLAY HERE in a stopped tab reloads it: the test waits for that navigation before it reads
+  // the page again, or a read lands in the page that is going away.
   await a.bringToFront();
-  await a.click("#play-here");
-  await waitFor(a, 30, () => a.evaluate(() => window.digsiteFirstFrameMs > 0));
+  await Promise.all([a.waitForNavigation({ waitUntil: "load", timeout: 60000 }), a.click("#play-here")]);
+  await waitFirstFrame(a);
   await waitScene(a, "GamePlay", 60);
   const stoppedB = await waitFor(b, 20, () => elsewhereShown(b));
   const speedA = await pref(a, "_speedLvl");

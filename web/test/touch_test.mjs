@@ -8,17 +8,14 @@
 //   node web/test/touch_test.mjs SITE_DIR [OUT_DIR]
 //
 // Screenshots go to OUT_DIR (default: SITE_DIR/../test). Ends with "N passed, N failed".
-import { mkdirSync, mkdtempSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join, resolve } from "node:path";
+import { join } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame, waitScene } from "./harness.mjs";
+import { checks, openPhone, openSite, sleep, startWith, testPaths, waitFirstFrame,
+         waitScene } from "./harness.mjs";
 
-const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const out = resolve(process.argv[3] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const results = checks();
+const { check } = results;
+const { site, out } = testPaths();
 
 const MIN_CSS = 44;
 const dumpOf = (page) => page.evaluate(() => JSON.parse(Module.UTF8ToString(Module._digsite_ui_dump())));
@@ -52,18 +49,7 @@ async function tap(page, d, name, dpr) {
 async function openGame(browser, base, w, h, dpr, start) {
   const phone = await openPhone(browser, w, h, dpr);
   const { page } = phone;
-  await page.goto(base, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await page.evaluate(async () => {
-    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_privacy", 1]);
-    Module.ccall("digsite_set_pref_int", null, ["string", "number"], ["_Level", 1]);
-    const before = Module.digsiteStoreWrites || 0;
-    Module._digsite_save();
-    while ((Module.digsiteStoreWrites || 0) === before) await new Promise((r) => setTimeout(r, 50));
-  });
-  await page.goto(`${base}?start=${start}`, { waitUntil: "load" });
-  await waitFirstFrame(page);
-  await waitScene(page, start, 60);
+  await startWith(page, base, { ints: { _privacy: 1, _Level: 1 }, query: `?start=${start}`, scene: start });
   return phone;
 }
 
@@ -74,11 +60,8 @@ const rotateShown = (page) => page.evaluate(() => {
            text: document.getElementById("rotate").innerText.trim().split("\n")[0] };
 });
 
-const profile = mkdtempSync(join(tmpdir(), "digsite-chromium-"));
-const browser = await launchChromium(profile);
-const server = await serve(site);
-const base = `http://127.0.0.1:${server.address().port}/`;
-try {
+const { browser, base, finishWith } = await openSite(results, site);
+await finishWith(async () => {
   for (const dpr of [1, 2, 3]) {
     const tag = `360x640@${dpr}`;
     const menu = await openGame(browser, base, 360, 640, dpr, "MainMenu");
@@ -182,12 +165,4 @@ try {
   await side.page.screenshot({ path: join(out, "touch-upright-390x844.png") });
   check("844x390: no console error", side.errors.length === 0, side.errors.slice(0, 3).join(" | "));
   await side.context.close();
-} catch (e) {
-  check("the run finished", false, String(e && e.stack || e));
-} finally {
-  await browser.close();
-  server.close();
-  rmSync(profile, { recursive: true, force: true });
-}
-console.log(`screenshots in ${out}`);
-finish();
+}, `screenshots in ${out}`);

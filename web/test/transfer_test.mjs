@@ -10,18 +10,15 @@
 //
 // Ends with "N passed, N failed".
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 
-import { checks, launchChromium, openPhone, serve, sleep, waitFirstFrame } from "./harness.mjs";
+import { checks, launchChromium, openPhone, saveNow, serve, sleep, testPaths,
+         waitFirstFrame } from "./harness.mjs";
 
 const { check, finish } = checks();
-
-const site = resolve(process.argv[2] || "build-web/site");
-const desktop = resolve(process.argv[3] || "build/digsite");
-const out = resolve(process.argv[4] || join(site, "..", "test"));
-mkdirSync(out, { recursive: true });
+const { site, desktop, out } = testPaths({ desktop: true });
 const work = mkdtempSync(join(tmpdir(), "digsite-transfer-"));
 
 // The stored values of a desktop profile, as the sqlite3 tool reads them.
@@ -51,14 +48,7 @@ const weigh = (c) => page.evaluate((text) => JSON.parse(Module.UTF8ToString(
 const pageImport = (c) => page.evaluate((text) =>
   Module.ccall("digsite_save_import", "number", ["string"], [text]), c);
 const pageExport = () => page.evaluate(() => Module.UTF8ToString(Module._digsite_save_export()));
-const persisted = () => page.evaluate(async () => {
-  const before = Module.digsiteStoreWrites || 0;
-  Module._digsite_save();
-  const deadline = Date.now() + 10000;
-  while ((Module.digsiteStoreWrites || 0) === before && Date.now() < deadline)
-    await new Promise((r) => setTimeout(r, 20));
-  return (Module.digsiteStoreWrites || 0) > before;
-});
+const persisted = () => saveNow(page);
 
 // Refused codes change nothing: the page's own code before and after is the same.
 const fresh = await pageExport();
