@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/options.h"
+#include "support/temp_folder.h"
 
 namespace {
 
@@ -360,7 +361,8 @@ TEST(Options, BinaryExitsWithTwoOnBadArguments) {
 TEST(Options, BinaryRefusesAHeadlessScreenshot) {
   const char* bin = std::getenv("DIGSITE_BIN");
   if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
-  const std::string dir = ::testing::TempDir() + "digsite_headless_shot";
+  const test_support::TempFolder folder("headless-shot");
+  const std::string dir = (folder.path() / "profile").string();
   const std::string shot = dir + "/s.png";
   const BinaryRun r =
       RunBinary("timeout 60", std::string(bin) + " --headless --profile '" + dir +
@@ -369,15 +371,15 @@ TEST(Options, BinaryRefusesAHeadlessScreenshot) {
   EXPECT_NE(r.output.find("digsite: --screenshot needs the window"), std::string::npos) << r.output;
   EXPECT_FALSE(std::filesystem::exists(shot));
   EXPECT_FALSE(std::filesystem::exists(dir + "/prefs.sqlite3")) << "nothing is played";
-  std::filesystem::remove_all(dir);
 }
 
 // The clock report holds the frame the run ended on and its game clock, one line.
 TEST(Options, BinaryClockReportSaysTheLastFrame) {
   const char* bin = std::getenv("DIGSITE_BIN");
   if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
-  const std::string dir = ::testing::TempDir() + "digsite_clock_report";
-  const std::string report = dir + ".clock";
+  const test_support::TempFolder folder("clock-report");
+  const std::string dir = (folder.path() / "profile").string();
+  const std::string report = (folder.path() / "report.clock").string();
   const BinaryRun r = RunBinary(bin, "--headless --start-scene GamePlay --seconds 2 --profile '" +
                                          dir + "' --clock-report '" + report + "'");
   EXPECT_EQ(r.exit_code, 0) << r.output;
@@ -390,8 +392,6 @@ TEST(Options, BinaryClockReportSaysTheLastFrame) {
   ASSERT_EQ(std::sscanf(line.c_str(), "frame %ld clock %lf", &frame, &clock), 2) << line;
   EXPECT_EQ(frame, 120);
   EXPECT_NEAR(clock, 2.0, 1e-9);
-  std::filesystem::remove_all(dir);
-  std::remove(report.c_str());
 }
 
 // A profile that cannot hold a store (its folder is a file): the game plays on with its
@@ -399,11 +399,11 @@ TEST(Options, BinaryClockReportSaysTheLastFrame) {
 TEST(Options, BinaryExitsWithOneWhenProgressCouldNotBeSaved) {
   const char* bin = std::getenv("DIGSITE_BIN");
   if (!bin) GTEST_SKIP() << "DIGSITE_BIN is not set";
-  const std::string blocker = ::testing::TempDir() + "digsite_profile_is_a_file";
+  const test_support::TempFolder folder("profile-is-a-file");
+  const std::string blocker = (folder.path() / "blocker").string();
   { std::ofstream(blocker) << "not a folder"; }
   const BinaryRun r = RunBinary(
       bin, "--headless --start-scene GamePlay --seconds 2 --profile '" + blocker + "/profile'");
-  std::remove(blocker.c_str());
   EXPECT_EQ(r.exit_code, 1) << r.output;
   EXPECT_NE(r.output.find("prefs.sqlite3"), std::string::npos)
       << "the message names the store: " << r.output;
