@@ -21,12 +21,12 @@ Vec3 Abs(const Vec3& v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
-Shape ShapeOf(const Collider& c) {
+Shape ShapeOf(const Collider& c, const BoxCollider* box, const SphereCollider* sphere) {
   Shape s;
   const Transform& t = c.transform();
   const Vec3 scale = Abs(t.lossyScale());
   s.centre = t.TransformPoint(c.center);
-  if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+  if (box) {
     const Quat r = t.rotation();
     s.kind = Shape::kBox;
     s.axis[0] = r.Rotate({1, 0, 0});
@@ -36,15 +36,23 @@ Shape ShapeOf(const Collider& c) {
     s.half[0] = half.x;
     s.half[1] = half.y;
     s.half[2] = half.z;
-  } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    s.reach = half.Length();
+  } else if (sphere) {
     s.kind = Shape::kSphere;
     s.radius = std::fabs(sphere->radius) * std::max({scale.x, scale.y, scale.z});
+    s.reach = s.radius;
   }
+  // Widened well past any rounding, so that it never turns away a pair the exact test takes.
+  s.reach = s.reach * 1.01f + 1e-3f;
   return s;
 }
 
+Shape ShapeOf(const Collider& c) {
+  return ShapeOf(c, dynamic_cast<const BoxCollider*>(&c), dynamic_cast<const SphereCollider*>(&c));
+}
+
 // The key of a collider's shape now; depth stays -1 past TriggerShapeKey::kMaxDepth.
-TriggerShapeKey KeyOf(const Collider& c) {
+TriggerShapeKey KeyOf(const Collider& c, const BoxCollider* box, const SphereCollider* sphere) {
   TriggerShapeKey k;
   int depth = 0;
   for (const Transform* t = &c.transform(); t; t = t->parent()) {
@@ -53,8 +61,8 @@ TriggerShapeKey KeyOf(const Collider& c) {
   }
   k.depth = depth;
   k.center = c.center;
-  if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) k.size = box->size;
-  if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) k.radius = sphere->radius;
+  if (box) k.size = box->size;
+  if (sphere) k.radius = sphere->radius;
   return k;
 }
 
@@ -123,6 +131,11 @@ bool BoxesOverlap(const Shape& a, const Shape& b) {
 
 bool ShapesOverlap(const Shape& a, const Shape& b) {
   if (a.kind == Shape::kNone || b.kind == Shape::kNone) return false;
+  // Plainly too far apart for any point of the two to meet; anything not a finite number is
+  // left to the exact tests below.
+  const float reach = a.reach + b.reach;
+  const float apart = (b.centre - a.centre).SqrLength();
+  if (std::isfinite(apart) && apart > reach * reach) return false;
   if (a.kind == Shape::kSphere && b.kind == Shape::kSphere) return SpheresOverlap(a, b);
   if (a.kind == Shape::kBox && b.kind == Shape::kBox) return BoxesOverlap(a, b);
   return a.kind == Shape::kBox ? BoxSphereOverlap(a, b) : BoxSphereOverlap(b, a);
@@ -150,7 +163,8 @@ void TriggerSystem::Add(Collider* c) {
   if (!c) return;
   for (const Entry& e : colliders_)
     if (e.collider == c) return;
-  colliders_.push_back({c, ++next_serial_});
+  colliders_.push_back({c, ++next_serial_, dynamic_cast<const BoxCollider*>(c),
+                        dynamic_cast<const SphereCollider*>(c)});
 }
 
 void TriggerSystem::Remove(Collider* c) {
@@ -172,9 +186,9 @@ void TriggerSystem::Step(Engine& engine, float /*scaled_dt*/) {
 
   // World shapes are made again only for colliders that moved (or changed size).
   for (Entry& e : colliders_) {
-    TriggerShapeKey key = KeyOf(*e.collider);
+    TriggerShapeKey key = KeyOf(*e.collider, e.box, e.sphere);
     if (SameKey(key, e.key)) continue;
-    e.shape = ShapeOf(*e.collider);
+    e.shape = ShapeOf(*e.collider, e.box, e.sphere);
     e.key = key;
   }
 

@@ -46,6 +46,7 @@ struct TriggerShape {
   Vec3 axis[3]{};   // box axes in world space (unit length)
   float half[3]{};  // box half extents along those axes
   float radius = 0;
+  float reach = 0;  // a little more than the farthest point from the centre: a quick first test
 };
 
 // What a collider's world shape was made from: its own size, and the id and change count of
@@ -70,7 +71,9 @@ class TriggerSystem : public FrameSystem {
  private:
   struct Entry {
     Collider* collider;
-    uint64_t serial;  // tells a re-enabled collider from its earlier self
+    uint64_t serial;                   // tells a re-enabled collider from its earlier self
+    const BoxCollider* box = nullptr;  // the collider as what it is, found once
+    const SphereCollider* sphere = nullptr;
     TriggerShapeKey key{};  // the shape below is made again only when this changes
     TriggerShape shape{};
   };
