@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/engine.h"
 
@@ -89,6 +90,21 @@ void Transform::Rotate(const Vec3& euler_degrees) {
 void Transform::RotateBy(const Quat& turn) {
   local_rotation_ = (local_rotation_ * turn).Normalized();
   ++version_;
+}
+
+void Transform::RotateEachBy(std::span<Transform* const> transforms, const Quat& turn) {
+  bool known = false;
+  Quat from{}, to{};
+  for (Transform* t : transforms) {
+    if (!t) continue;
+    if (!known || std::memcmp(&t->local_rotation_, &from, sizeof(Quat)) != 0) {
+      from = t->local_rotation_;
+      to = (from * turn).Normalized();
+      known = true;
+    }
+    t->local_rotation_ = to;
+    ++t->version_;
+  }
 }
 
 // --- GameObject ---

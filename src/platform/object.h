@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -68,6 +69,9 @@ class Transform {
   void Rotate(const Vec3& euler_degrees);
   // The same turn given as a rotation, for callers that turn by one fixed amount every frame.
   void RotateBy(const Quat& turn);
+  // RotateBy for each of them (nulls skipped); those with the same local rotation share one
+  // product, so a set of wheels turning together costs one turn.
+  static void RotateEachBy(std::span<Transform* const> transforms, const Quat& turn);
   Vec3 TransformPoint(const Vec3& local) const;
   // Counts the changes of the local position, rotation, scale and parent: with the object's
   // id, the same count along the parents tells that the world values are as they were.
