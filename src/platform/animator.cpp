@@ -222,6 +222,8 @@ void Animator::SetBool(std::string_view name, bool value) {
     Warn("no parameter '" + std::string(name) + "'; ignored");
     return;
   }
+  // Only a change counts: the game sets most parameters every frame to what they already are.
+  if (values_[static_cast<size_t>(i)] == value) return;
   values_[static_cast<size_t>(i)] = value;
   ++values_version_;
 }
