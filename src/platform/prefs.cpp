@@ -455,8 +455,11 @@ struct PrefStore::Impl {
   mutable Recent recent[kRecentSlots]{};
 
   static size_t RecentSlot(std::string_view key) {
+    // Keys made on the fly (a numbered key in one buffer) share a place: their last letter
+    // keeps them apart.
     const auto at = reinterpret_cast<std::uintptr_t>(key.data());
-    return ((at >> 3) ^ (at >> 9) ^ key.size()) % kRecentSlots;
+    const size_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return ((at >> 3) ^ (at >> 9) ^ key.size() ^ (last * 13)) % kRecentSlots;
   }
 
   // The entry of a key, or null when the store has none.
