@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/ad_sdk.h"
+#include "ads/ad_sdk.h"
 #include "platform/component.h"
 
 namespace Admob {

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/ad_sdk.h"
+#include "ads/ad_sdk.h"
 #include "platform/component.h"
 #include "platform/signal.h"
 

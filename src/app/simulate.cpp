@@ -23,11 +23,11 @@
 #include "construction/build_manager.h"
 #include "construction/truck_ai.h"
 #include "digging/dig_manager.h"
+#include "hud/hud_view.h"
 #include "platform/engine.h"
 #include "platform/profile_lock.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
-#include "progress/hud_view.h"
 #include "progress/keys.h"
 #include "progress/milestones.h"
 

@@ -1,13 +1,13 @@
 // The play scene's LANGUAGE and DISPLAY screens, opened from the settings: the language list
 // (the device's, then each the game has, by its own name) and the display switches (notation of
 // amounts, larger text, colour-blind-safe palette, less motion, vibration). Each choice is
-// stored and applied at once (scenes/display_settings.h).
+// stored and applied at once (screens/display_settings.h).
 #include <string>
 
 #include "content/kit.h"
 #include "content/screens.h"
 #include "progress/economy.h"
-#include "scenes/display_settings.h"
+#include "screens/display_settings.h"
 
 namespace content {
 

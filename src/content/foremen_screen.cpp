@@ -2,8 +2,8 @@
 // earnings while away, what they cost and the coins-or-diamonds switch, each one's button (buy,
 // then on and off).
 #include "content/screens.h"
+#include "flow/foremen.h"
 #include "progress/economy.h"
-#include "scenes/foremen.h"
 
 namespace content {
 

@@ -13,10 +13,10 @@
 #include "content/kit.h"
 #include "content/screens.h"
 #include "digging/dig_manager.h"
+#include "hud/advert_button.h"
+#include "hud/play_feedback.h"
 #include "platform/navigation.h"
-#include "progress/advert_button.h"
 #include "progress/economy.h"
-#include "progress/play_feedback.h"
 
 namespace content {
 

@@ -2,10 +2,10 @@
 // the three upgrade buttons where a thumb reaches them, and the level-complete panel.
 #include "content/gameplay.h"
 #include "content/kit.h"
+#include "hud/hud_view.h"
+#include "hud/play_feedback.h"
+#include "hud/upgrade_card.h"
 #include "progress/economy.h"
-#include "progress/hud_view.h"
-#include "progress/play_feedback.h"
-#include "progress/upgrade_card.h"
 
 namespace content {
 

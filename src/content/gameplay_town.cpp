@@ -6,10 +6,10 @@
 #include "content/gameplay.h"
 #include "content/kit.h"
 #include "digging/dig_manager.h"
+#include "flow/new_town.h"
+#include "flow/town_record.h"
 #include "progress/economy.h"
 #include "progress/milestones.h"
-#include "scenes/new_town.h"
-#include "scenes/town_record.h"
 
 namespace content {
 

@@ -11,9 +11,9 @@
 #include "construction/building_ai.h"
 #include "content/buildings.h"
 #include "content/kit.h"
+#include "flow/new_town.h"
 #include "progress/economy.h"
-#include "scenes/back_button.h"
-#include "scenes/new_town.h"
+#include "screens/back_button.h"
 
 namespace content {
 

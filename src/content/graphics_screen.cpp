@@ -2,7 +2,7 @@
 // follows the frame rate, and the battery saver.
 #include "content/kit.h"
 #include "content/screens.h"
-#include "scenes/graphics_setting.h"
+#include "screens/graphics_setting.h"
 
 namespace content {
 

@@ -2,7 +2,7 @@
 // each presses, line by line, in the window and in a browser with a keyboard alike.
 #include "content/screens.h"
 #include "content/shortcuts.h"
-#include "scenes/keys_panel.h"
+#include "screens/keys_panel.h"
 
 namespace content {
 

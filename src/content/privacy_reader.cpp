@@ -2,7 +2,7 @@
 // the panel that pages through it in the game.
 #include "content/kit.h"
 #include "content/screens.h"
-#include "scenes/policy_reader.h"
+#include "screens/policy_reader.h"
 
 namespace content {
 

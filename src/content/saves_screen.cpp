@@ -3,7 +3,7 @@
 // phone's 44 CSS px buttons. The page's DOWNLOAD and FILE show where the host can give files.
 #include "content/kit.h"
 #include "content/screens.h"
-#include "scenes/save_screens.h"
+#include "screens/save_screens.h"
 
 namespace content {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scenes/policy_reader.h"
+#include "screens/policy_reader.h"
 
 class RemoveAdsOffer;
 class SaveScreens;

@@ -18,7 +18,7 @@
 #include "frontend/held_keys.h"
 #include "frontend/world_scale.h"
 #include "platform/prefs.h"
-#include "scenes/graphics_setting.h"
+#include "screens/graphics_setting.h"
 
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>

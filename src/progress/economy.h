@@ -4,7 +4,7 @@
 //
 // The preference store is the lasting truth: every change saves the eleven stored values at
 // once, and every refresh of the HUD reads them back first. The fields are a working copy; the
-// HUD's texts are formatted by HudView from them (progress/hud_view.h).
+// HUD's texts are formatted by HudView from them (hud/hud_view.h).
 // A level reward not claimed yet is stored beside them, so the panel outlives a stop.
 #pragma once
 

@@ -9,7 +9,7 @@
 #include "platform/save_format.h"
 #include "progress/away_earnings.h"
 #include "progress/keys.h"
-#include "scenes/display_settings.h"
+#include "screens/display_settings.h"
 
 namespace session {
 namespace {

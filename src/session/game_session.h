@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ads/ad_sdk.h"
 #include "frontend/font.h"
 #include "frontend/frame_stats.h"
 #include "frontend/particles.h"
@@ -28,7 +29,6 @@
 #include "frontend/sound_drain.h"
 #include "frontend/textures.h"
 #include "frontend/ui_layout.h"
-#include "platform/ad_sdk.h"
 #include "platform/engine.h"
 #include "session/save_notice.h"
 

@@ -19,7 +19,7 @@
 #include "platform/number_format.h"
 #include "platform/prefs.h"
 #include "progress/keys.h"
-#include "scenes/graphics_setting.h"
+#include "screens/graphics_setting.h"
 #include "web/gl_context.h"
 #include "web/host.h"
 #include "web/page.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_sandbox.h"
 #include "ads/admob_ads.h"
 #include "ads/ads.h"
 #include "ads/unity_adv.h"
-#include "platform/ad_sandbox.h"
 #include "platform/engine.h"
 #include "progress/economy.h"
 #include "progress/keys.h"

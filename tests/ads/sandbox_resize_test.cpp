@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/ad_sandbox.h"
+#include "ads/ad_sandbox.h"
 #include "platform/engine.h"
 
 namespace {

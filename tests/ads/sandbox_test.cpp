@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ad_sandbox.h"
+#include "ads/ad_sandbox.h"
 #include "platform/engine.h"
 
 namespace {

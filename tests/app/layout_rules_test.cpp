@@ -14,10 +14,10 @@
 #include "frontend/ui_layout.h"
 #include "platform/prefs.h"
 #include "progress/keys.h"
-#include "scenes/display_settings.h"
-#include "scenes/scene_fixture.h"
+#include "screens/display_settings.h"
 #include "session/ui_dump.h"
 #include "support/dump_box.h"
+#include "support/scene_fixture.h"
 
 namespace {
 

@@ -9,17 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_sandbox.h"
+#include "ads/ad_sdk.h"
 #include "content/scenes.h"
 #include "frontend/ui_layout.h"
-#include "platform/ad_sandbox.h"
-#include "platform/ad_sdk.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
+#include "progress/preferences.h"
 #include "progress/town.h"
-#include "scenes/preferences.h"
-#include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"
 #include "support/dump_box.h"
+#include "support/scene_fixture.h"
 
 namespace {
 

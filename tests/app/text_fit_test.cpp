@@ -15,9 +15,9 @@
 #include "platform/prefs.h"
 #include "platform/ui.h"
 #include "progress/keys.h"
-#include "scenes/scene_fixture.h"
 #include "session/ui_dump.h"
 #include "support/dump_box.h"
+#include "support/scene_fixture.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "content/buildings.h"
 #include "content/goal_line.h"
 #include "content/scenes.h"
+#include "flow/game_manager.h"
 #include "platform/engine.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
-#include "scenes/game_manager.h"
 #include "support/temp_folder.h"
 
 namespace {

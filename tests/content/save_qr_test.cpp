@@ -10,7 +10,7 @@
 #include "content/scenes.h"
 #include "platform/engine.h"
 #include "progress/keys.h"
-#include "scenes/save_screens.h"
+#include "screens/save_screens.h"
 #include "support/qr_read.h"
 #include "support/temp_folder.h"
 

@@ -16,8 +16,8 @@
 #include "platform/save_format.h"
 #include "platform/save_transfer.h"
 #include "progress/keys.h"
-#include "scenes/back_button.h"
-#include "scenes/save_screens.h"
+#include "screens/back_button.h"
+#include "screens/save_screens.h"
 #include "support/temp_folder.h"
 
 namespace {

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "ads/ad_sandbox.h"
 #include "ads/ads.h"
 #include "ads/unity_adv.h"
-#include "platform/ad_sandbox.h"
 #include "platform/engine.h"
 #include "platform/number_format.h"
 #include "progress/away_earnings.h"

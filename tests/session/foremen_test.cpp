@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "flow/foremen.h"
 #include "frontend/ui_layout.h"
 #include "platform/engine.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
-#include "scenes/foremen.h"
 #include "session/game_session.h"
 #include "support/temp_folder.h"
 

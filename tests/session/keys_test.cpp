@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "flow/game_manager.h"
 #include "platform/engine.h"
 #include "progress/away_earnings.h"
 #include "progress/economy.h"
 #include "progress/keys.h"
-#include "scenes/game_manager.h"
 #include "session/game_session.h"
 #include "support/temp_folder.h"
 

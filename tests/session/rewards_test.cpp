@@ -17,9 +17,9 @@
 #include "progress/economy.h"
 #include "progress/keys.h"
 #include "progress/town.h"
-#include "scenes/scene_fixture.h"
 #include "session/game_session.h"
 #include "support/hud.h"
+#include "support/scene_fixture.h"
 #include "support/temp_folder.h"
 
 using test_support::View;

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "hud/hud_view.h"
 #include "progress/economy.h"
-#include "progress/hud_view.h"
 
 namespace test_support {
 
