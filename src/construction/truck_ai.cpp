@@ -122,6 +122,5 @@ void TruckAI::RotateTyres() {
   // One degree a frame about the axle, the same turn for every tyre.
   static const engine::Quat kTurn = engine::Quat::FromEuler({1, 0, 0});
   const size_t n = std::min<size_t>(tyre.size(), kTyres);
-  for (size_t i = 0; i < n; ++i)
-    if (tyre[i]) tyre[i]->RotateBy(kTurn);
+  engine::Transform::RotateEachBy(std::span(tyre.data(), n), kTurn);
 }

@@ -196,6 +196,7 @@ void Animator::Bind() {
   }
 
   values_.assign(plan->parameters.size(), false);
+  ++values_version_;
   plan_ = std::move(plan);
   if (plan_->default_state >= 0) EnterState(plan_->default_state);
 }
@@ -222,7 +223,10 @@ void Animator::SetBool(std::string_view name, bool value) {
     Warn("no parameter '" + std::string(name) + "'; ignored");
     return;
   }
+  // Only a change counts: the game sets most parameters every frame to what they already are.
+  if (values_[static_cast<size_t>(i)] == value) return;
   values_[static_cast<size_t>(i)] = value;
+  ++values_version_;
 }
 
 bool Animator::GetBool(std::string_view name) const {
@@ -266,6 +270,11 @@ void Animator::EnterState(int index) {
 
 bool Animator::TryTransition(bool at_end) {
   const Plan& p = *plan_;
+  const NoTransition now{state_, at_end, values_version_, &p};
+  const NoTransition& last = no_transition_;
+  if (last.plan == now.plan && last.state == now.state && last.at_end == now.at_end &&
+      last.values_version == now.values_version)
+    return false;
   for (const Plan::Transition& t : p.transitions) {
     if (t.exitAtEnd && !at_end) continue;
     if (t.from >= 0 ? t.from != state_ : t.to == state_) continue;
@@ -278,6 +287,7 @@ bool Animator::TryTransition(bool at_end) {
     EnterState(t.to);
     return true;
   }
+  no_transition_ = now;
   return false;
 }
 

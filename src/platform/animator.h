@@ -108,6 +108,15 @@ class Animator : public Component {
   bool advancing_ = false;
   bool warned_no_controller_ = false;
   bool warned_speed_ = false;
+  // The last transition check that found none: while the state, the parameters and whether
+  // the pass had ended are the same, the next check finds none either and is skipped.
+  unsigned values_version_ = 0;  // bumped whenever a parameter changes
+  struct NoTransition {
+    int state = -1;
+    bool at_end = false;
+    unsigned values_version = 0;
+    const Plan* plan = nullptr;
+  } no_transition_{};
   friend class AnimationSystem;
 };
 

@@ -216,6 +216,7 @@ GameObject& Engine::Instantiate(const GameObject& original, Transform* parent) {
   // The copy stands where the template stands in the world.
   root.transform_.local_position_ = original.transform_.position();
   root.transform_.local_rotation_ = original.transform_.rotation();
+  ++root.transform_.version_;
   if (parent) root.transform_.SetParent(parent, true);
   building_scene_ = was_building;
   if (!building_scene_) AwakeTree(root);

@@ -38,23 +38,6 @@ Vec3 Quat::ToEuler() const {
   return {WrapDegrees(ex), WrapDegrees(ey), WrapDegrees(ez)};
 }
 
-Quat Quat::operator*(const Quat& o) const {
-  return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
-          w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
-}
-
-Vec3 Quat::Rotate(const Vec3& v) const {
-  const Vec3 u{x, y, z};
-  const Vec3 t = u.Cross(v) * 2.0f;
-  return v + t * w + u.Cross(t);
-}
-
-Quat Quat::Normalized() const {
-  const float n = std::sqrt(x * x + y * y + z * z + w * w);
-  if (n == 0) return {};
-  return {x / n, y / n, z / n, w / n};
-}
-
 float WrapDegrees(float a) {
   float r = std::fmod(a, 360.0f);
   if (r < 0) r += 360.0f;

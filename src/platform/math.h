@@ -51,10 +51,22 @@ struct Quat {
   static Quat AxisAngle(const Vec3& axis, float degrees);
   static Quat FromEuler(const Vec3& degrees);
   Vec3 ToEuler() const;  // each angle in [0, 360)
-  Quat operator*(const Quat& o) const;
-  Vec3 Rotate(const Vec3& v) const;
+  // Defined here, not in math.cpp: every transform read goes through these, many times a frame.
+  Quat operator*(const Quat& o) const {
+    return {w * o.x + x * o.w + y * o.z - z * o.y, w * o.y - x * o.z + y * o.w + z * o.x,
+            w * o.z + x * o.y - y * o.x + z * o.w, w * o.w - x * o.x - y * o.y - z * o.z};
+  }
+  Vec3 Rotate(const Vec3& v) const {
+    const Vec3 u{x, y, z};
+    const Vec3 t = u.Cross(v) * 2.0f;
+    return v + t * w + u.Cross(t);
+  }
   Quat Inverse() const { return {-x, -y, -z, w}; }
-  Quat Normalized() const;
+  Quat Normalized() const {
+    const float n = std::sqrt(x * x + y * y + z * z + w * w);
+    if (n == 0) return {};
+    return {x / n, y / n, z / n, w / n};
+  }
 };
 
 constexpr float kDegToRad = 3.14159265358979323846f / 180.0f;

@@ -1,6 +1,7 @@
 #include "platform/object.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/engine.h"
 
@@ -34,6 +35,7 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
   }
   parent_ = parent;
+  ++version_;
   if (parent_) parent_->children_.push_back(this);
   if (keep_world) {
     set_position(world_pos);
@@ -65,6 +67,7 @@ Vec3 Transform::position() const {
 
 void Transform::set_position(const Vec3& p) {
   local_position_ = parent_ ? InverseTransformPoint(*parent_, p) : p;
+  ++version_;
 }
 
 Quat Transform::rotation() const {
@@ -73,6 +76,7 @@ Quat Transform::rotation() const {
 
 void Transform::set_rotation(const Quat& q) {
   local_rotation_ = (parent_ ? parent_->rotation().Inverse() * q : q).Normalized();
+  ++version_;
 }
 
 Vec3 Transform::lossyScale() const {
@@ -85,6 +89,22 @@ void Transform::Rotate(const Vec3& euler_degrees) {
 
 void Transform::RotateBy(const Quat& turn) {
   local_rotation_ = (local_rotation_ * turn).Normalized();
+  ++version_;
+}
+
+void Transform::RotateEachBy(std::span<Transform* const> transforms, const Quat& turn) {
+  bool known = false;
+  Quat from{}, to{};
+  for (Transform* t : transforms) {
+    if (!t) continue;
+    if (!known || std::memcmp(&t->local_rotation_, &from, sizeof(Quat)) != 0) {
+      from = t->local_rotation_;
+      to = (from * turn).Normalized();
+      known = true;
+    }
+    t->local_rotation_ = to;
+    ++t->version_;
+  }
 }
 
 // --- GameObject ---

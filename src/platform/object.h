@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -36,13 +37,25 @@ class Transform {
   Transform* Find(std::string_view child_name) const;  // direct child by name
 
   Vec3 localPosition() const { return local_position_; }
-  void set_localPosition(const Vec3& p) { local_position_ = p; }
+  void set_localPosition(const Vec3& p) {
+    local_position_ = p;
+    ++version_;
+  }
   Quat localRotation() const { return local_rotation_; }
-  void set_localRotation(const Quat& q) { local_rotation_ = q.Normalized(); }
+  void set_localRotation(const Quat& q) {
+    local_rotation_ = q.Normalized();
+    ++version_;
+  }
   Vec3 localEulerAngles() const { return local_rotation_.ToEuler(); }
-  void set_localEulerAngles(const Vec3& e) { local_rotation_ = Quat::FromEuler(e); }
+  void set_localEulerAngles(const Vec3& e) {
+    local_rotation_ = Quat::FromEuler(e);
+    ++version_;
+  }
   Vec3 localScale() const { return local_scale_; }
-  void set_localScale(const Vec3& s) { local_scale_ = s; }
+  void set_localScale(const Vec3& s) {
+    local_scale_ = s;
+    ++version_;
+  }
 
   Vec3 position() const;
   void set_position(const Vec3& p);
@@ -56,7 +69,13 @@ class Transform {
   void Rotate(const Vec3& euler_degrees);
   // The same turn given as a rotation, for callers that turn by one fixed amount every frame.
   void RotateBy(const Quat& turn);
+  // RotateBy for each of them (nulls skipped); those with the same local rotation share one
+  // product, so a set of wheels turning together costs one turn.
+  static void RotateEachBy(std::span<Transform* const> transforms, const Quat& turn);
   Vec3 TransformPoint(const Vec3& local) const;
+  // Counts the changes of the local position, rotation, scale and parent: with the object's
+  // id, the same count along the parents tells that the world values are as they were.
+  uint64_t version() const { return version_; }
 
  private:
   friend class Engine;
@@ -68,6 +87,7 @@ class Transform {
   Vec3 local_position_{};
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
+  uint64_t version_ = 0;
 };
 
 class GameObject {

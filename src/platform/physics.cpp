@@ -9,29 +9,24 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 
 namespace {
 
-struct Shape {
-  enum Kind { kNone, kBox, kSphere } kind = kNone;
-  Vec3 centre{};
-  Vec3 axis[3]{};   // box axes in world space (unit length)
-  float half[3]{};  // box half extents along those axes
-  float radius = 0;
-};
+using Shape = TriggerShape;
 
 Vec3 Abs(const Vec3& v) {
   return {std::fabs(v.x), std::fabs(v.y), std::fabs(v.z)};
 }
 
-Shape ShapeOf(const Collider& c) {
+Shape ShapeOf(const Collider& c, const BoxCollider* box, const SphereCollider* sphere) {
   Shape s;
   const Transform& t = c.transform();
   const Vec3 scale = Abs(t.lossyScale());
   s.centre = t.TransformPoint(c.center);
-  if (const auto* box = dynamic_cast<const BoxCollider*>(&c)) {
+  if (box) {
     const Quat r = t.rotation();
     s.kind = Shape::kBox;
     s.axis[0] = r.Rotate({1, 0, 0});
@@ -41,11 +36,44 @@ Shape ShapeOf(const Collider& c) {
     s.half[0] = half.x;
     s.half[1] = half.y;
     s.half[2] = half.z;
-  } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&c)) {
+    s.reach = half.Length();
+  } else if (sphere) {
     s.kind = Shape::kSphere;
     s.radius = std::fabs(sphere->radius) * std::max({scale.x, scale.y, scale.z});
+    s.reach = s.radius;
   }
+  // Widened well past any rounding, so that it never turns away a pair the exact test takes.
+  s.reach = s.reach * 1.01f + 1e-3f;
   return s;
+}
+
+Shape ShapeOf(const Collider& c) {
+  return ShapeOf(c, dynamic_cast<const BoxCollider*>(&c), dynamic_cast<const SphereCollider*>(&c));
+}
+
+// The key of a collider's shape now; depth stays -1 past TriggerShapeKey::kMaxDepth.
+TriggerShapeKey KeyOf(const Collider& c, const BoxCollider* box, const SphereCollider* sphere) {
+  TriggerShapeKey k;
+  int depth = 0;
+  for (const Transform* t = &c.transform(); t; t = t->parent()) {
+    if (depth == TriggerShapeKey::kMaxDepth) return k;
+    k.links[depth++] = {t->gameObject().id(), t->version()};
+  }
+  k.depth = depth;
+  k.center = c.center;
+  if (box) k.size = box->size;
+  if (sphere) k.radius = sphere->radius;
+  return k;
+}
+
+bool SameKey(const TriggerShapeKey& a, const TriggerShapeKey& b) {
+  if (a.depth < 0 || a.depth != b.depth) return false;
+  for (int i = 0; i < a.depth; ++i)
+    if (a.links[i].id != b.links[i].id || a.links[i].version != b.links[i].version) return false;
+  // Bitwise, so that a size that is not a number still counts as unchanged.
+  return std::memcmp(&a.center, &b.center, sizeof(Vec3)) == 0 &&
+         std::memcmp(&a.size, &b.size, sizeof(Vec3)) == 0 &&
+         std::memcmp(&a.radius, &b.radius, sizeof(float)) == 0;
 }
 
 // Comparisons are written so that a position that is not a number never overlaps.
@@ -103,16 +131,14 @@ bool BoxesOverlap(const Shape& a, const Shape& b) {
 
 bool ShapesOverlap(const Shape& a, const Shape& b) {
   if (a.kind == Shape::kNone || b.kind == Shape::kNone) return false;
+  // Plainly too far apart for any point of the two to meet; anything not a finite number is
+  // left to the exact tests below.
+  const float reach = a.reach + b.reach;
+  const float apart = (b.centre - a.centre).SqrLength();
+  if (std::isfinite(apart) && apart > reach * reach) return false;
   if (a.kind == Shape::kSphere && b.kind == Shape::kSphere) return SpheresOverlap(a, b);
   if (a.kind == Shape::kBox && b.kind == Shape::kBox) return BoxesOverlap(a, b);
   return a.kind == Shape::kBox ? BoxSphereOverlap(a, b) : BoxSphereOverlap(b, a);
-}
-
-// World shapes of this frame's colliders. Only the overlap tests use it and no game code runs
-// meanwhile, so one buffer per thread serves every system.
-std::vector<Shape>& ShapeBuffer() {
-  static thread_local std::vector<Shape> shapes;
-  return shapes;
 }
 
 }  // namespace
@@ -137,7 +163,8 @@ void TriggerSystem::Add(Collider* c) {
   if (!c) return;
   for (const Entry& e : colliders_)
     if (e.collider == c) return;
-  colliders_.push_back({c, ++next_serial_});
+  colliders_.push_back({c, ++next_serial_, dynamic_cast<const BoxCollider*>(c),
+                        dynamic_cast<const SphereCollider*>(c)});
 }
 
 void TriggerSystem::Remove(Collider* c) {
@@ -157,9 +184,13 @@ void TriggerSystem::Step(Engine& engine, float /*scaled_dt*/) {
   for (const Entry& e : colliders_) any_trigger = any_trigger || e.collider->isTrigger;
   if (!any_trigger && touching_.empty()) return;
 
-  std::vector<Shape>& shapes = ShapeBuffer();
-  shapes.clear();
-  for (const Entry& e : colliders_) shapes.push_back(ShapeOf(*e.collider));
+  // World shapes are made again only for colliders that moved (or changed size).
+  for (Entry& e : colliders_) {
+    TriggerShapeKey key = KeyOf(*e.collider, e.box, e.sphere);
+    if (SameKey(key, e.key)) continue;
+    e.shape = ShapeOf(*e.collider, e.box, e.sphere);
+    e.key = key;
+  }
 
   for (Touch& t : touching_) t.seen = false;
   enters_.clear();
@@ -172,7 +203,7 @@ void TriggerSystem::Step(Engine& engine, float /*scaled_dt*/) {
       Collider* b = colliders_[j].collider;
       if (j == i || (b->isTrigger && j < i)) continue;     // two triggers: test the pair once
       if (&a->gameObject() == &b->gameObject()) continue;  // an object does not touch itself
-      if (!ShapesOverlap(shapes[i], shapes[j])) continue;
+      if (!ShapesOverlap(colliders_[i].shape, colliders_[j].shape)) continue;
       auto known = std::find_if(touching_.begin(), touching_.end(), [&](const Touch& t) {
         return (t.a == a && t.b == b) || (t.a == b && t.b == a);
       });

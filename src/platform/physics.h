@@ -39,6 +39,28 @@ class SphereCollider : public Collider {
   float radius = 0.5f;  // scaled by the largest axis of the object's scale
 };
 
+// A collider in world space, as the overlap tests take it.
+struct TriggerShape {
+  enum Kind { kNone, kBox, kSphere } kind = kNone;
+  Vec3 centre{};
+  Vec3 axis[3]{};   // box axes in world space (unit length)
+  float half[3]{};  // box half extents along those axes
+  float radius = 0;
+  float reach = 0;  // a little more than the farthest point from the centre: a quick first test
+};
+
+// What a collider's world shape was made from: its own size, and the id and change count of
+// every transform from its object up to the root. The same key, the same shape.
+struct TriggerShapeKey {
+  static constexpr int kMaxDepth = 8;  // deeper objects are shaped anew every frame
+  int depth = -1;                      // -1: nothing kept
+  struct Link {
+    uint64_t id, version;
+  } links[kMaxDepth]{};
+  Vec3 center{}, size{};
+  float radius = 0;
+};
+
 class TriggerSystem : public FrameSystem {
  public:
   void Step(Engine& engine, float scaled_dt) override;
@@ -49,7 +71,11 @@ class TriggerSystem : public FrameSystem {
  private:
   struct Entry {
     Collider* collider;
-    uint64_t serial;  // tells a re-enabled collider from its earlier self
+    uint64_t serial;                   // tells a re-enabled collider from its earlier self
+    const BoxCollider* box = nullptr;  // the collider as what it is, found once
+    const SphereCollider* sphere = nullptr;
+    TriggerShapeKey key{};  // the shape below is made again only when this changes
+    TriggerShape shape{};
   };
   struct Touch {
     Collider* a;  // a trigger

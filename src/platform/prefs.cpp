@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -443,10 +444,44 @@ struct PrefStore::Impl {
 
   bool dirty() const { return delete_all_pending || !dirty_keys.empty(); }
 
+  // The entries asked for lately, by where the caller's key text lives: the game asks for the
+  // same few keys many times a frame, each from one constant, so this skips the hash of the
+  // text. An entry is used only when its key reads the same; emptied with the map.
+  static constexpr size_t kRecentSlots = 64;
+  struct Recent {
+    const char* text = nullptr;
+    ValueMap::value_type* entry = nullptr;
+  };
+  mutable Recent recent[kRecentSlots]{};
+
+  static size_t RecentSlot(std::string_view key) {
+    // Keys made on the fly (a numbered key in one buffer) share a place: their last letter
+    // keeps them apart.
+    const auto at = reinterpret_cast<std::uintptr_t>(key.data());
+    const size_t last = key.empty() ? 0 : static_cast<unsigned char>(key.back());
+    return ((at >> 3) ^ (at >> 9) ^ key.size() ^ (last * 13)) % kRecentSlots;
+  }
+
+  // The entry of a key, or null when the store has none.
+  ValueMap::value_type* Find(std::string_view key) const {
+    Recent& r = recent[RecentSlot(key)];
+    if (r.text == key.data() && r.entry && r.entry->first == key) return r.entry;
+    const auto it = const_cast<ValueMap&>(values).find(key);
+    if (it == values.end()) return nullptr;
+    r = {key.data(), &*it};
+    return r.entry;
+  }
+
+  void ClearValues() {
+    values.clear();
+    for (Recent& r : recent) r = {};
+  }
+
   ValueMap::value_type& Slot(std::string_view key) {
-    auto it = values.find(key);
-    if (it == values.end()) it = values.emplace(std::string(key), Value{}).first;
-    return *it;
+    if (ValueMap::value_type* found = Find(key)) return *found;
+    auto& entry = *values.emplace(std::string(key), Value{}).first;
+    recent[RecentSlot(key)] = {key.data(), &entry};
+    return entry;
   }
 
   void MarkDirty(ValueMap::value_type& entry) {
@@ -1199,7 +1234,7 @@ bool PrefStore::Open(const std::filesystem::path& file) {
     // Switching files: finish with the old one and start from what the new one holds.
     impl_->Flush();
     impl_->Close();
-    impl_->values.clear();
+    impl_->ClearValues();
     impl_->dirty_keys.clear();
     impl_->delete_all_pending = false;
   }
@@ -1258,9 +1293,9 @@ const std::filesystem::path& PrefStore::path() const {
 }
 
 int PrefStore::GetInt(std::string_view key, int default_value) const {
-  const auto it = impl_->values.find(key);
-  if (it == impl_->values.end()) return default_value;
-  Value& v = it->second;
+  ValueMap::value_type* const found = impl_->Find(key);
+  if (!found) return default_value;
+  Value& v = found->second;
   if (v.type == ValueType::kInt) return static_cast<int>(v.number);
   if (!v.from_file) return default_value;
   // A float from the file where an int is asked for: its number when it is a whole one that fits.
@@ -1278,9 +1313,9 @@ int PrefStore::GetInt(std::string_view key, int default_value) const {
 }
 
 float PrefStore::GetFloat(std::string_view key, float default_value) const {
-  const auto it = impl_->values.find(key);
-  if (it == impl_->values.end()) return default_value;
-  Value& v = it->second;
+  ValueMap::value_type* const found = impl_->Find(key);
+  if (!found) return default_value;
+  Value& v = found->second;
   if (v.type == ValueType::kFloat) return static_cast<float>(v.number);
   if (!v.from_file) return default_value;
   if (!v.warned) {
@@ -1308,12 +1343,12 @@ void PrefStore::SetFloat(std::string_view key, float value) {
 }
 
 bool PrefStore::HasKey(std::string_view key) const {
-  return impl_->values.find(key) != impl_->values.end();
+  return impl_->Find(key) != nullptr;
 }
 
 void PrefStore::DeleteAll() {
   impl_->dirty_keys.clear();
-  impl_->values.clear();
+  impl_->ClearValues();
   impl_->delete_all_pending = true;
 }
 
