@@ -18,7 +18,7 @@
 // "N passed, N failed".
 import { spawn } from "node:child_process";
 import { createHash } from "node:crypto";
-import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, symlinkSync,
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, statSync, symlinkSync,
          writeFileSync } from "node:fs";
 import { request } from "node:http";
 import { createServer } from "node:net";
@@ -59,7 +59,9 @@ function makeBuild(mark) {
 
   let sw = readFileSync(join(dir, "sw.js"), "utf8");
   const files = {};
-  for (const f of readdirSync(dir)) if (f !== "sw.js") files[f] = sha(readFileSync(join(dir, f)));
+  // Every file of the build by its path under the site ("lang/de.json"), as the worker lists it.
+  for (const f of readdirSync(dir, { recursive: true }))
+    if (f !== "sw.js" && statSync(join(dir, f)).isFile()) files[f] = sha(readFileSync(join(dir, f)));
   const m = sw.match(/const HASHES = \{(.*)\};/);
   if (m) {
     const listed = JSON.parse(`{${m[1]}}`);
