@@ -94,10 +94,11 @@ void AdmobAds::HandleOnInterstitialAdFailedToLoad(engine::DisplayAd& /*sender*/,
   engine().log().Info("HandleFailedToReceiveAd event received with message: " + args.Message);
 }
 
-void AdmobAds::ShowAdmobInterstitial() {
-  // Whether it has loaded is the network's business; only a missing one is an error.
-  if (!interstitial) throw engine::ScriptFault("AdmobAds has no interstitial");
+bool AdmobAds::ShowAdmobInterstitial() {
+  // Whether it has loaded is the network's business; only a missing one is refused.
+  if (!interstitial) return false;
   interstitial->Show();
+  return true;
 }
 
 void AdmobAds::AdmobRewarded(const std::string& id) {

@@ -31,8 +31,8 @@ class AdmobAds : public engine::Component {
   void AdmobBanner(const std::string& id, const std::string& size);
   void HideBanner();
   void AdmobInterstitial(const std::string& id);
-  // Raises engine::ScriptFault when no interstitial was ever requested.
-  void ShowAdmobInterstitial();
+  // False, showing nothing, when no interstitial was ever requested.
+  bool ShowAdmobInterstitial();
   void AdmobRewarded(const std::string& id);
   void ShowAdmobRewarded();
   // Whether the shared rewarded video has loaded, so that ShowAdmobRewarded shows it.

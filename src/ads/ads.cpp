@@ -2,8 +2,6 @@
 // the ads switch and the store pages.
 #include "ads/ads.h"
 
-#include <exception>
-
 #include "ads/admob_ads.h"
 #include "ads/unity_adv.h"
 #include "platform/engine.h"
@@ -77,14 +75,11 @@ void Ads::ShowInterstitial() {
   if (interCount >= static_cast<int>(show_Interstitial.size())) interCount = 0;
   switch (show_Interstitial[static_cast<size_t>(interCount)]) {
     case Show_Interstitial::Admob:
-      // The one error the mediator expects: the display network has no interstitial to show.
-      try {
-        if (!admob) throw engine::ScriptFault("Ads.admob is missing");
-        admob->ShowAdmobInterstitial();
+      // No display adapter, or no interstitial on it, is an expected refusal, not a fault.
+      if (admob && admob->ShowAdmobInterstitial())
         engine().log().Info("Admob Interstitial");
-      } catch (const std::exception&) {
+      else
         engine().log().Info("Admob Interstitial NOT Available");
-      }
       break;
     case Show_Interstitial::Empty:
       engine().log().Info("empty interstitial");

@@ -101,22 +101,29 @@ TEST(DisplayAdapter, OneInterstitialPerLaunch) {
   DisplayScene s;
   s.admob().AdmobInterstitial("inter");
   s.Load();
-  s.admob().ShowAdmobInterstitial();
+  EXPECT_TRUE(s.admob().ShowAdmobInterstitial());
   const engine::ShownAdvert* shown = s.sandbox.showing();
   ASSERT_NE(shown, nullptr);
   EXPECT_EQ(shown->id, "inter");
   EXPECT_FALSE(shown->rewarded);
   s.FinishAdvert();
-  s.admob().ShowAdmobInterstitial();
+  // Handed to the network all the same: whether it shows again is the network's business.
+  EXPECT_TRUE(s.admob().ShowAdmobInterstitial());
   EXPECT_EQ(s.sandbox.showing(), nullptr);
   EXPECT_EQ(s.sandbox.displayShows(), 2);
   EXPECT_EQ(s.sandbox.interstitialsCreated(), 1);
   EXPECT_EQ(s.log->Count("Loading Admob Interstitial"), 1);
 }
 
-TEST(DisplayAdapter, ShowingWithoutAnInterstitialRaises) {
+// Never requested: the show is refused with a result, not an exception, and reaches no network.
+TEST(DisplayAdapter, ShowingWithoutAnInterstitialIsRefused) {
   DisplayScene s;
-  EXPECT_THROW(s.admob().ShowAdmobInterstitial(), engine::ScriptFault);
+  bool shown = true;
+  EXPECT_NO_THROW(shown = s.admob().ShowAdmobInterstitial());
+  EXPECT_FALSE(shown);
+  EXPECT_EQ(s.sandbox.showing(), nullptr);
+  EXPECT_EQ(s.sandbox.displayShows(), 0);
+  EXPECT_EQ(s.sandbox.interstitialsCreated(), 0);
 }
 
 // A loaded rewarded video is shown and the next one is asked for at once; an unloaded or never

@@ -1,4 +1,4 @@
-// The ad mediator: the two rotating sequences, the caught interstitial error, the ads switch,
+// The ad mediator: the two rotating sequences, the refused interstitial, the ads switch,
 // the single surviving mediator, the banner sizes, the store pages and the test-scene caller.
 #include <gtest/gtest.h>
 
@@ -75,9 +75,9 @@ TEST(Mediator, SequencesRotateAndWrap) {
   }
 }
 
-// A display interstitial that cannot be shown is the one error the mediator catches: it logs,
-// goes on, and the next request takes the next entry.
-TEST(Mediator, MissingInterstitialIsCaughtAndTheCounterMoves) {
+// A display interstitial that cannot be shown is refused, not raised: the mediator logs, goes
+// on, and the next request takes the next entry.
+TEST(Mediator, MissingInterstitialIsLoggedAndTheCounterMoves) {
   struct Case {
     const char* name;
     SceneSetup setup;
@@ -96,9 +96,9 @@ TEST(Mediator, MissingInterstitialIsCaughtAndTheCounterMoves) {
       a.show_Interstitial = {Show_Interstitial::Admob, Show_Interstitial::Empty};
     };
     s.Ready(setup);
-    s.ads().ShowInterstitial();
-    s.ads().ShowInterstitial();
-    s.ads().ShowInterstitial();
+    EXPECT_NO_THROW(s.ads().ShowInterstitial());
+    EXPECT_NO_THROW(s.ads().ShowInterstitial());
+    EXPECT_NO_THROW(s.ads().ShowInterstitial());
     EXPECT_EQ(s.lines(), (Lines{"Admob Interstitial NOT Available", "empty interstitial",
                                 "Admob Interstitial NOT Available"}));
     EXPECT_EQ(s.sandbox.showing(), nullptr);
