@@ -78,7 +78,7 @@ void BulldozerAI::MoveOffSet() {
   const float y = -(engine().time().time() * scrollSpeed);
   const size_t n = std::min<size_t>(rend.size(), kTracks);
   for (size_t i = 0; i < n; ++i)
-    if (rend[i] && rend[i]->material) rend[i]->material->SetTextureOffset("_MainTex", {0, y});
+    if (rend[i] && rend[i]->material) rend[i]->material->mainTextureOffset = {0, y};
 }
 
 void BulldozerAI::RotateTyres() {

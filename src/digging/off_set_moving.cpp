@@ -11,5 +11,5 @@ void OffSetMoving::Update() {
   if (!rend || !rend->material) return;
   const float t = engine().time().time();
   const float v = engine().input().GetAxis("Vertical");
-  rend->material->SetTextureOffset("_MainTex", {0, -(t * scrollSpeed * v)});
+  rend->material->mainTextureOffset = {0, -(t * scrollSpeed * v)};
 }

@@ -63,11 +63,13 @@ void Walker::AddMesh(const engine::MeshRenderer& mr, const Xf& xf) {
   in.uv[0] = in.uv[1] = 0;
   in.uv[2] = in.uv[3] = 1;
   in.emission = 0;
-  if (const engine::Material* m = mr.material.get()) {
+  if (engine::Material* m = mr.material.get()) {
     c = m->color;
-    tex = TextureByName(m->mainTexture);
+    // Looked up by name once per material, and again only when its texture changes.
+    if (m->textureSlot < 0) m->textureSlot = TextureByName(m->mainTexture());
+    tex = m->textureSlot;
     if (tex != kTexNone) {
-      const engine::Vec2 off = m->GetTextureOffset("_MainTex");
+      const engine::Vec2 off = m->mainTextureOffset;
       in.uv[0] = off.x, in.uv[1] = off.y;
       in.uv[2] = m->textureScale.x, in.uv[3] = m->textureScale.y;
     }
@@ -139,24 +141,28 @@ void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
   // An animated figure poses its named children.
   PoseCtx pose;
   const PoseCtx* child_pose = nullptr;
+  const BurstTracker::Figure* figure = nullptr;
+  const auto& children = o.transform().children();
   if (p.animator && p.animator->enabled()) {
     if (const engine::AnimationClip* clip = p.animator->currentClip()) {
+      figure = &tracker.LimbsOf(o, frame);
       pose.clip_name = clip->name;
       pose.phase = clip->length > 0 ? p.animator->currentTime() / clip->length : 0;
-      if (const engine::Transform* arm = o.transform().Find("ArmR")) {
-        pose.shoulder_r = arm->localPosition();
+      if (figure->arm_r >= 0) {
+        pose.shoulder_r = children[static_cast<size_t>(figure->arm_r)]->localPosition();
         pose.arm_r = LimbPose(pose.clip_name, pose.phase, Limb::kArmR);
       }
       child_pose = &pose;
     }
   }
-  for (const engine::Transform* child : o.transform().children()) {
+  for (size_t i = 0; i < children.size(); ++i) {
+    const engine::Transform* child = children[i];
     const engine::GameObject& c = child->gameObject();
     if (!c.activeSelf() || c.destroyed()) continue;
     Vec3 lp = child->localPosition();
     Quat lr = child->localRotation();
     if (child_pose) {
-      const Limb limb = LimbFromName(c.name());
+      const Limb limb = figure->limbs[i];
       if (limb == Limb::kTool) {
         // Carried by the right hand: turn about the shoulder with the arm, then its own pose.
         lp = child_pose->shoulder_r + child_pose->arm_r.Rotate(lp - child_pose->shoulder_r);
@@ -252,12 +258,37 @@ int BurstTracker::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id
   return plays > 3 ? 3 : plays;
 }
 
+const BurstTracker::Figure& BurstTracker::LimbsOf(const engine::GameObject& figure, long frame) {
+  const engine::Transform& t = figure.transform();
+  auto [it, fresh] = figures_.try_emplace(&figure);
+  Figure& f = it->second;
+  f.frame = frame;
+  // Another object at the same address, or children added, removed or renamed.
+  if (fresh || f.object_id != figure.id() || f.children_version != t.childrenVersion() ||
+      f.limbs.size() != t.children().size()) {
+    f.object_id = figure.id();
+    f.children_version = t.childrenVersion();
+    const auto& children = t.children();
+    f.limbs.resize(children.size());
+    f.arm_r = -1;
+    for (size_t i = 0; i < children.size(); ++i) {
+      f.limbs[i] = LimbFromName(children[i]->name());
+      if (f.arm_r < 0 && f.limbs[i] == Limb::kArmR) f.arm_r = static_cast<int>(i);
+    }
+  }
+  return f;
+}
+
 void BurstTracker::Prune(long frame) {
-  for (auto it = seen_.begin(); it != seen_.end();)
-    if (frame - it->second.frame > 600)
-      it = seen_.erase(it);
-    else
-      ++it;
+  auto prune = [frame](auto& map) {
+    for (auto it = map.begin(); it != map.end();)
+      if (frame - it->second.frame > 600)
+        it = map.erase(it);
+      else
+        ++it;
+  };
+  prune(seen_);
+  prune(figures_);
 }
 
 void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene) {

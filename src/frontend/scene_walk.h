@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frontend/frame_stats.h"
+#include "frontend/pose.h"
 #include "platform/engine.h"
 #include "platform/render.h"
 
@@ -110,13 +111,24 @@ struct FrameScene {
   uint64_t Signature() const;
 };
 
-// Remembers how many plays of each particle system were seen, so a new play spawns one burst.
+// What the walk keeps from frame to frame: how many plays of each particle system were seen,
+// so a new play spawns one burst, and each animated figure's limbs, found by name once.
 class BurstTracker {
  public:
+  // An animated figure's limbs, one per direct child, and the child that is its right arm (-1
+  // for none); found again when the figure's children change.
+  struct Figure {
+    uint64_t object_id = 0;
+    uint64_t children_version = 0;
+    long frame = 0;
+    int arm_r = -1;
+    std::vector<Limb> limbs;
+  };
+  const Figure& LimbsOf(const engine::GameObject& figure, long frame);
   // New bursts of `ps` since it was last seen; a play older than the effect's lifetime (one made
   // while the system was hidden, say) spawns nothing.
   int NewBursts(const engine::ParticleSystem& ps, uint64_t object_id, double now, long frame);
-  // Drops entries not seen for a while so destroyed systems are forgotten.
+  // Drops entries not seen for a while so destroyed systems and figures are forgotten.
   void Prune(long frame);
 
  private:
@@ -126,6 +138,7 @@ class BurstTracker {
     long frame;
   };
   std::unordered_map<const engine::ParticleSystem*, Seen> seen_;
+  std::unordered_map<const engine::GameObject*, Figure> figures_;
 };
 
 // Fills `scene` from the engine's active objects.

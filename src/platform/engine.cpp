@@ -192,6 +192,7 @@ GameObject& Engine::CloneTree(const GameObject& src, Transform* parent, CopyMap&
   if (parent) {
     o.transform_.parent_ = parent;
     parent->children_.push_back(&o.transform_);
+    ++parent->children_version_;
     OnParentChanged(o, false);
   }
   for (auto& c : src.components_) {
@@ -271,6 +272,7 @@ void Engine::FlushDestroyed() {
     if (p && !going.count(&p->gameObject())) {
       auto& sib = p->children_;
       sib.erase(std::remove(sib.begin(), sib.end(), &o->transform_), sib.end());
+      ++p->children_version_;
     }
   }
   std::erase_if(roots_, [&](const GameObject* o) { return going.count(o) != 0; });

@@ -33,10 +33,14 @@ void Transform::SetParent(Transform* parent, bool keep_world) {
   if (parent_) {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    ++parent_->children_version_;
   }
   parent_ = parent;
   ++version_;
-  if (parent_) parent_->children_.push_back(this);
+  if (parent_) {
+    parent_->children_.push_back(this);
+    ++parent_->children_version_;
+  }
   if (keep_world) {
     set_position(world_pos);
     set_rotation(world_rot);

@@ -76,6 +76,8 @@ class Transform {
   // Counts the changes of the local position, rotation, scale and parent: with the object's
   // id, the same count along the parents tells that the world values are as they were.
   uint64_t version() const { return version_; }
+  // Counts the changes of the direct children: one added, removed or renamed.
+  uint64_t childrenVersion() const { return children_version_; }
 
  private:
   friend class Engine;
@@ -88,6 +90,7 @@ class Transform {
   Quat local_rotation_{};
   Vec3 local_scale_{1, 1, 1};
   uint64_t version_ = 0;
+  uint64_t children_version_ = 0;
 };
 
 class GameObject {
@@ -100,7 +103,10 @@ class GameObject {
   Engine& engine() const { return *engine_; }
   uint64_t id() const { return id_; }
   const std::string& name() const { return name_; }
-  void set_name(std::string name) { name_ = std::move(name); }
+  void set_name(std::string name) {
+    name_ = std::move(name);
+    if (transform_.parent_) ++transform_.parent_->children_version_;
+  }
   const std::string& tag() const { return tag_; }
   void set_tag(std::string tag) { tag_ = std::move(tag); }
   bool CompareTag(std::string_view tag) const { return tag_ == tag; }

@@ -4,7 +4,15 @@
 
 namespace engine {
 
+namespace {
+constexpr std::string_view kMainTex = "_MainTex";
+}  // namespace
+
 void Material::SetTextureOffset(std::string_view property, Vec2 offset) {
+  if (property == kMainTex) {
+    mainTextureOffset = offset;
+    return;
+  }
   auto it = textureOffsets.find(property);
   if (it == textureOffsets.end())
     textureOffsets.emplace(std::string(property), offset);
@@ -13,6 +21,7 @@ void Material::SetTextureOffset(std::string_view property, Vec2 offset) {
 }
 
 Vec2 Material::GetTextureOffset(std::string_view property) const {
+  if (property == kMainTex) return mainTextureOffset;
   auto it = textureOffsets.find(property);
   return it == textureOffsets.end() ? Vec2{} : it->second;
 }
@@ -21,7 +30,7 @@ std::shared_ptr<Material> Material::Make(std::string name, Color color, std::str
   auto m = std::make_shared<Material>();
   m->name = std::move(name);
   m->color = color;
-  m->mainTexture = std::move(texture);
+  m->set_mainTexture(std::move(texture));
   return m;
 }
 

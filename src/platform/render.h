@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/component.h"
@@ -17,14 +19,28 @@ namespace engine {
 struct Material {
   std::string name;
   Color color{1, 1, 1, 1};
-  std::string mainTexture;  // name of a texture the frontend knows, empty for plain colour
   Vec2 textureScale{1, 1};
+  // The main texture's offset ("_MainTex"), in a field of its own: it scrolls and is drawn
+  // every frame. Other properties' offsets are kept by name.
+  Vec2 mainTextureOffset;
   std::map<std::string, Vec2, std::less<>> textureOffsets;
   float emission = 0;  // 0..1, how much it glows (lamps at night)
+  // The frontend's id for mainTexture(), -1 until it has looked the name up; a new name
+  // clears it.
+  int textureSlot = -1;
 
+  // Name of a texture the frontend knows, empty for plain colour.
+  const std::string& mainTexture() const { return main_texture_; }
+  void set_mainTexture(std::string texture) {
+    main_texture_ = std::move(texture);
+    textureSlot = -1;
+  }
   void SetTextureOffset(std::string_view property, Vec2 offset);
   Vec2 GetTextureOffset(std::string_view property) const;
   static std::shared_ptr<Material> Make(std::string name, Color color, std::string texture = {});
+
+ private:
+  std::string main_texture_;
 };
 
 enum class Mesh { kBox, kCylinder, kSphere, kPlane, kCone, kWedge };

@@ -158,6 +158,47 @@ TEST(SceneWalk, WalkingFiguresSwingTheirLegsWithoutMovingTheEngine) {
               after.w == before.w);
 }
 
+// The walk finds a material's texture and a figure's limbs by name once and keeps them; a
+// change after the first frame must be drawn as a walk that never saw the old state draws it.
+TEST(SceneWalk, NamesChangedAfterTheFirstFrameAreDrawnAsChanged) {
+  const char* const changes[] = {
+      "retexture a material", "rename a limb",         "name a part as a limb",
+      "give a second tool",   "destroy the right arm",
+  };
+  for (const char* change : changes) {
+    SCOPED_TRACE(change);
+    engine::Engine e;
+    auto& man = e.CreateObject("Man");
+    content::Figure(e, man.transform(), {1, 0, 0, 1}, {1, 1, 0, 1}, "shovel");
+    const auto paint = content::Mat("Paint", {0.5f, 0.5f, 0.5f, 1});
+    auto& badge =
+        content::Shape(e, "Badge", &man.transform(), {0, 1, 0.2f}, {0.2f, 0.2f, 0.1f}, paint);
+    auto controller = std::make_shared<engine::AnimatorController>();
+    controller->states = {{"Dig", engine::AnimationClip::Make("dig", 1.0f, true)}};
+    man.AddComponent<engine::Animator>().controller = controller;
+    e.RunFor(0.3);  // the shovel up, arms raised
+
+    frontend::BurstTracker tracker;
+    frontend::FrameScene s;
+    frontend::WalkScene(e, tracker, s);
+    const uint64_t before = s.Signature();
+    const std::string c = change;
+    if (c == "retexture a material") paint->set_mainTexture("bricks");
+    if (c == "rename a limb") man.transform().Find("LegL")->gameObject().set_name("Leg");
+    if (c == "name a part as a limb") badge.set_name("ArmL");
+    if (c == "give a second tool")
+      content::Shape(e, "Tool", &man.transform(), {0.3f, 1, 0.4f}, {0.1f, 0.1f, 0.6f}, paint);
+    if (c == "destroy the right arm") e.Destroy(man.transform().Find("ArmR")->gameObject());
+    e.Step();
+    frontend::WalkScene(e, tracker, s);
+    frontend::BurstTracker fresh;
+    frontend::FrameScene want;
+    frontend::WalkScene(e, fresh, want);
+    EXPECT_NE(s.Signature(), before);
+    EXPECT_EQ(s.Signature(), want.Signature());
+  }
+}
+
 TEST(Pose, ClipsMoveTheLimbsTheyShould) {
   using frontend::Limb;
   auto moved = [&](const char* clip, float phase, Limb limb) {
