@@ -556,7 +556,7 @@ void BM_SceneWalk(benchmark::State& state) {
     c.SetActive(false);
   }
   for (int i = 0; i < state.range(0); ++i) e.CreateObject("HiddenRoot").SetActive(false);
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene scene;
   for (auto _ : state) {
     frontend::WalkScene(e, tracker, scene);

@@ -43,7 +43,7 @@ struct PoseCtx {
 
 struct Walker {
   engine::Engine& engine;
-  BurstTracker& tracker;
+  WalkMemory& tracker;
   FrameScene& scene;
   double now;
   long frame;
@@ -141,7 +141,7 @@ void Walker::Visit(const engine::GameObject& o, const Xf& xf) {
   // An animated figure poses its named children.
   PoseCtx pose;
   const PoseCtx* child_pose = nullptr;
-  const BurstTracker::Figure* figure = nullptr;
+  const WalkMemory::Figure* figure = nullptr;
   const auto& children = o.transform().children();
   if (p.animator && p.animator->enabled()) {
     if (const engine::AnimationClip* clip = p.animator->currentClip()) {
@@ -244,8 +244,8 @@ uint64_t FrameScene::Signature() const {
   return h;
 }
 
-int BurstTracker::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id, double now,
-                            long frame) {
+int WalkMemory::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id, double now,
+                          long frame) {
   auto [it, fresh] = seen_.try_emplace(&ps, Seen{object_id, 0, frame});
   Seen& s = it->second;
   if (!fresh && s.object_id != object_id) s = {object_id, 0, frame};  // a new system, same address
@@ -258,7 +258,7 @@ int BurstTracker::NewBursts(const engine::ParticleSystem& ps, uint64_t object_id
   return plays > 3 ? 3 : plays;
 }
 
-const BurstTracker::Figure& BurstTracker::LimbsOf(const engine::GameObject& figure, long frame) {
+const WalkMemory::Figure& WalkMemory::LimbsOf(const engine::GameObject& figure, long frame) {
   const engine::Transform& t = figure.transform();
   auto [it, fresh] = figures_.try_emplace(&figure);
   Figure& f = it->second;
@@ -279,7 +279,7 @@ const BurstTracker::Figure& BurstTracker::LimbsOf(const engine::GameObject& figu
   return f;
 }
 
-void BurstTracker::Prune(long frame) {
+void WalkMemory::Prune(long frame) {
   auto prune = [frame](auto& map) {
     for (auto it = map.begin(); it != map.end();)
       if (frame - it->second.frame > 600)
@@ -291,7 +291,7 @@ void BurstTracker::Prune(long frame) {
   prune(figures_);
 }
 
-void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene) {
+void WalkScene(engine::Engine& engine, WalkMemory& tracker, FrameScene& scene) {
   scene.Clear();
   const engine::Environment& env = engine.environment();
   scene.ambient = env.ambientColor;
@@ -309,7 +309,7 @@ void WalkScene(engine::Engine& engine, BurstTracker& tracker, FrameScene& scene)
 
 void WalkSettled(const SettledRef& ref, FrameScene& out) {
   engine::Engine& e = ref.root->engine();
-  BurstTracker none;  // a settled subtree plays no bursts
+  WalkMemory none;  // a settled subtree plays no bursts
   Walker w{e, none, out, e.time().timeExact(), e.time().frameCount()};
   w.stop_at_settled = false;
   Xf xf;

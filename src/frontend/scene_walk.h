@@ -113,7 +113,7 @@ struct FrameScene {
 
 // What the walk keeps from frame to frame: how many plays of each particle system were seen,
 // so a new play spawns one burst, and each animated figure's limbs, found by name once.
-class BurstTracker {
+class WalkMemory {
  public:
   // An animated figure's limbs, one per direct child, and the child that is its right arm (-1
   // for none); found again when the figure's children change.
@@ -142,7 +142,7 @@ class BurstTracker {
 };
 
 // Fills `scene` from the engine's active objects.
-void WalkScene(engine::Engine& engine, BurstTracker& bursts, FrameScene& scene);
+void WalkScene(engine::Engine& engine, WalkMemory& bursts, FrameScene& scene);
 // The meshes of a settled subtree as the walk would have listed them, added to `out`'s opaque
 // and blended lists (its lamps, sounds and bursts are not looked at: a settled subtree has none).
 void WalkSettled(const SettledRef& ref, FrameScene& out);

@@ -162,7 +162,7 @@ class GameSession {
   frontend::Fonts fonts_;
   std::vector<frontend::MipChain> textures_;
   std::unique_ptr<frontend::Renderer> renderer_;
-  frontend::BurstTracker bursts_;
+  frontend::WalkMemory bursts_;
   frontend::ParticleField particles_;
   frontend::FrameScene scene_;
   std::vector<frontend::UiItem> ui_;        // the frame's UI

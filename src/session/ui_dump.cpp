@@ -74,7 +74,7 @@ ordered_json UiDump(engine::Engine& engine) {
   frontend::LayoutUi(engine, screen, now, items);
   // What hangs over a point of the world (a payment number) stands where the camera shows it,
   // as on screen.
-  frontend::BurstTracker bursts;
+  frontend::WalkMemory bursts;
   frontend::FrameScene scene;
   frontend::WalkScene(engine, bursts, scene);
   frontend::PlaceOverWorld(items, scene, static_cast<float>(screen.width),

@@ -44,7 +44,7 @@ TEST(SceneWalk, DrawsActiveRenderersOnceInTheirBatch) {
   inactive_root.SetActive(false);
   e.Step();
 
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   EXPECT_EQ(Batch(s, Mesh::kBox, frontend::kTexBricks).size(), 3u);
@@ -74,7 +74,7 @@ TEST(SceneWalk, SolidsSquashedToNothingAreNotDrawn) {
     content::Shape(e, "Block", nullptr, {}, c.scale, content::Mat("Soil", {0.5f, 0.4f, 0.2f, 1}),
                    c.mesh);
     e.Step();
-    frontend::BurstTracker tracker;
+    frontend::WalkMemory tracker;
     frontend::FrameScene s;
     frontend::WalkScene(e, tracker, s);
     EXPECT_EQ(Total(s), c.drawn ? 1u : 0u) << "mesh " << static_cast<int>(c.mesh) << " scale "
@@ -92,7 +92,7 @@ TEST(SceneWalk, WorldTransformsMatchTheEngines) {
   arm.transform().set_eulerAngles({30, 0, 10});
   auto& part = content::Shape(e, "Part", &arm.transform(), {0, -0.5f, 0.25f}, {0.2f, 1, 0.3f}, m);
   e.Step();
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   const auto& batch = Batch(s, Mesh::kBox, frontend::kTexNone);
@@ -118,7 +118,7 @@ TEST(SceneWalk, TexturedMaterialsCarryTheirOffsetAndScale) {
   tread->SetTextureOffset("_MainTex", {0, 0.35f});
   content::Shape(e, "Track", nullptr, {}, {0.5f, 0.3f, 3}, tread);
   e.Step();
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   const auto& b = Batch(s, Mesh::kBox, frontend::kTexTracks);
@@ -142,7 +142,7 @@ TEST(SceneWalk, WalkingFiguresSwingTheirLegsWithoutMovingTheEngine) {
   ASSERT_NE(leg, nullptr);
   const engine::Quat before = leg->localRotation();
 
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   // The left boot is drawn away from where the engine's transforms put it.
@@ -178,7 +178,7 @@ TEST(SceneWalk, NamesChangedAfterTheFirstFrameAreDrawnAsChanged) {
     man.AddComponent<engine::Animator>().controller = controller;
     e.RunFor(0.3);  // the shovel up, arms raised
 
-    frontend::BurstTracker tracker;
+    frontend::WalkMemory tracker;
     frontend::FrameScene s;
     frontend::WalkScene(e, tracker, s);
     const uint64_t before = s.Signature();
@@ -191,7 +191,7 @@ TEST(SceneWalk, NamesChangedAfterTheFirstFrameAreDrawnAsChanged) {
     if (c == "destroy the right arm") e.Destroy(man.transform().Find("ArmR")->gameObject());
     e.Step();
     frontend::WalkScene(e, tracker, s);
-    frontend::BurstTracker fresh;
+    frontend::WalkMemory fresh;
     frontend::FrameScene want;
     frontend::WalkScene(e, fresh, want);
     EXPECT_NE(s.Signature(), before);
@@ -225,7 +225,7 @@ TEST(SceneWalk, EachNewPlaySpawnsOneBurstAndStalePlaysNone) {
   fx.AddComponent<engine::ParticleRenderer>().material =
       content::Mat("Dust", {0.5f, 0.4f, 0.3f, 1});
   e.Step();
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   EXPECT_TRUE(s.bursts.empty());
@@ -263,7 +263,7 @@ TEST(SceneWalk, PicksUpCameraSunSoundsAndCanvases) {
   content::UiCanvas(e, "Top", 5);
   content::UiCanvas(e, "Bottom", 1);
   e.Step();
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   ASSERT_TRUE(s.has_camera);
@@ -300,7 +300,7 @@ TEST(SceneWalk, CollectsTheLitPointLightsAtTheirWorldPositions) {
   hidden.SetActive(false);
   lamp("UnderHidden", &hidden, {});
   e.Step();
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
   frontend::FrameScene s;
   frontend::WalkScene(e, tracker, s);
   ASSERT_EQ(s.point_lights.size(), 1u);
@@ -348,7 +348,7 @@ TEST(SceneWalk, SignatureFollowsWhatIsDrawn) {
     auto& spare = content::Shape(e, "Spare", &hidden.transform(), {}, {1, 1, 1}, soil);
     hidden.SetActive(false);
     e.Step();
-    frontend::BurstTracker tracker;
+    frontend::WalkMemory tracker;
     frontend::FrameScene s;
     frontend::WalkScene(e, tracker, s);
     const uint64_t before = s.Signature();

@@ -36,7 +36,7 @@ struct House {
     frontend::WalkScene(e, tracker, s);
     return s;
   }
-  frontend::BurstTracker tracker;
+  frontend::WalkMemory tracker;
 };
 
 size_t Opaque(const frontend::FrameScene& s) {
