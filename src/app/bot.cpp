@@ -14,6 +14,8 @@ void Bot::FindButtons(engine::Engine& engine) {
   found_ = found_preview_yes_ = found_confirm_ = founded_ok_ = nullptr;
   best_preview_ = 0;
   preview_grew_ = engine.time().timeExact();
+  // The level-complete panel is the HUD's: the one above its CLAIM button.
+  level_panel_ = nullptr;
   // Buttons are found once per scene by the operation they are bound to.
   for (auto& o : engine.objects()) {
     auto* b = o->GetComponent<engine::Button>();
@@ -32,6 +34,9 @@ void Bot::FindButtons(engine::Engine& engine) {
       if (binding.operation == "CloseFounded") founded_ok_ = b;
     }
   }
+  for (engine::Transform* t = claim_ ? &claim_->transform() : nullptr; t && !level_panel_;
+       t = t->parent())
+    if (t->gameObject().name() == "pnLevelComplete") level_panel_ = &t->gameObject();
 }
 
 bool Bot::Press(engine::Button* b) {
@@ -64,7 +69,7 @@ void Bot::Tick(engine::Engine& engine) {
       Press(collect_);
     }
   }
-  const bool panel = econ->pnLevelComplete && econ->pnLevelComplete->activeInHierarchy();
+  const bool panel = level_panel_ && level_panel_->activeInHierarchy();
   if (panel) {
     // CLAIM X2 shows only where a video can come; without it the claim is plain.
     const bool video = claim_double_ && claim_double_->gameObject().activeInHierarchy();

@@ -19,6 +19,7 @@
 namespace engine {
 class Button;
 class Engine;
+class GameObject;
 }  // namespace engine
 class Economy;
 
@@ -47,6 +48,7 @@ class Bot {
   std::weak_ptr<const void> economy_alive_;
   engine::Button* claim_ = nullptr;
   engine::Button* claim_double_ = nullptr;
+  engine::GameObject* level_panel_ = nullptr;  // the HUD's level-complete panel
   engine::Button* speed_ = nullptr;
   engine::Button* digger_ = nullptr;
   engine::Button* earning_ = nullptr;

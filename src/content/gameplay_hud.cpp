@@ -166,7 +166,8 @@ Economy& BuildHud(engine::Engine& e) {
                "CLAIM X2", econ, engine::Ref<&Economy::ClaimRewardDubleUp>, 52);
   FollowVideo(e, panel.gameObject(), claim_x2, bt, {200, 240}, &claim);
   panel.gameObject().SetActive(false);
-  econ.pnLevelComplete = &panel.gameObject();
+  econ.levelPanelShown.Connect(panel,
+                               [&panel](bool shown) { panel.gameObject().SetActive(shown); });
   return econ;
 }
 

@@ -116,9 +116,12 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
     if (b) town.buildingNames.push_back(b->gameObject().name());
   auto& canvas = UiCanvas(e, "Town", 4);
   auto* root = &canvas.transform();
-  // The button, the record's banner and badges are pieces of the HUD, under its reward panel.
-  engine::GameObject* reward = economy.pnLevelComplete;
-  engine::Transform* hud = reward ? reward->transform().parent() : nullptr;
+  // The button, the record's banner and badges are pieces of the HUD, under its reward panel
+  // (found by name: the panel is the HUD's, not the economy's).
+  engine::GameObject* hud_canvas = e.Find("HUD");
+  engine::Transform* reward =
+      hud_canvas ? hud_canvas->transform().Find("pnLevelComplete") : nullptr;
+  engine::Transform* hud = reward ? reward->parent() : nullptr;
   if (!hud) hud = root;
 
   town.foundButton =
@@ -130,8 +133,8 @@ void BuildNewTown(engine::Engine& e, DigManager& dig, Economy& economy, BuildMan
   BuildRecord(e, hud, root, dig, economy, site);
   // The economy's reward panel stays the topmost piece of the HUD, over these.
   if (reward && hud != root) {
-    reward->transform().SetParent(nullptr, false);
-    reward->transform().SetParent(hud, false);
+    reward->SetParent(nullptr, false);
+    reward->SetParent(hud, false);
   }
 
   auto& preview = TownDialog(e, root, "pnNewTownPreview", "A NEW TOWN", 900, town.pnPreview, true);

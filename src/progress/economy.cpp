@@ -512,7 +512,7 @@ void Economy::LevelBarComplete() {
   rewardWaiting_ = true;
   // Kept until claimed: a stop, a kill or a scene change before the claim offers it again.
   engine().prefs().SetFloat(keys::kLevelReward, rewardForLevelCompletion);
-  if (pnLevelComplete) pnLevelComplete->SetActive(true);
+  levelPanelShown.Emit(true);
 }
 
 bool Economy::RestoreWaitingReward() {
@@ -530,7 +530,7 @@ bool Economy::RestoreWaitingReward() {
   rewardWaiting_ = true;
   rewardShown.Emit(stored);
   if (levelFillBar) levelFillBar->fillAmount = 1;
-  if (pnLevelComplete) pnLevelComplete->SetActive(true);
+  levelPanelShown.Emit(true);
   return true;
 }
 
@@ -576,7 +576,7 @@ void Economy::NextLevel() {
   engine().prefs().SetFloat(keys::kLevelReward, keys::kLevelRewardNone);
   SavePrefs();
   UpdateTextValues();
-  if (pnLevelComplete) pnLevelComplete->SetActive(false);
+  levelPanelShown.Emit(false);
   StartLevelBar();
   rewardClaimed.Emit();
 }

@@ -25,10 +25,10 @@
 class Economy : public engine::Component {
   ENGINE_COMPONENT(Economy)
  public:
-  // The level timer bar (fill amount 0 to 1) and the level-complete panel. The HUD's texts are
-  // HudView's, fed by `changed` and `rewardShown`.
+  // The level timer bar (fill amount 0 to 1): the level timer is a tween on its fill. The
+  // level-complete panel is the HUD's, shown and hidden through `levelPanelShown`; the HUD's
+  // texts are HudView's, fed by `changed` and `rewardShown`.
   engine::Image* levelFillBar = nullptr;
-  engine::GameObject* pnLevelComplete = nullptr;
 
   float timeToCompleteLevel = 0;       // seconds of one level; stored
   float rewardForLevelCompletion = 0;  // coins of the level just completed; memory only
@@ -86,6 +86,8 @@ class Economy : public engine::Component {
   // reward is offered (a bar's end, or one restored from the store).
   engine::Signal<> changed{"the HUD view"};
   engine::Signal<float> rewardShown{"the HUD view"};
+  // The level-complete panel: shown when a reward waits, hidden when it is claimed.
+  engine::Signal<bool> levelPanelShown{"the level-complete panel"};
 
   void Awake() override;
   void Start() override;

@@ -90,7 +90,7 @@ class AdScene {
         panel.SetActive(false);
         Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
         eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
-        eco.pnLevelComplete = &panel;
+        eco.levelPanelShown.Connect(eco, [&panel](bool shown) { panel.SetActive(shown); });
         // Connected as the play scene connects them.
         eco.bannerWanted.Connect(a, &Ads::Show_Admob_Native_Banner);
         eco.videoWanted.Connect(a, &Ads::ShowVideo);

@@ -14,6 +14,7 @@
 #include "progress/economy.h"
 #include "support/hud.h"
 
+using test_support::LevelPanel;
 using test_support::View;
 
 namespace {
@@ -83,6 +84,7 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
   Economy* econ = Economy::Instance.get(e());
   ASSERT_NE(dm, nullptr);
   ASSERT_NE(econ, nullptr);
+  engine::GameObject& panel = LevelPanel(e());
   engine::GameObject* man0 = dm->diggerMan[0];
 
   std::vector<double> strokes;  // game time of every dig stroke
@@ -105,7 +107,7 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
     const long payments = PaymentsSoFar(*dm);
     ASSERT_EQ(payments, PaymentsDue(strokes, now)) << "at " << now;
     for (; paid < payments; ++paid) expected_coins += 0.1f;
-    if (!econ->pnLevelComplete->activeSelf()) {
+    if (!panel.activeSelf()) {
       EXPECT_EQ(econ->coinsTotal, expected_coins);
     } else if (panel_at < 0) {
       panel_at = now;
@@ -120,7 +122,7 @@ TEST_F(GamePlay, FirstMinuteFromAnEmptyStore) {
   ASSERT_TRUE(ButtonFor("ClaimReward")->Press());
   EXPECT_EQ(econ->levelNo, 2);
   EXPECT_FLOAT_EQ(econ->coinsTotal, before + 1.5f);
-  EXPECT_FALSE(econ->pnLevelComplete->activeSelf());
+  EXPECT_FALSE(panel.activeSelf());
   EXPECT_EQ(e().prefs().GetInt("_levelNo"), 2);
   EXPECT_EQ(log_->Count(" once setting prefs"), 1);
 }
@@ -175,6 +177,7 @@ TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
   Economy* econ = Economy::Instance.get(e());
   ASSERT_NE(dm, nullptr);
   ASSERT_NE(econ, nullptr);
+  engine::GameObject& panel = LevelPanel(e());
 
   app::Bot bot(app::BotMode::kGreedy);
   std::vector<double> strokes;
@@ -189,7 +192,7 @@ TEST_P(FrameSteps, PaymentsTheLevelBarAndTheFirstBuildingHoldAtAnyStep) {
     while (static_cast<long>(strokes.size()) < StrokesSoFar(*dm)) strokes.push_back(now);
     // Every stroke is paid once, 0.3 s after it, whatever the frames.
     ASSERT_EQ(PaymentsSoFar(*dm), PaymentsDue(strokes, now)) << "at " << now;
-    if (panel_at < 0 && econ->pnLevelComplete->activeSelf()) {
+    if (panel_at < 0 && panel.activeSelf()) {
       panel_at = now;
       frame_before_panel = before;
     }

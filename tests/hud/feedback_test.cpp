@@ -183,7 +183,7 @@ TEST(PlayFeedback, TheEconomyAnnouncesPaymentsAndPayingClaims) {
   panel.SetActive(false);
   Economy& eco = e.CreateObject("Economy").AddComponent<Economy>();
   eco.levelFillBar = &e.CreateObject("Bar").AddComponent<engine::Image>();
-  eco.pnLevelComplete = &panel;
+  eco.levelPanelShown.Connect(eco, [&panel](bool shown) { panel.SetActive(shown); });
   std::vector<float> paid;
   int claims = 0;
   eco.paid.Connect(eco, [&](float a, engine::Vec3) { paid.push_back(a); });

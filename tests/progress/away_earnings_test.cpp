@@ -85,7 +85,9 @@ class AwayScene {
       pause->SetActive(false);
       Economy& eco = en.CreateObject("Economy").AddComponent<Economy>();
       eco.levelFillBar = &en.CreateObject("levelFillBar").AddComponent<engine::Image>();
-      eco.pnLevelComplete = &level_panel;
+      eco.levelPanelShown.Connect(eco,
+                                  [&level_panel](bool shown) { level_panel.SetActive(shown); });
+      levelPanel = &level_panel;
       HudView& view = eco.gameObject().AddComponent<HudView>();
       view.economy = &eco;
       eco.changed.Connect(view, &HudView::Show);
@@ -136,6 +138,7 @@ class AwayScene {
   engine::AdSandbox& sandbox = engine::AdSandbox::Of(e);
   std::shared_ptr<engine::MemoryLogSink> log = std::make_shared<engine::MemoryLogSink>();
   engine::GameObject* pause = nullptr;
+  engine::GameObject* levelPanel = nullptr;  // the level-complete panel, shown by the economy
 
  private:
   bool mediator_;
@@ -277,13 +280,13 @@ TEST(AwayEarnings, PanelWaitsForOtherDialogsAndIgnoresEarlyPresses) {
   s.away().Collect();  // a tap meant for the pause dialog
   EXPECT_EQ(s.eco().coinsTotal, 100);
   // The level reward opens over it; it waits until the reward is claimed.
-  s.eco().pnLevelComplete->SetActive(true);
+  s.levelPanel->SetActive(true);
   s.e.Step();
   EXPECT_FALSE(s.shown());
   s.PastTapGuard();
   s.away().Collect();
   EXPECT_EQ(s.eco().coinsTotal, 100);
-  s.eco().pnLevelComplete->SetActive(false);
+  s.levelPanel->SetActive(false);
   s.e.Step();
   EXPECT_TRUE(s.shown());
   s.PastTapGuard();

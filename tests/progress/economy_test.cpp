@@ -61,7 +61,7 @@ Hud BuildEconomy(engine::Engine& e) {
   view.earningLvlTxt = AddText(e, "earningLvlTxt");
   eco.levelFillBar = &bar;
   view.rewardForLevelCompletionTxt = AddText(e, "rewardTxt", &panel.transform());
-  eco.pnLevelComplete = &panel;
+  eco.levelPanelShown.Connect(eco, [&panel](bool shown) { panel.SetActive(shown); });
   hud.economy = &eco;
   hud.bar = &bar;
   hud.panel = &panel;

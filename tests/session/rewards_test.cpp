@@ -382,7 +382,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     g.e().LoadScene("GamePlay");
     g.Run(56);
     Economy* econ = Economy::Instance.get(g.e());
-    ASSERT_TRUE(econ->pnLevelComplete->activeSelf());
+    ASSERT_TRUE(test_support::LevelPanel(g.e()).activeSelf());
     const float reward = econ->rewardForLevelCompletion;
     const std::string text = View(*econ).rewardForLevelCompletionTxt->text;
     const int level = econ->levelNo;
@@ -398,8 +398,9 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     g.e().LoadScene("GamePlay");
     g.Run(1);
     econ = Economy::Instance.get(g.e());
-    ASSERT_TRUE(econ->pnLevelComplete->activeInHierarchy()) << "no TIME BONUS after the return";
-    EXPECT_TRUE(econ->pnLevelComplete->GetComponent<engine::Dialog>()->shown());
+    ASSERT_TRUE(test_support::LevelPanel(g.e()).activeInHierarchy())
+        << "no TIME BONUS after the return";
+    EXPECT_TRUE(test_support::LevelPanel(g.e()).GetComponent<engine::Dialog>()->shown());
     EXPECT_EQ(View(*econ).rewardForLevelCompletionTxt->text, text);
     EXPECT_EQ(econ->rewardForLevelCompletion, reward);
     EXPECT_EQ(econ->levelFillBar->fillAmount, 1.0f);
@@ -414,7 +415,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     EXPECT_EQ(econ->coinsTotal, coins + paid);
     EXPECT_EQ(econ->levelNo, level + 1);
     EXPECT_LT(g.prefs().GetFloat(keys::kLevelReward, 0), 0) << "claimed in the same frame";
-    EXPECT_FALSE(econ->pnLevelComplete->activeSelf());
+    EXPECT_FALSE(test_support::LevelPanel(g.e()).activeSelf());
     // A second claim, and the start after: nothing more.
     econ->ClaimReward();
     econ->RewardThePlayer();
@@ -423,7 +424,7 @@ TEST(TimeBonus, LeftOnScreenIsOfferedAgainAndPaidOnce) {
     content::RegisterScenes(g.e());
     g.e().LoadScene("GamePlay");
     g.Run(1);
-    EXPECT_FALSE(Economy::Instance(g.e()).pnLevelComplete->activeSelf());
+    EXPECT_FALSE(test_support::LevelPanel(g.e()).activeSelf());
     EXPECT_EQ(Economy::Instance(g.e()).coinsTotal, coins + paid);
     EXPECT_EQ(Economy::Instance(g.e()).levelNo, level + 1);
     EXPECT_FALSE(g.Errors());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "hud/hud_view.h"
+#include "platform/engine.h"
 #include "progress/economy.h"
 
 namespace test_support {
@@ -12,6 +13,14 @@ inline HudView& View(Economy& economy) {
   HudView* view = economy.gameObject().GetComponent<HudView>();
   if (!view) ADD_FAILURE() << "no HudView on the economy's object";
   return *view;
+}
+
+// The play scene's level-complete panel: the HUD's, shown by the economy's `levelPanelShown`.
+inline engine::GameObject& LevelPanel(engine::Engine& e) {
+  engine::GameObject* hud = e.Find("HUD");
+  engine::Transform* panel = hud ? hud->transform().Find("pnLevelComplete") : nullptr;
+  if (!panel) ADD_FAILURE() << "no pnLevelComplete under the HUD";
+  return panel->gameObject();
 }
 
 }  // namespace test_support
