@@ -58,6 +58,30 @@ app::Options PlayOptions(const char* profile) {
   return o;
 }
 
+// The play scene of the saved profile DIGSITE_BENCH_PROFILE, copied under `tag` and prepared on
+// `e` as a player looking at the town sees it (no bot, no earnings while away: the same moment
+// every run). False, with the benchmark skipped and the reason said, when it cannot be.
+bool PrepareSavedProfile(benchmark::State& state, engine::Engine& e, const char* tag,
+                         app::Options& o) {
+  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
+  if (!source) {
+    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
+    return false;
+  }
+  o = PlayOptions(tag);
+  o.bot = app::BotMode::kNone;
+  o.away_seconds = 0;
+  std::error_code ec;
+  fs::copy(source, o.profile_dir,
+           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  std::string error;
+  if (ec || !app::Prepare(e, o, &error)) {
+    state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
+    return false;
+  }
+  return true;
+}
+
 // Plays `seconds` of game time without drawing, the bot buying upgrades as it goes.
 void PlayHeadless(engine::Engine& e, app::Bot& bot, double seconds) {
   const double until = e.time().unscaledTime() + seconds;
@@ -285,24 +309,10 @@ BENCHMARK(BM_PlaySceneFrameFullLoad)->Apply(OnTwoCoresAndAll);
 // overlap at the corners), drawing the faces turned from the sun without the shadow samples
 // (few of them show), and not sending whole sides that face away from the camera.
 void BM_ProfileFrame(benchmark::State& state) {
-  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
-  if (!source) {
-    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
-    return;
-  }
   PinnedCores pin(2);
   engine::Engine e;
-  app::Options o = PlayOptions("profile");
-  o.bot = app::BotMode::kNone;  // a player looking at the town
-  o.away_seconds = 0;           // no earnings while away: the same moment every run
-  std::error_code ec;
-  fs::copy(source, o.profile_dir,
-           fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  std::string error;
-  if (ec || !app::Prepare(e, o, &error)) {
-    state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
-    return;
-  }
+  app::Options o;
+  if (!PrepareSavedProfile(state, e, "profile", o)) return;
   e.LoadScene(o.start_scene);
   session::GameSession game(e);
   desktop::Window window;
@@ -311,6 +321,7 @@ void BM_ProfileFrame(benchmark::State& state) {
   wo.audio = false;
   wo.skip_unchanged = false;
   wo.adaptive_resolution = state.range(0) != 0;
+  std::string error;
   if (window.Open(game, wo, &error) != 0) {
     state.SkipWithError(("no display (run under xvfb-run): " + error).c_str());
     return;
@@ -378,25 +389,11 @@ BENCHMARK(BM_ProfileFrame)
 // and the process's CPU (every thread) as a share of one core. Measured as above: 1 min
 // 52.6 fps at 120 % of a core -> 30.1 fps at 68 %; 3 h 28.1 fps at 153 % -> 29.6 fps at 126 %.
 void BM_BatterySaver(benchmark::State& state) {
-  const char* source = std::getenv("DIGSITE_BENCH_PROFILE");
-  if (!source) {
-    state.SkipWithError("set DIGSITE_BENCH_PROFILE to a profile folder");
-    return;
-  }
   PinnedCores pin(2);
   for (auto _ : state) {
     engine::Engine e;
-    app::Options o = PlayOptions("saver");
-    o.bot = app::BotMode::kNone;
-    o.away_seconds = 0;
-    std::error_code ec;
-    fs::copy(source, o.profile_dir,
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-    std::string error;
-    if (ec || !app::Prepare(e, o, &error)) {
-      state.SkipWithError(ec ? ec.message().c_str() : error.c_str());
-      return;
-    }
+    app::Options o;
+    if (!PrepareSavedProfile(state, e, "saver", o)) return;
     e.prefs().SetInt("_batterySaver", static_cast<int>(state.range(0)));
     e.LoadScene(o.start_scene);
     constexpr double kSettle = 2, kSeconds = 10;
